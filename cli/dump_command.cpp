@@ -1,0 +1,52 @@
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/commands.h"
+#include "sheets/errors.h"
+#include "sheets/workbook.h"
+
+namespace ratedesk::cli {
+
+namespace {
+
+const char* kindName(CellKind kind) {
+  switch (kind) {
+    case CellKind::Text: return "text";
+    case CellKind::Number: return "number";
+    case CellKind::Boolean: return "boolean";
+    case CellKind::Error: return "error";
+    case CellKind::Empty: break;
+  }
+  return "empty";
+}
+
+}  // namespace
+
+int dumpCommand(const Args& args) {
+  if (args.size() != 1) return usageError("dump takes one FILE");
+  try {
+    const Sheet sheet = openFirstSheet(args[0]);
+    nlohmann::ordered_json out;
+    out["date1904"] = sheet.dateSystem() == DateSystem::D1904;
+    out["rows"] = sheet.rows();
+    out["cols"] = sheet.cols();
+    nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+    sheet.forEachCell([&](std::size_t row, std::size_t col, const CellView& cell) {
+      nlohmann::ordered_json value;
+      switch (cell.kind) {
+        case CellKind::Text: value = std::string(cell.text); break;
+        case CellKind::Number: value = cell.number; break;
+        default: value = static_cast<long long>(cell.number); break;
+      }
+      cells.push_back({row, col, kindName(cell.kind), std::move(value)});
+    });
+    out["cells"] = std::move(cells);
+    std::cout << out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    return kExitOk;
+  } catch (const Failure& e) {
+    return jobFailed(e.what());
+  }
+}
+
+}  // namespace ratedesk::cli

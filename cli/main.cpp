@@ -1,0 +1,84 @@
+// ratedesk-cli: the desktop program's jobs, headless and scriptable.
+#include <exception>
+#include <iostream>
+#include <string_view>
+
+#include "cli/commands.h"
+
+namespace ratedesk::cli {
+
+namespace {
+
+constexpr std::string_view kUsage = R"(usage: ratedesk-cli COMMAND [ARGS]
+
+Runs the jobs of the ratedesk desktop program without windows. File dialogs
+are answered with the paths given here; message boxes are printed to stderr
+as "TITLE: TEXT"; the job's result is printed to stdout as one JSON object.
+
+commands:
+  convert hyundai FILE
+      Hyundai rate sheet into FILE-stem_Filled.xls and _CubicValues.xls.
+      Prints {"elapsed_seconds", "path_stem", "lines"}.
+  convert oocl FILE [--port-codes PATH]
+      OOCL rate sheet (.xlsx, sheet "SB Rates") into _Filled.xlsx and
+      _CubicValues.xlsx; the port table defaults to port_codes.xlsx in the
+      working directory. Prints {"file_name", "lines", "pol_mismatches",
+      "pod_mismatches"}.
+  diff OLD NEW
+      Rate Difference Finder: the rates that changed from OLD to NEW (both
+      Hyundai sheets); writes OLD-stem_Filled_updated.EXT and
+      _CubicValues_updated.EXT. Prints {"differences", "old_file_name"}.
+  feed FILE --screen WxH --dry-run
+      Rate feeding: column A of FILE typed into the rate entry screen. With
+      --dry-run the input events are printed, one per line, not sent.
+  dump FILE
+      The first worksheet of FILE (.xls or .xlsx) as JSON:
+      {"date1904", "rows", "cols", "cells": [[row, col, kind, value], ...]}.
+
+options:
+  --help     this text
+  --version  the version
+
+exit status: 0 success, 1 the job failed (reason on stderr), 2 usage error.
+)";
+
+}  // namespace
+
+int jobFailed(const std::string& reason) {
+  std::cerr << "ratedesk-cli: " << reason << '\n';
+  return kExitFailed;
+}
+
+int usageError(const std::string& reason) {
+  std::cerr << "ratedesk-cli: " << reason << "\n(ratedesk-cli --help lists the commands)\n";
+  return kExitUsage;
+}
+
+int run(int argc, char** argv) {
+  if (argc < 2) return usageError("no command given");
+  const std::string_view command = argv[1];
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::cout << kUsage;
+    return kExitOk;
+  }
+  if (command == "--version") {
+    std::cout << "ratedesk-cli " << RATEDESK_VERSION << '\n';
+    return kExitOk;
+  }
+  const Args args(argv + 2, argv + argc);
+  if (command == "convert") return convertCommand(args);
+  if (command == "diff") return diffCommand(args);
+  if (command == "feed") return feedCommand(args);
+  if (command == "dump") return dumpCommand(args);
+  return usageError("unknown command \"" + std::string(command) + "\"");
+}
+
+}  // namespace ratedesk::cli
+
+int main(int argc, char** argv) {
+  try {
+    return ratedesk::cli::run(argc, argv);
+  } catch (const std::exception& e) {
+    return ratedesk::cli::jobFailed(e.what());
+  }
+}

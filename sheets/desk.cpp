@@ -1,0 +1,20 @@
+#include "sheets/desk.h"
+
+#include "sheets/errors.h"
+
+namespace ratedesk {
+
+namespace {
+Desk* g_desk = nullptr;  // the one installed desk; set only through ScopedDesk
+}
+
+Desk& currentDesk() {
+  if (g_desk == nullptr) throw DeskError("no desk is installed to show dialogs and messages");
+  return *g_desk;
+}
+
+ScopedDesk::ScopedDesk(Desk& desk) : m_previous(g_desk) { g_desk = &desk; }
+
+ScopedDesk::~ScopedDesk() { g_desk = m_previous; }
+
+}  // namespace ratedesk

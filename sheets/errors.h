@@ -1,0 +1,54 @@
+// The failures every job can end with. Each carries a reason a rate clerk (or
+// the developer reading stderr) can act on; the job run catches them in one place.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace ratedesk {
+
+// Base of every expected failure of a job.
+class Failure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A workbook that cannot be opened: no path, a missing file, a foreign,
+// corrupt, encrypted or hostile file.
+class OpenError : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+// A sheet that does not have what a job needs: a cell read outside the
+// sheet, a missing label, no closing row.
+class SheetError : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+// A value that has no date text.
+class DateError : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+// An output workbook that could not be written.
+class SaveError : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+// A dialog that cannot be shown (its icon is missing, no display).
+class DeskError : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+// A remote service (login service, job log) that failed or answered nonsense.
+class ServiceError : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+}  // namespace ratedesk

@@ -1,0 +1,37 @@
+// File names of the chosen sheet and of the outputs beside it.
+//
+// Paths use "/" between folders (as the file dialog gives them). Only the
+// file's own name is cut at its first "."; dots in folder names play no part:
+//   "C:/Rates.2020/March.Asia.xls": file name "March.Asia.xls",
+//   path stem "C:/Rates.2020/March", first extension "Asia",
+//   file-name stem "March".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ratedesk {
+
+// The text after the last "/".
+std::string fileName(std::string_view path);
+// The path less everything from the first "." of its file name.
+std::string pathStem(std::string_view path);
+// The text after the file name's first "." up to the next "." or the end;
+// nothing when the name holds no ".".
+std::optional<std::string> firstExtension(std::string_view path);
+// The file name up to, not including, its first "." (the whole name without one).
+std::string fileNameStem(std::string_view path);
+
+enum class OutputJob { Hyundai, Oocl, Hsud, RateDifference };
+
+struct OutputNames {
+  std::string filled;
+  std::string cubicValues;
+};
+
+// The two output names of a job for the chosen path. For the Rate Difference
+// Finder a name without "." has no first extension: throws SheetError.
+OutputNames outputNames(OutputJob job, std::string_view path);
+
+}  // namespace ratedesk

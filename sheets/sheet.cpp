@@ -1,0 +1,146 @@
+#include "sheets/sheet.h"
+
+#include <algorithm>
+#include <string>
+
+#include "sheets/errors.h"
+
+namespace ratedesk {
+
+namespace {
+
+// "A", "B", ... "Z", "AA" ...: for messages a clerk can find in Excel.
+std::string columnLetters(std::size_t col) {
+  std::string letters;
+  for (std::size_t n = col + 1; n > 0; n = (n - 1) / 26) {
+    letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  }
+  return letters;
+}
+
+}  // namespace
+
+void Sheet::checkInside(std::size_t row, std::size_t col) const {
+  if (row < m_rows && col < m_cols) return;
+  throw SheetError("cell " + columnLetters(col) + std::to_string(row + 1) + " lies outside the sheet, which has " +
+                   std::to_string(m_rows) + " rows and " + std::to_string(m_cols) + " columns");
+}
+
+CellView Sheet::viewOf(const Entry& e) const {
+  CellView view;
+  view.kind = e.kind;
+  if (e.kind == CellKind::Text) {
+    view.text = m_strings[e.string];
+  } else {
+    view.number = e.number;
+  }
+  return view;
+}
+
+CellView Sheet::view(std::size_t row, std::size_t col) const {
+  checkInside(row, col);
+  const auto first = m_cells.begin() + m_rowStart[row];
+  const auto last = m_cells.begin() + m_rowStart[row + 1];
+  const auto it = std::lower_bound(first, last, col, [](const Entry& e, std::size_t c) { return e.col < c; });
+  if (it == last || it->col != col) return {};
+  return viewOf(*it);
+}
+
+Value Sheet::at(std::size_t row, std::size_t col) const {
+  const CellView v = view(row, col);
+  switch (v.kind) {
+    case CellKind::Empty:
+      return {};
+    case CellKind::Text:
+      return Value::text(std::string(v.text));
+    case CellKind::Number:
+      return Value::number(v.number);
+    case CellKind::Boolean:
+      return Value::boolean(v.number != 0.0);
+    case CellKind::Error:
+      return Value::error(static_cast<int>(v.number));
+  }
+  return {};
+}
+
+std::uint32_t SheetBuilder::addString(std::string text) {
+  m_sheet.m_strings.push_back(std::move(text));
+  return static_cast<std::uint32_t>(m_sheet.m_strings.size() - 1);
+}
+
+Sheet::Entry& SheetBuilder::add(std::uint32_t row, std::uint32_t col, CellKind kind) {
+  if (row >= kMaxRows || col >= kMaxCols) {
+    throw OpenError("a cell lies beyond the largest sheet Excel allows (row " + std::to_string(row + 1ULL) +
+                    ", column " + std::to_string(col + 1ULL) + ")");
+  }
+  auto& cells = m_sheet.m_cells;
+  if (!cells.empty()) {
+    const Sheet::Entry& last = cells.back();
+    if (row < last.row || (row == last.row && col <= last.col)) m_sorted = false;
+  }
+  Sheet::Entry& e = cells.emplace_back();
+  e.row = row;
+  e.col = col;
+  e.kind = kind;
+  e.number = 0.0;
+  return e;
+}
+
+void SheetBuilder::setText(std::uint32_t row, std::uint32_t col, std::string text) {
+  const std::uint32_t index = addString(std::move(text));
+  add(row, col, CellKind::Text).string = index;
+}
+
+void SheetBuilder::setPooledText(std::uint32_t row, std::uint32_t col, std::uint32_t stringIndex) {
+  if (stringIndex >= m_sheet.m_strings.size()) {
+    throw OpenError("a cell refers to shared string " + std::to_string(stringIndex) + ", but the table holds only " +
+                    std::to_string(m_sheet.m_strings.size()));
+  }
+  add(row, col, CellKind::Text).string = stringIndex;
+}
+
+void SheetBuilder::setNumber(std::uint32_t row, std::uint32_t col, double number) {
+  add(row, col, CellKind::Number).number = number;
+}
+
+void SheetBuilder::setBoolean(std::uint32_t row, std::uint32_t col, bool value) {
+  add(row, col, CellKind::Boolean).number = value ? 1.0 : 0.0;
+}
+
+void SheetBuilder::setError(std::uint32_t row, std::uint32_t col, int code) {
+  add(row, col, CellKind::Error).number = code;
+}
+
+Sheet SheetBuilder::finish() && {
+  auto& cells = m_sheet.m_cells;
+  if (!m_sorted) {
+    // Stable, so that of two values for one cell the later stays last.
+    std::stable_sort(cells.begin(), cells.end(), [](const Sheet::Entry& a, const Sheet::Entry& b) {
+      return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (out > 0 && cells[out - 1].row == cells[i].row && cells[out - 1].col == cells[i].col) {
+        cells[out - 1] = cells[i];
+      } else {
+        cells[out++] = cells[i];
+      }
+    }
+    cells.resize(out);
+  }
+  std::size_t rows = 0;
+  std::size_t cols = 0;
+  for (const Sheet::Entry& e : cells) {
+    rows = std::max<std::size_t>(rows, e.row + 1ULL);
+    cols = std::max<std::size_t>(cols, e.col + 1ULL);
+  }
+  m_sheet.m_rows = rows;
+  m_sheet.m_cols = cols;
+  m_sheet.m_rowStart.assign(rows + 1, 0);
+  for (const Sheet::Entry& e : cells) ++m_sheet.m_rowStart[e.row + 1];
+  for (std::size_t r = 0; r < rows; ++r) m_sheet.m_rowStart[r + 1] += m_sheet.m_rowStart[r];
+  cells.shrink_to_fit();
+  return std::move(m_sheet);
+}
+
+}  // namespace ratedesk

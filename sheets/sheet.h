@@ -1,0 +1,110 @@
+// Sheet: the first worksheet of a workbook, read whole into memory.
+//
+// Rows and columns are counted from 0. The counts reach the last row and the
+// last column that hold a cell with a value (the empty text included);
+// formatted blanks do not extend a sheet. Reading outside the counts fails.
+//
+//   SheetBuilder builder;
+//   builder.setNumber(0, 0, 20.0);
+//   Sheet sheet = std::move(builder).finish();
+//   sheet.at(0, 0).number();   // 20.0
+//   sheet.at(0, 1);            // throws SheetError: column B lies outside the sheet
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sheets/value.h"
+
+namespace ratedesk {
+
+enum class DateSystem : std::uint8_t { D1900, D1904 };
+
+// A cell as stored, without copying its text.
+struct CellView {
+  CellKind kind = CellKind::Empty;
+  double number = 0.0;
+  std::string_view text;
+};
+
+class Sheet {
+ public:
+  Sheet() = default;
+
+  std::size_t rows() const { return m_rows; }
+  std::size_t cols() const { return m_cols; }
+  DateSystem dateSystem() const { return m_dateSystem; }
+
+  // The value at (row, col); an empty value for a cell that holds none.
+  // Throws SheetError when the cell lies outside the sheet's counts.
+  Value at(std::size_t row, std::size_t col) const;
+  // As at(), without copying text; the view lives as long as the sheet.
+  CellView view(std::size_t row, std::size_t col) const;
+
+  // Number of cells that hold a value.
+  std::size_t cellCount() const { return m_cells.size(); }
+  // Calls fn(row, col, CellView) for every cell that holds a value, row-major.
+  template <class Fn>
+  void forEachCell(Fn&& fn) const {
+    for (const Entry& e : m_cells) fn(std::size_t{e.row}, std::size_t{e.col}, viewOf(e));
+  }
+
+ private:
+  friend class SheetBuilder;
+  struct Entry {
+    std::uint32_t row;
+    std::uint32_t col;
+    union {
+      double number;
+      std::uint32_t string;
+    };
+    CellKind kind;
+  };
+  CellView viewOf(const Entry& e) const;
+  void checkInside(std::size_t row, std::size_t col) const;
+
+  std::size_t m_rows = 0;
+  std::size_t m_cols = 0;
+  DateSystem m_dateSystem = DateSystem::D1900;
+  std::vector<Entry> m_cells;            // row-major, one per (row, col)
+  std::vector<std::uint32_t> m_rowStart; // m_rows + 1 offsets into m_cells
+  std::vector<std::string> m_strings;    // text pool
+};
+
+// Collects the cells that a reader finds, in any order, and makes the Sheet.
+// A later value for the same cell replaces the earlier one.
+class SheetBuilder {
+ public:
+  // The largest sheet any format can address (Excel's limits).
+  static constexpr std::uint32_t kMaxRows = 1048576;
+  static constexpr std::uint32_t kMaxCols = 16384;
+
+  SheetBuilder() = default;
+  void setDateSystem(DateSystem system) { m_sheet.m_dateSystem = system; }
+
+  // Adds a text to the pool and returns its index (for shared-string tables).
+  std::uint32_t addString(std::string text);
+  std::size_t stringCount() const { return m_sheet.m_strings.size(); }
+  // Reserves room for that many cells (a hint; never required).
+  void reserveCells(std::size_t count) { m_sheet.m_cells.reserve(count); }
+
+  // Each setter throws OpenError when row or col exceeds the limits above,
+  // and setPooledText when the index is not in the pool.
+  void setText(std::uint32_t row, std::uint32_t col, std::string text);
+  void setPooledText(std::uint32_t row, std::uint32_t col, std::uint32_t stringIndex);
+  void setNumber(std::uint32_t row, std::uint32_t col, double number);
+  void setBoolean(std::uint32_t row, std::uint32_t col, bool value);
+  void setError(std::uint32_t row, std::uint32_t col, int code);
+
+  Sheet finish() &&;
+
+ private:
+  Sheet::Entry& add(std::uint32_t row, std::uint32_t col, CellKind kind);
+  Sheet m_sheet;
+  bool m_sorted = true;
+};
+
+}  // namespace ratedesk

@@ -1,0 +1,54 @@
+#include "sheets/workbook.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include <sys/stat.h>
+
+#include "sheets/errors.h"
+#include "sheets/xls_reader.h"
+#include "sheets/xlsx_reader.h"
+
+namespace ratedesk {
+
+WorkbookFormat detectFormat(const std::string& path) {
+  if (path.empty()) throw OpenError("no file was chosen");
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    throw OpenError("cannot open \"" + path + "\": " + std::strerror(errno));
+  }
+  if (S_ISDIR(st.st_mode)) throw OpenError("\"" + path + "\" is a folder, not a workbook");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw OpenError("cannot open \"" + path + "\": " + std::strerror(errno));
+  std::array<unsigned char, 8> head{};
+  in.read(reinterpret_cast<char*>(head.data()), head.size());
+  const auto got = static_cast<std::size_t>(in.gcount());
+
+  static constexpr std::array<unsigned char, 4> kZip = {'P', 'K', 3, 4};
+  static constexpr std::array<unsigned char, 8> kCompound = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if (got >= kZip.size() && std::equal(kZip.begin(), kZip.end(), head.begin())) return WorkbookFormat::Xlsx;
+  if (got == kCompound.size() && head == kCompound) return WorkbookFormat::Xls;
+  if (got == 0) throw OpenError("\"" + path + "\" is empty, not a workbook");
+  throw OpenError("\"" + path + "\" is not an Excel workbook (neither .xlsx nor .xls content)");
+}
+
+Sheet openFirstSheet(const std::string& path) {
+  switch (detectFormat(path)) {
+    case WorkbookFormat::Xlsx:
+      return readXlsxFirstSheet(path);
+    case WorkbookFormat::Xls:
+      return readXlsFirstSheet(path);
+  }
+  throw OpenError("unknown workbook format");
+}
+
+std::vector<MergedRange> mergedRanges(const std::string& path, const std::string& sheetName) {
+  if (detectFormat(path) != WorkbookFormat::Xlsx) {
+    throw OpenError("\"" + path + "\" is a legacy .xls workbook; its merged cells can only be read from .xlsx");
+  }
+  return readXlsxMergedRanges(path, sheetName);
+}
+
+}  // namespace ratedesk

@@ -1,0 +1,87 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "sheets/value.h"
+
+namespace ratedesk {
+namespace {
+
+TEST(CellText, NumbersAsShortestRoundTripDigits) {
+  const struct {
+    double number;
+    const char* text;
+  } cases[] = {
+      {20.0, "20.0"},
+      {1250.5, "1250.5"},
+      {0.0001, "0.0001"},
+      {0.00012, "0.00012"},
+      {1e16, "1e+16"},
+      {1.5e16, "1.5e+16"},
+      {9999999999999998.0, "9999999999999998.0"},
+      {0.00001, "1e-05"},
+      {0.000099, "9.9e-05"},
+      {0.0, "0.0"},
+      {-0.0, "0.0"},
+      {-5.0, "-5.0"},
+      {-1250.25, "-1250.25"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {123456789012.0, "123456789012.0"},
+      {1e22, "1e+22"},
+      {1.2345e-100, "1.2345e-100"},
+      {1e300, "1e+300"},
+      {45292.0, "45292.0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(numberText(c.number), c.text) << c.text;
+}
+
+TEST(CellText, EveryKind) {
+  EXPECT_EQ(cellText(Value()), "");
+  EXPECT_EQ(cellText(Value::text("")), "");
+  EXPECT_EQ(cellText(Value::text(" Busan ")), " Busan ");
+  EXPECT_EQ(cellText(Value::number(20)), "20.0");
+  EXPECT_EQ(cellText(Value::boolean(true)), "1");
+  EXPECT_EQ(cellText(Value::boolean(false)), "0");
+  EXPECT_EQ(cellText(Value::error(42)), "42");
+  EXPECT_EQ(cellText(Value::error(0)), "0");
+}
+
+TEST(CellValue, Comparisons) {
+  EXPECT_EQ(Value::text("CNSHA"), Value::text("CNSHA"));
+  EXPECT_NE(Value::text("CNSHA"), Value::text("cnsha"));
+  EXPECT_NE(Value::text("CNSHA"), Value::text("CNSHA "));
+  EXPECT_EQ(Value(), Value::text(""));  // an empty cell reads as the empty text
+  EXPECT_NE(Value(), Value::text(" "));
+  EXPECT_NE(Value(), Value::number(0));
+  EXPECT_NE(Value::text("1000"), Value::number(1000));  // text never equals a number
+  EXPECT_EQ(Value::number(1000), Value::number(1000.0));
+  EXPECT_EQ(Value::boolean(true), Value::number(1.0));
+  EXPECT_EQ(Value::error(42), Value::number(42));
+  EXPECT_NE(Value::boolean(false), Value::text("0"));
+}
+
+TEST(CellValue, EmptinessAndKinds) {
+  EXPECT_TRUE(Value().isEmpty());
+  EXPECT_TRUE(Value::text("").isEmpty());
+  EXPECT_FALSE(Value::text(" ").isEmpty());
+  EXPECT_FALSE(Value::number(0).isEmpty());
+  EXPECT_TRUE(Value().isText());
+  EXPECT_TRUE(Value::boolean(true).isNumeric());
+  EXPECT_EQ(Value::boolean(true).number(), 1.0);
+  EXPECT_EQ(Value::error(7).number(), 7.0);
+}
+
+TEST(CellValue, ErrorCodes) {
+  EXPECT_EQ(errorCodeOf("#NULL!"), 0);
+  EXPECT_EQ(errorCodeOf("#DIV/0!"), 7);
+  EXPECT_EQ(errorCodeOf("#VALUE!"), 15);
+  EXPECT_EQ(errorCodeOf("#REF!"), 23);
+  EXPECT_EQ(errorCodeOf("#NAME?"), 29);
+  EXPECT_EQ(errorCodeOf("#NUM!"), 36);
+  EXPECT_EQ(errorCodeOf("#N/A"), 42);
+  EXPECT_EQ(errorCodeOf("#GETTING_DATA"), -1);
+}
+
+}  // namespace
+}  // namespace ratedesk
