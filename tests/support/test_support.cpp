@@ -7,6 +7,10 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "sheets/output_book.h"
+#include "sheets/sheet.h"
+#include "sheets/value.h"
 #include <sys/wait.h>
 
 namespace ratedesk::test {
@@ -74,6 +78,73 @@ std::string runPython(const std::string& script, const std::string& args) {
     return {};
   }
   return output;
+}
+
+std::string cellRef(std::size_t row, std::size_t col) {
+  std::string letters;
+  for (std::size_t n = col; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return letters + std::to_string(row);
+}
+
+namespace {
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string describe(const Value& value) {
+  switch (value.kind()) {
+    case CellKind::Empty: return "empty";
+    case CellKind::Text: return "text " + quoted(value.text());
+    case CellKind::Number: return "number " + numberText(value.number());
+    case CellKind::Boolean: return "boolean " + std::to_string(static_cast<long long>(value.number()));
+    case CellKind::Error: return "error " + std::to_string(static_cast<long long>(value.number()));
+  }
+  return "empty";
+}
+
+std::string describe(const Sheet& sheet) {
+  std::string out = "rows " + std::to_string(sheet.rows()) + " cols " + std::to_string(sheet.cols()) +
+                    " date1904 " + (sheet.dateSystem() == DateSystem::D1904 ? "1" : "0") + "\n";
+  sheet.forEachCell([&](std::size_t r, std::size_t c, const CellView&) {
+    out += cellRef(r + 1, c + 1) + " " + describe(sheet.at(r, c)) + "\n";
+  });
+  return out;
+}
+
+std::string describe(const OutputBook& book) {
+  std::string out;
+  for (std::size_t r = 1; r <= book.rows(); ++r) {
+    for (std::size_t c = 1;; ++c) {
+      const OutputCell* cell = book.find(r, c);
+      if (cell == nullptr) break;
+      if (cell->value.isEmpty() && !cell->red) continue;
+      out += cellRef(r, c) + " " + (cell->value.isEmpty() ? std::string("empty") : describe(cell->value));
+      if (cell->red) out += " red";
+      out += "\n";
+    }
+  }
+  return out;
 }
 
 }  // namespace ratedesk::test

@@ -4,6 +4,12 @@
 #include <filesystem>
 #include <string>
 
+namespace ratedesk {
+class Sheet;
+class OutputBook;
+class Value;
+}  // namespace ratedesk
+
 namespace ratedesk::test {
 
 // A fresh folder under the build tree, removed when the object dies.
@@ -34,5 +40,17 @@ std::string readFile(const std::string& path);
 
 // Quotes a text for /bin/sh.
 std::string shellQuote(const std::string& text);
+
+// Golden text forms, one cell a line, row-major, cells holding nothing left out:
+//   A1 text "Origin"        (C-style escapes: \" \\ \n \t \r \xHH)
+//   B2 number 1250.5        (shortest round-trip digits)
+//   C3 boolean 1 / D3 error 42
+//   A3 text "CNSHA" red / B3 empty red     (OutputBook cells with the red fill)
+// describe(Sheet) starts with "rows R cols C date1904 0|1".
+std::string describe(const Value& value);
+std::string describe(const Sheet& sheet);
+std::string describe(const OutputBook& book);
+// "A1" for (row 1, col 1), counted from 1.
+std::string cellRef(std::size_t row, std::size_t col);
 
 }  // namespace ratedesk::test
