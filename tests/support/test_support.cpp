@@ -88,7 +88,7 @@ std::string cellRef(std::size_t row, std::size_t col) {
 
 namespace {
 
-std::string quoted(std::string_view text) {
+std::string quotedText(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
     switch (c) {
@@ -115,7 +115,7 @@ std::string quoted(std::string_view text) {
 std::string describe(const Value& value) {
   switch (value.kind()) {
     case CellKind::Empty: return "empty";
-    case CellKind::Text: return "text " + quoted(value.text());
+    case CellKind::Text: return "text " + quotedText(value.text());
     case CellKind::Number: return "number " + numberText(value.number());
     case CellKind::Boolean: return "boolean " + std::to_string(static_cast<long long>(value.number()));
     case CellKind::Error: return "error " + std::to_string(static_cast<long long>(value.number()));
