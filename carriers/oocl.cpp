@@ -1,9 +1,239 @@
 #include "carriers/oocl.h"
 
+#include <array>
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "carriers/oocl_parsing.h"
+#include "sheets/desk.h"
 #include "sheets/errors.h"
+#include "sheets/messages.h"
+#include "sheets/names.h"
+#include "sheets/rate_template.h"
 
 namespace ratedesk {
 
-ConversionSummary Excel_OOCL() { throw Failure("the OOCL conversion is not built yet"); }
+namespace {
+
+// Columns of the rate sheet, counted from 0.
+constexpr std::size_t kOriginColumn = 1;       // B
+constexpr std::size_t kDestinationColumn = 2;  // C
+constexpr std::size_t kRate20Column = 3;       // D
+constexpr std::size_t kValidityColumn = 8;     // I
+
+// The closing row is looked for from Excel row 17 on, below OOCL's notes block.
+constexpr std::size_t kFirstClosingRow = 16;
+
+constexpr std::string_view kHeaderLabel = "Origin";
+constexpr std::string_view kOriginSheetName = "SB Rates";
+
+struct RateLine {
+  std::string_view container;
+  std::size_t rateColumn;
+};
+constexpr std::array<RateLine, 3> kRateLines = {{{"20Gp", 3}, {"40Gp", 4}, {"40Hc", 5}}};
+
+struct FixedCell {
+  int column;
+  std::string_view text;
+};
+// What every OOCL rate line carries in the template.
+constexpr std::array<FixedCell, 6> kFixedCells = {{
+    {template_column::kMode, "SEA"},
+    {template_column::kCurrency, "USD"},
+    {template_column::kCarrierOrganisation, "OOCL_WW"},
+    {template_column::kContainerClass, "N"},
+    {template_column::kServiceLevel, "STD"},
+    {template_column::kCommodityCode, "GEN"},
+}};
+
+// CubicValues columns, counted from 1.
+constexpr int kCubicRate = 1;
+constexpr int kCubicContainer = 2;
+constexpr int kCubicOrigin = 3;
+constexpr int kCubicDestination = 4;
+
+bool isLabel(const Value& value) { return value.kind() == CellKind::Text && value.text() == kHeaderLabel; }
+
+// The column letters and the row number of a reference such as "BA12".
+std::pair<std::string_view, std::size_t> splitReference(std::string_view ref) {
+  const std::size_t digits = ref.find_first_of("0123456789");
+  std::size_t row = 0;
+  if (digits != std::string_view::npos) {
+    const char* end = ref.data() + ref.size();
+    const auto [stop, ec] = std::from_chars(ref.data() + digits, end, row);
+    if (ec != std::errc() || stop != end) row = 0;
+  }
+  if (row == 0) {
+    throw SheetError("the merged range reference \"" + std::string(ref) + "\" of \"" +
+                     std::string(kOriginSheetName) + "\" has no row number");
+  }
+  return {ref.substr(0, digits), row};
+}
+
+// The first non-empty column B value from Excel row first to last - 1.
+std::optional<Value> searchOrigin(const Sheet& sheet, std::size_t first, std::size_t last) {
+  for (std::size_t number = first; number < last; ++number) {
+    if (number > sheet.rows()) {
+      throw SheetError("the merged range over rows " + std::to_string(first) + " to " + std::to_string(last) +
+                       " of \"" + std::string(kOriginSheetName) + "\" reaches below the first sheet's last row " +
+                       std::to_string(sheet.rows()));
+    }
+    Value value = sheet.at(number - 1, kOriginColumn);
+    if (!value.isEmpty()) return value;
+  }
+  return std::nullopt;
+}
+
+struct RowPorts {
+  std::vector<Value> pol;
+  std::vector<Value> pod;
+  bool polMismatch = false;
+  bool podMismatch = false;
+};
+
+RowPorts portsOf(const Value& origin, const Value& destination, const PortTable& table) {
+  RowPorts ports;
+  if (auto codes = origins(origin, table)) {
+    ports.pol = std::move(*codes);
+  } else {
+    ports.pol = {Value::text(cellText(origin))};
+    ports.polMismatch = true;
+  }
+  if (auto codes = destinations(destination)) {
+    for (std::string& code : *codes) ports.pod.push_back(Value::text(std::move(code)));
+  } else {
+    ports.pod = {Value::text(cellText(destination))};
+    ports.podMismatch = true;
+  }
+  return ports;
+}
+
+// Writes the three rate lines of route combination c of a data row.
+void writeCombination(OoclConversion& out, const Sheet& sheet, std::size_t row, const Value& pol,
+                      const Value& pod, const RowPorts& ports, const ValidityPair& validity) {
+  for (std::size_t k = 0; k < kRateLines.size(); ++k) {
+    const std::size_t line = 3 * static_cast<std::size_t>(out.combinations) + k;
+    const std::size_t filledRow = line + 2;
+    const std::size_t cubicRow = line + 1;
+    const Value container = Value::text(std::string(kRateLines[k].container));
+
+    out.filled.set(filledRow, template_column::kOrigin, pol);
+    out.filled.set(filledRow, template_column::kDest, pod);
+    for (const FixedCell& fixed : kFixedCells) out.filled.set(filledRow, fixed.column, Value::text(std::string(fixed.text)));
+    out.filled.set(filledRow, template_column::kContainer, container);
+    out.filled.set(filledRow, template_column::kStartDate, Value::text(validity.start));
+    if (validity.expiry) out.filled.set(filledRow, template_column::kExpiryDate, Value::text(*validity.expiry));
+
+    out.cubicValues.set(cubicRow, kCubicRate, sheet.at(row, kRateLines[k].rateColumn));
+    out.cubicValues.set(cubicRow, kCubicContainer, container);
+    out.cubicValues.set(cubicRow, kCubicOrigin, pol);
+    out.cubicValues.set(cubicRow, kCubicDestination, pod);
+
+    if (ports.polMismatch) {
+      out.filled.setRed(filledRow, template_column::kOrigin);
+      out.cubicValues.setRed(cubicRow, kCubicOrigin);
+      ++out.polMismatches;
+    }
+    if (ports.podMismatch) {
+      out.filled.setRed(filledRow, template_column::kDest);
+      out.cubicValues.setRed(cubicRow, kCubicDestination);
+      ++out.podMismatches;
+    }
+  }
+  ++out.combinations;
+}
+
+bool isDataRow(const Sheet& sheet, std::size_t row) {
+  return !sheet.at(row, kRate20Column).isEmpty() && !sheet.at(row, kDestinationColumn).isEmpty() &&
+         !isLabel(sheet.at(row, kOriginColumn));
+}
+
+}  // namespace
+
+std::vector<OriginRange> originRanges(const Sheet& sheet, const std::vector<MergedRange>& merged) {
+  std::vector<OriginRange> ranges;
+  for (const MergedRange& range : merged) {
+    const auto [letters, first] = splitReference(range.topLeft);
+    const std::size_t last = splitReference(range.bottomRight).second;
+    std::optional<Value> origin = searchOrigin(sheet, first, last);
+    if (letters == "B") ranges.push_back({first, last, std::move(origin)});
+  }
+  return ranges;
+}
+
+std::optional<Value> checkRange(std::size_t row, const std::vector<OriginRange>& ranges) {
+  const std::size_t number = row + 1;
+  for (const OriginRange& range : ranges) {
+    if (range.firstRow <= number && number <= range.lastRow) {
+      if (!range.origin) {
+        throw SheetError("the merged origin cell over rows " + std::to_string(range.firstRow) + " to " +
+                         std::to_string(range.lastRow) + " has no origin above its bottom row");
+      }
+      return range.origin;
+    }
+  }
+  return std::nullopt;
+}
+
+OoclTableRows findOoclTable(const Sheet& sheet) {
+  std::optional<std::size_t> header;
+  sheet.forEachCell([&](std::size_t row, std::size_t, const CellView& cell) {
+    if (!header && cell.kind == CellKind::Text && cell.text == kHeaderLabel) header = row;
+  });
+  if (!header) throw SheetError("no cell holds \"Origin\": this is not an OOCL rate sheet");
+  if (sheet.cols() > 2) {
+    for (std::size_t row = kFirstClosingRow; row < sheet.rows(); ++row) {
+      if (!sheet.at(row, kOriginColumn).isEmpty() && sheet.at(row, kDestinationColumn).isEmpty() &&
+          sheet.at(row, kRate20Column).isEmpty()) {
+        return {*header, row};
+      }
+    }
+  }
+  throw SheetError("no closing row: no row from row 17 on has column B filled and columns C and D empty");
+}
+
+OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const MergedRangeSource& mergedRangesOfSheet) {
+  OoclConversion out;
+  out.filled = newFilledBook();
+  const OoclTableRows rows = findOoclTable(sheet);
+  const std::vector<OriginRange> ranges = originRanges(sheet, mergedRangesOfSheet());
+
+  Value origin = Value::text(" ");  // yields no codes until the first origin
+  for (std::size_t row = rows.header + 1; row < rows.closing; ++row) {
+    if (!isDataRow(sheet, row)) continue;
+    Value cell = sheet.at(row, kOriginColumn);
+    if (!cell.isEmpty()) {
+      origin = std::move(cell);
+    } else if (auto inherited = checkRange(row, ranges)) {
+      origin = std::move(*inherited);
+    }
+    const RowPorts ports = portsOf(origin, sheet.at(row, kDestinationColumn), table);
+    const ValidityPair validity = date(cellText(sheet.at(row, kValidityColumn)));
+    for (const Value& pol : ports.pol) {
+      for (const Value& pod : ports.pod) writeCombination(out, sheet, row, pol, pod, ports, validity);
+    }
+  }
+  return out;
+}
+
+ConversionSummary Excel_OOCL() {
+  Desk& desk = currentDesk();
+  const std::string path = desk.openFile("Select OOCL excel file", "/");
+  // The table is loaded even when the dialog was cancelled; opening "" then fails.
+  const PortTable table = loadPortTable(PortNames::Oocl);
+  const Sheet sheet = openFirstSheet(path);
+  OoclConversion result =
+      convertOocl(sheet, table, [&] { return mergedRanges(path, std::string(kOriginSheetName)); });
+
+  const OutputNames names = outputNames(OutputJob::Oocl, path);
+  result.filled.save(names.filled);
+  result.cubicValues.save(names.cubicValues);
+  showMismatchWarning(desk, result.podMismatches, result.polMismatches);
+  showCompletion(desk);
+  return {fileNameStem(path), result.combinations - 3, result.polMismatches, result.podMismatches};
+}
 
 }  // namespace ratedesk

@@ -1,12 +1,73 @@
-// The OOCL conversion: an OOCL rate sheet into the rate template.
+// The OOCL conversion: an OOCL rate sheet (.xlsx, the sheet "SB Rates") into
+// the rate template, three rate lines ("20Gp", "40Gp", "40Hc") for every pair
+// of a port of loading and a port of destination of each rate row.
+//
+// The rate table runs from the row below the first "Origin" cell to the row
+// above the closing row (the first row from Excel row 17 on with column B
+// filled and C and D empty). A row with an empty column B takes its origin
+// from the merged origin cell in column B that covers it, or else from the
+// rate row before it. Ports that cannot be turned into codes are written as
+// found, marked red and counted per rate line.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "carriers/conversion_summary.h"
+#include "carriers/port_table.h"
+#include "sheets/output_book.h"
+#include "sheets/sheet.h"
+#include "sheets/workbook.h"
 
 namespace ratedesk {
 
-// The job: file dialog, port table, conversion, saves, messages.
-// Throws Failure on every failure.
+// A merged origin cell in column B: its Excel row numbers (from 1, both ends
+// included) and the first value found in column B from its top row down to
+// the row above its bottom row; nothing when all of those are empty.
+struct OriginRange {
+  std::size_t firstRow = 0;
+  std::size_t lastRow = 0;
+  std::optional<Value> origin;
+  bool operator==(const OriginRange&) const = default;
+};
+
+// The origin ranges of a sheet's merged ranges, in their order; ranges whose
+// top-left column is not exactly "B" are dropped after their search.
+// Throws SheetError for a reference without a row number and for a search
+// that reaches below the sheet's last row.
+std::vector<OriginRange> originRanges(const Sheet& sheet, const std::vector<MergedRange>& merged);
+
+// The origin of the first range covering the 0-based row index; nothing when
+// none covers it. Throws SheetError when the covering range has no value.
+std::optional<Value> checkRange(std::size_t row, const std::vector<OriginRange>& ranges);
+
+// The header row (first row holding "Origin") and the closing row, 0-based.
+struct OoclTableRows {
+  std::size_t header = 0;
+  std::size_t closing = 0;
+};
+// Throws SheetError when either is missing.
+OoclTableRows findOoclTable(const Sheet& sheet);
+
+struct OoclConversion {
+  OutputBook filled;
+  OutputBook cubicValues;
+  long long combinations = 0;  // route combinations written
+  long long polMismatches = 0;  // rate lines with an unmatched port of loading
+  long long podMismatches = 0;  // rate lines with an unmatched port of destination
+};
+
+// The merged ranges of "SB Rates"; asked for once the table rows are found.
+using MergedRangeSource = std::function<std::vector<MergedRange>()>;
+
+// The conversion of a read sheet, all in memory. Throws SheetError (and
+// whatever the source throws) on every failure.
+OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const MergedRangeSource& mergedRangesOfSheet);
+
+// The job: file dialog, port table, conversion, saves, messages. The summary's
+// line count is the route combinations less 3. Throws Failure on every failure.
 ConversionSummary Excel_OOCL();
 
 }  // namespace ratedesk
