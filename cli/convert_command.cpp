@@ -1,10 +1,77 @@
+#include <array>
+#include <iostream>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "carriers/oocl.h"
+#include "carriers/port_table.h"
+#include "cli/cli_desk.h"
 #include "cli/commands.h"
+#include "sheets/errors.h"
 
 namespace ratedesk::cli {
 
+namespace {
+
+// Prints one JSON object on stdout; invalid UTF-8 in a file name is replaced.
+int printResult(const nlohmann::ordered_json& result) {
+  std::cout << result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  return kExitOk;
+}
+
+// convert oocl FILE [--port-codes PATH]
+int convertOocl(const Args& args) {
+  std::optional<std::string> file;
+  std::optional<std::string> portCodes;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--port-codes") {
+      if (i + 1 == args.size()) return usageError("--port-codes needs a PATH");
+      portCodes = args[++i];
+    } else if (args[i].starts_with("--")) {
+      return usageError("convert oocl: unknown option " + args[i]);
+    } else if (file) {
+      return usageError("convert oocl takes one FILE");
+    } else {
+      file = args[i];
+    }
+  }
+  if (!file) return usageError("convert oocl needs a FILE");
+  CliDesk desk({*file});
+  ScopedDesk installed(desk);
+  std::optional<ScopedPortTablePath> table;
+  if (portCodes) table.emplace(*portCodes);
+  try {
+    const ConversionSummary summary = Excel_OOCL();
+    nlohmann::ordered_json result;
+    result["file_name"] = summary.fileName;
+    result["lines"] = summary.lines;
+    result["pol_mismatches"] = summary.polMismatches;
+    result["pod_mismatches"] = summary.podMismatches;
+    return printResult(result);
+  } catch (const Failure& e) {
+    return jobFailed(e.what());
+  }
+}
+
+struct Carrier {
+  std::string_view name;
+  int (*convert)(const Args& args);  // the arguments after the carrier's name
+};
+
+constexpr std::array<Carrier, 1> kCarriers = {{
+    {"oocl", convertOocl},
+}};
+
+}  // namespace
+
 int convertCommand(const Args& args) {
   if (args.empty()) return usageError("convert needs a carrier: hyundai or oocl");
-  return usageError("convert " + args[0] + ": not built yet");
+  for (const Carrier& carrier : kCarriers) {
+    if (args[0] == carrier.name) return carrier.convert(Args(args.begin() + 1, args.end()));
+  }
+  return usageError("convert: unknown carrier \"" + args[0] + "\" (hyundai or oocl)");
 }
 
 }  // namespace ratedesk::cli
