@@ -1,9 +1,26 @@
 #include "feeding/rate_feeding.h"
 
-#include "sheets/errors.h"
+#include <string>
+
+#include "feeding/feed_sequence.h"
+#include "feeding/input_device.h"
+#include "sheets/desk.h"
+#include "sheets/messages.h"
+#include "sheets/workbook.h"
 
 namespace ratedesk {
 
-long long CargoWiseRPA() { throw Failure("rate feeding is not built yet"); }
+long long CargoWiseRPA() {
+  Desk& desk = currentDesk();
+  const std::string path = desk.openFile("Select excel file", "C:/");
+  const Sheet sheet = openFirstSheet(path);  // a cancelled dialog ("") fails here
+
+  InputDevice& device = currentInputDevice();
+  const ScreenSize screen = device.screenSize();
+  const long long valueCount = feedColumnA(sheet, screen, device);
+
+  showCompletion(desk);
+  return valueCount;
+}
 
 }  // namespace ratedesk

@@ -1,0 +1,184 @@
+#include "feeding/x11_input_device.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace ratedesk {
+
+namespace {
+
+int g_xErrorCode = 0;  // the last X error seen while syncing; only read right after XSync
+
+int recordXError(Display*, XErrorEvent* event) {
+  g_xErrorCode = event->error_code;
+  return 0;
+}
+
+// The code points of a UTF-8 text. Throws InputError for malformed UTF-8.
+std::vector<char32_t> codePoints(std::string_view text) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) throw InputError("the text to type is not valid UTF-8");
+    char32_t cp = length == 1 ? lead : (lead & (0x7F >> length));
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) throw InputError("the text to type is not valid UTF-8");
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    out.push_back(cp);
+    i += length;
+  }
+  return out;
+}
+
+// The keysym that types a code point: Latin-1 keysyms equal their code
+// points, every other character has the Unicode keysym 0x01000000 + code point.
+std::optional<KeySym> keysymOf(char32_t cp) {
+  if (cp == '\n') return XK_Return;
+  if (cp == '\t') return XK_Tab;
+  if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return std::nullopt;
+  if (cp <= 0xFF) return static_cast<KeySym>(cp);
+  return static_cast<KeySym>(0x01000000 + cp);
+}
+
+}  // namespace
+
+struct X11InputDevice::Impl {
+  struct Stroke {
+    KeyCode keycode;
+    bool shift;
+  };
+
+  Display* display = nullptr;
+  KeyCode shiftKeycode = 0;
+  KeyCode lastReleased = 0;  // the last key event was this key's release (0: it was not)
+  std::chrono::steady_clock::time_point releasedAt;
+
+  void sync() {
+    g_xErrorCode = 0;
+    const XErrorHandler previous = XSetErrorHandler(recordXError);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (g_xErrorCode != 0) {
+      throw InputError("the X server refused the synthesised input (X error code " + std::to_string(g_xErrorCode) + ")");
+    }
+  }
+
+  void keyDown(KeyCode keycode) {
+    if (keycode == lastReleased) {
+      const auto due = releasedAt + kRepeatSeparation;
+      if (std::chrono::steady_clock::now() < due) std::this_thread::sleep_until(due);
+    }
+    lastReleased = 0;
+    XTestFakeKeyEvent(display, keycode, True, CurrentTime);
+  }
+
+  void keyUp(KeyCode keycode) {
+    XTestFakeKeyEvent(display, keycode, False, CurrentTime);
+    sync();  // the release has reached the server: its time stamp is not later than now
+    lastReleased = keycode;
+    releasedAt = std::chrono::steady_clock::now();
+  }
+
+  KeyCode keycodeOf(KeySym keysym, const char* what) const {
+    const KeyCode keycode = XKeysymToKeycode(display, keysym);
+    if (keycode == 0) throw InputError(std::string("the keyboard has no key for ") + what);
+    return keycode;
+  }
+
+  Stroke strokeOf(char32_t cp) const {
+    const std::string what = "the character U+" + hex(cp);
+    const std::optional<KeySym> keysym = keysymOf(cp);
+    if (!keysym) throw InputError(what + " cannot be typed");
+    const KeyCode keycode = keycodeOf(*keysym, what.c_str());
+    if (XkbKeycodeToKeysym(display, keycode, 0, 0) == *keysym) return {keycode, false};
+    if (XkbKeycodeToKeysym(display, keycode, 0, 1) == *keysym) {
+      if (shiftKeycode == 0) throw InputError("the keyboard has no Shift key to type " + what);
+      return {keycode, true};
+    }
+    throw InputError("the keyboard gives " + what + " only with modifiers other than Shift");
+  }
+
+  static std::string hex(char32_t cp) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (int shift = cp > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) out += kDigits[(cp >> shift) & 0xF];
+    return out;
+  }
+};
+
+X11InputDevice::X11InputDevice(const std::string& displayName) : m_impl(std::make_unique<Impl>()) {
+  const char* shown = displayName.empty() ? std::getenv("DISPLAY") : displayName.c_str();
+  const std::string name = shown != nullptr ? shown : "";
+  m_impl->display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
+  if (m_impl->display == nullptr) {
+    throw InputError(name.empty() ? "no X display to send input to (DISPLAY is not set)"
+                                  : "cannot open the X display \"" + name + "\"");
+  }
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(m_impl->display, &eventBase, &errorBase, &major, &minor)) {
+    XCloseDisplay(m_impl->display);
+    throw InputError("the X display \"" + name + "\" has no XTest extension for synthesised input");
+  }
+  m_impl->shiftKeycode = XKeysymToKeycode(m_impl->display, XK_Shift_L);
+}
+
+X11InputDevice::~X11InputDevice() {
+  XSync(m_impl->display, False);  // nothing sent is dropped when the connection closes
+  XCloseDisplay(m_impl->display);
+}
+
+ScreenSize X11InputDevice::screenSize() {
+  const int screen = DefaultScreen(m_impl->display);
+  return {DisplayWidth(m_impl->display, screen), DisplayHeight(m_impl->display, screen)};
+}
+
+void X11InputDevice::click(double x, double y) {
+  const ScreenSize size = screenSize();
+  const auto onScreen = [](double position, int extent) {
+    return static_cast<int>(std::clamp<long>(devicePixel(position), 0, std::max(extent - 1, 0)));
+  };
+  XTestFakeMotionEvent(m_impl->display, DefaultScreen(m_impl->display), onScreen(x, size.width),
+                       onScreen(y, size.height), CurrentTime);
+  XTestFakeButtonEvent(m_impl->display, Button1, True, CurrentTime);
+  XTestFakeButtonEvent(m_impl->display, Button1, False, CurrentTime);
+  m_impl->sync();
+}
+
+void X11InputDevice::press(Key key) {
+  KeySym keysym = NoSymbol;
+  switch (key) {
+    case Key::Down:
+      keysym = XK_Down;
+      break;
+  }
+  const KeyCode keycode = m_impl->keycodeOf(keysym, "the Down arrow");
+  m_impl->keyDown(keycode);
+  m_impl->keyUp(keycode);
+}
+
+void X11InputDevice::type(std::string_view text) {
+  std::vector<Impl::Stroke> strokes;  // all mapped first: a text that cannot be typed sends nothing
+  for (const char32_t cp : codePoints(text)) strokes.push_back(m_impl->strokeOf(cp));
+  for (const Impl::Stroke& stroke : strokes) {
+    if (stroke.shift) m_impl->keyDown(m_impl->shiftKeycode);
+    m_impl->keyDown(stroke.keycode);
+    m_impl->keyUp(stroke.keycode);
+    if (stroke.shift) m_impl->keyUp(m_impl->shiftKeycode);
+  }
+}
+
+std::unique_ptr<InputDevice> makeSystemInputDevice() { return std::make_unique<X11InputDevice>(); }
+
+}  // namespace ratedesk
