@@ -28,9 +28,12 @@ commands:
       Rate Difference Finder: the rates that changed from OLD to NEW (both
       Hyundai sheets); writes OLD-stem_Filled_updated.EXT and
       _CubicValues_updated.EXT. Prints {"differences", "old_file_name"}.
-  feed FILE --screen WxH --dry-run
-      Rate feeding: column A of FILE typed into the rate entry screen. With
-      --dry-run the input events are printed, one per line, not sent.
+  feed FILE [--screen WxH] [--dry-run]
+      Rate feeding: column A of FILE typed into the rate entry screen of the
+      X display (the screen size is the display's unless --screen gives it).
+      Prints {"value_count"}. With --dry-run (which needs --screen) nothing
+      is sent: the input events are printed, one a line: "click X Y" (the
+      fractional positions), "key Down", "type TEXT".
   dump FILE
       The first worksheet of FILE (.xls or .xlsx) as JSON:
       {"date1904", "rows", "cols", "cells": [[row, col, kind, value], ...]}.
