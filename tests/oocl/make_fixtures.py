@@ -10,6 +10,7 @@ import os
 import shutil
 
 import openpyxl
+import openpyxl.cell.cell
 import xlwt
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -82,12 +83,19 @@ def line(pol, pod, validity, rates, pol_red=False, pod_red=False):
 
 # ---- workbooks --------------------------------------------------------------
 
-def write_sheet(ws, rows, merges=()):
+def write_sheet(ws, rows, merges=(), covered=None):
+    """covered: values for cells inside a merged range below its top-left cell.
+    Excel keeps only the top-left value when a user merges, but files made by
+    other programs carry such values; openpyxl clears them on merging, so they
+    are put back as plain cells afterwards."""
     for r, cells in rows.items():
         for letter, value in cells.items():
             ws[letter + str(r)] = value
     for ref in merges:
         ws.merge_cells(ref)
+    for ref, value in (covered or {}).items():
+        cell = openpyxl.cell.cell.Cell(ws, row=int(ref[1:]), column=ord(ref[0]) - ord("A") + 1, value=value)
+        ws._cells[(cell.row, cell.column)] = cell
 
 
 def rate_row(origin, destination, rates, validity=MARCH):
@@ -98,14 +106,14 @@ def rate_row(origin, destination, rates, validity=MARCH):
 
 
 def write_case(name, rows, merges=(), combinations=None, result=None, first_sheet="SB Rates",
-               merged_sheet=None):
+               merged_sheet=None, covered=None):
     folder = os.path.join(GOLDEN, name)
     os.makedirs(folder, exist_ok=True)
     wb = openpyxl.Workbook()
     ws = wb.active
     ws.title = first_sheet
     if merged_sheet is None:
-        write_sheet(ws, rows, merges)
+        write_sheet(ws, rows, merges, covered)
     else:
         write_sheet(ws, rows)
         write_sheet(wb.create_sheet(merged_sheet), {}, merges)
@@ -196,7 +204,7 @@ def origin_ranges():
             12: {"B": "Ningbo", "D": 5},                         # no destination: not a data row
             13: rate_row(None, "Adl", (1200, 2200, "N/A")),
             14: rate_row(None, "Adl", (1300, 2300, 2400)),       # top of B14:B16, empty
-            15: rate_row("Xiamen", "Fre", (1310, 2310, 2410)),
+            15: rate_row(None, "Fre", (1310, 2310, 2410)),       # B15 "Xiamen", covered below
             16: rate_row(None, "Wel", (1320, 2320, 2420)),
             17: rate_row(None, "Adl", (1400, 2400, 2500)),       # under A17:A18 and BA17:BB18 only
             18: rate_row(None, "Fre", (1410, 2410, 2510)),
@@ -218,7 +226,8 @@ def origin_ranges():
         line("CNXMN", "AUADL", MARCH_PAIR, (1400, 2400, 2500)),
         line("CNXMN", "AUFRE", MARCH_PAIR, (1410, 2410, 2510)),
     ]
-    write_case("origin_ranges", rows, merges, combos, summary("origin_ranges", len(combos), 0, 0))
+    write_case("origin_ranges", rows, merges, combos, summary("origin_ranges", len(combos), 0, 0),
+               covered={"B15": "Xiamen"})
 
 
 def two_ports_five_codes():

@@ -1,0 +1,101 @@
+// Golden conversions: each folder under golden/ holds an OOCL rate sheet made
+// by make_fixtures.py (real merged cells in "SB Rates"), the desk's dialogs
+// and the job summary or failure (result.txt) and, for a conversion, the
+// expected cells of both outputs (filled.txt, cubic_values.txt).
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "carriers/oocl.h"
+#include "carriers/port_table.h"
+#include "sheets/errors.h"
+#include "sheets/scripted_desk.h"
+#include "sheets/workbook.h"
+#include "tests/support/test_support.h"
+
+namespace ratedesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string failureName(const Failure& e) {
+  if (dynamic_cast<const OpenError*>(&e) != nullptr) return "OpenError";
+  if (dynamic_cast<const SheetError*>(&e) != nullptr) return "SheetError";
+  if (dynamic_cast<const SaveError*>(&e) != nullptr) return "SaveError";
+  return "Failure";
+}
+
+// The values of a book as the reader sees them once it is saved.
+std::string describeAsRead(const OutputBook& book) {
+  SheetBuilder builder;
+  for (std::size_t r = 1; r <= book.rows(); ++r) {
+    for (std::size_t c = 1; book.find(r, c) != nullptr; ++c) {
+      const Value& v = book.find(r, c)->value;
+      const auto row = static_cast<std::uint32_t>(r - 1);
+      const auto col = static_cast<std::uint32_t>(c - 1);
+      if (v.kind() == CellKind::Text && !v.text().empty()) builder.setText(row, col, v.text());
+      if (v.isNumeric()) builder.setNumber(row, col, v.number());  // booleans and errors as their numbers
+    }
+  }
+  return test::describe(std::move(builder).finish());
+}
+
+std::vector<std::string> goldenCases() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(test::sourcePath("tests/oocl/golden"))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class OoclGolden : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(OoclGolden, JobAndConversion) {
+  const std::string folder = test::sourcePath("tests/oocl/golden/" + GetParam());
+  test::ScratchDir dir;
+  const std::string input = dir.file(GetParam() + ".xlsx");
+  fs::copy_file(folder + "/input.xlsx", input);
+  ScopedPortTablePath portCodes(test::sourcePath("tests/oocl/port_codes.xlsx"));
+
+  ScriptedDesk desk({input});
+  std::string result;
+  {
+    ScopedDesk installed(desk);
+    try {
+      const ConversionSummary s = Excel_OOCL();
+      for (const std::string& line : desk.eventLines()) result += line + "\n";
+      result += "summary " + s.fileName + " " + std::to_string(s.lines) + " " + std::to_string(s.polMismatches) +
+                " " + std::to_string(s.podMismatches) + "\n";
+    } catch (const Failure& e) {
+      for (const std::string& line : desk.eventLines()) result += line + "\n";
+      result += "failure " + failureName(e) + "\n";
+    }
+  }
+  EXPECT_EQ(result, test::readFile(folder + "/result.txt"));
+
+  const std::string filledPath = dir.file(GetParam() + "_Filled.xlsx");
+  const std::string cubicPath = dir.file(GetParam() + "_CubicValues.xlsx");
+  if (!fs::exists(folder + "/filled.txt")) {
+    EXPECT_FALSE(fs::exists(filledPath)) << "a failed job wrote its Filled workbook";
+    EXPECT_FALSE(fs::exists(cubicPath)) << "a failed job wrote its CubicValues workbook";
+    return;
+  }
+  // The cells with their fills, from the same real files.
+  const OoclConversion out = convertOocl(openFirstSheet(input), loadPortTable(PortNames::Oocl),
+                                         [&] { return mergedRanges(input, "SB Rates"); });
+  EXPECT_EQ(test::describe(out.filled), test::readFile(folder + "/filled.txt"));
+  EXPECT_EQ(test::describe(out.cubicValues), test::readFile(folder + "/cubic_values.txt"));
+  // What the job saved reads back as those cells.
+  EXPECT_EQ(test::describe(openFirstSheet(filledPath)), describeAsRead(out.filled));
+  EXPECT_EQ(test::describe(openFirstSheet(cubicPath)), describeAsRead(out.cubicValues));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OoclGolden, ::testing::ValuesIn(goldenCases()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+}  // namespace ratedesk
