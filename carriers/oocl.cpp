@@ -1,5 +1,6 @@
 #include "carriers/oocl.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string>
@@ -73,18 +74,44 @@ std::pair<std::string_view, std::size_t> splitReference(std::string_view ref) {
   return {ref.substr(0, digits), row};
 }
 
-// The first non-empty column B value from Excel row first to last - 1.
-std::optional<Value> searchOrigin(const Sheet& sheet, std::size_t first, std::size_t last) {
-  for (std::size_t number = first; number < last; ++number) {
-    if (number > sheet.rows()) {
-      throw SheetError("the merged range over rows " + std::to_string(first) + " to " + std::to_string(last) +
-                       " of \"" + std::string(kOriginSheetName) + "\" reaches below the first sheet's last row " +
-                       std::to_string(sheet.rows()));
-    }
-    Value value = sheet.at(number - 1, kOriginColumn);
-    if (!value.isEmpty()) return value;
+// For every row index r, the first row index from r on whose column B is not
+// empty, or the row count when there is none.
+std::vector<std::size_t> nextFilledOrigins(const Sheet& sheet) {
+  std::vector<std::size_t> next(sheet.rows() + 1, sheet.rows());
+  if (sheet.cols() <= kOriginColumn) return next;
+  for (std::size_t r = sheet.rows(); r-- > 0;) {
+    const CellView cell = sheet.view(r, kOriginColumn);
+    const bool empty = cell.kind == CellKind::Empty || (cell.kind == CellKind::Text && cell.text.empty());
+    next[r] = empty ? next[r + 1] : r;
+  }
+  return next;
+}
+
+// The first non-empty column B value from Excel row first to last - 1; the
+// search fails when it reaches below the sheet before finding one.
+std::optional<Value> searchOrigin(const Sheet& sheet, const std::vector<std::size_t>& nextFilled, std::size_t first,
+                                  std::size_t last) {
+  if (last <= first) return std::nullopt;
+  if (sheet.cols() <= kOriginColumn) sheet.at(first - 1, kOriginColumn);  // fails: no column B
+  const std::size_t lo = first - 1;
+  const std::size_t hi = last - 2;
+  const std::size_t found = nextFilled[std::min(lo, sheet.rows())];
+  if (found <= hi && found < sheet.rows()) return sheet.at(found, kOriginColumn);
+  if (hi >= sheet.rows()) {
+    throw SheetError("the merged range over rows " + std::to_string(first) + " to " + std::to_string(last) +
+                     " of \"" + std::string(kOriginSheetName) + "\" reaches below the first sheet's last row " +
+                     std::to_string(sheet.rows()));
   }
   return std::nullopt;
+}
+
+// The origin of the range that covers a row; a range without one fails the job.
+const Value& originOf(const OriginRange& range) {
+  if (!range.origin) {
+    throw SheetError("the merged origin cell over rows " + std::to_string(range.firstRow) + " to " +
+                     std::to_string(range.lastRow) + " has no origin above its bottom row");
+  }
+  return *range.origin;
 }
 
 struct RowPorts {
@@ -155,10 +182,11 @@ bool isDataRow(const Sheet& sheet, std::size_t row) {
 
 std::vector<OriginRange> originRanges(const Sheet& sheet, const std::vector<MergedRange>& merged) {
   std::vector<OriginRange> ranges;
+  const std::vector<std::size_t> nextFilled = nextFilledOrigins(sheet);
   for (const MergedRange& range : merged) {
     const auto [letters, first] = splitReference(range.topLeft);
     const std::size_t last = splitReference(range.bottomRight).second;
-    std::optional<Value> origin = searchOrigin(sheet, first, last);
+    std::optional<Value> origin = searchOrigin(sheet, nextFilled, first, last);
     if (letters == "B") ranges.push_back({first, last, std::move(origin)});
   }
   return ranges;
@@ -167,15 +195,40 @@ std::vector<OriginRange> originRanges(const Sheet& sheet, const std::vector<Merg
 std::optional<Value> checkRange(std::size_t row, const std::vector<OriginRange>& ranges) {
   const std::size_t number = row + 1;
   for (const OriginRange& range : ranges) {
-    if (range.firstRow <= number && number <= range.lastRow) {
-      if (!range.origin) {
-        throw SheetError("the merged origin cell over rows " + std::to_string(range.firstRow) + " to " +
-                         std::to_string(range.lastRow) + " has no origin above its bottom row");
-      }
-      return range.origin;
-    }
+    if (range.firstRow <= number && number <= range.lastRow) return originOf(range);
   }
   return std::nullopt;
+}
+
+OriginRangeCover::OriginRangeCover(const std::vector<OriginRange>& ranges, std::size_t firstRow, std::size_t endRow)
+    : m_ranges(ranges), m_firstRow(firstRow), m_cover(endRow > firstRow ? endRow - firstRow : 0, kNone) {
+  // Each range, in list order, claims the rows of the interval that no earlier
+  // range claimed; skip[i] leads to the first unclaimed row from i on.
+  std::vector<std::size_t> skip(m_cover.size() + 1);
+  for (std::size_t i = 0; i < skip.size(); ++i) skip[i] = i;
+  const auto unclaimed = [&](std::size_t i) {
+    std::size_t root = i;
+    while (skip[root] != root) root = skip[root];
+    while (skip[i] != root) i = std::exchange(skip[i], root);
+    return root;
+  };
+  for (std::size_t k = 0; k < ranges.size(); ++k) {
+    // Excel row numbers first..last are row indexes first - 1..last - 1.
+    const std::size_t lo = std::max(ranges[k].firstRow == 0 ? 0 : ranges[k].firstRow - 1, firstRow);
+    const std::size_t end = std::min(ranges[k].lastRow, endRow);
+    if (lo >= end) continue;
+    for (std::size_t i = unclaimed(lo - firstRow); i < end - firstRow; i = unclaimed(i + 1)) {
+      m_cover[i] = k;
+      skip[i] = i + 1;
+    }
+  }
+}
+
+std::optional<Value> OriginRangeCover::at(std::size_t row) const {
+  if (row < m_firstRow || row - m_firstRow >= m_cover.size()) return checkRange(row, m_ranges);
+  const std::size_t k = m_cover[row - m_firstRow];
+  if (k == kNone) return std::nullopt;
+  return originOf(m_ranges[k]);
 }
 
 OoclTableRows findOoclTable(const Sheet& sheet) {
@@ -200,6 +253,7 @@ OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const Mer
   out.filled = newFilledBook();
   const OoclTableRows rows = findOoclTable(sheet);
   const std::vector<OriginRange> ranges = originRanges(sheet, mergedRangesOfSheet());
+  const OriginRangeCover cover(ranges, rows.header + 1, rows.closing);
 
   Value origin = Value::text(" ");  // yields no codes until the first origin
   for (std::size_t row = rows.header + 1; row < rows.closing; ++row) {
@@ -207,7 +261,7 @@ OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const Mer
     Value cell = sheet.at(row, kOriginColumn);
     if (!cell.isEmpty()) {
       origin = std::move(cell);
-    } else if (auto inherited = checkRange(row, ranges)) {
+    } else if (auto inherited = cover.at(row)) {
       origin = std::move(*inherited);
     }
     const RowPorts ports = portsOf(origin, sheet.at(row, kDestinationColumn), table);

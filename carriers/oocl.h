@@ -43,6 +43,21 @@ std::vector<OriginRange> originRanges(const Sheet& sheet, const std::vector<Merg
 // none covers it. Throws SheetError when the covering range has no value.
 std::optional<Value> checkRange(std::size_t row, const std::vector<OriginRange>& ranges);
 
+// checkRange answered for every row of [firstRow, endRow) at once, in time
+// linear in the ranges and the rows, however many ranges overlap.
+class OriginRangeCover {
+ public:
+  OriginRangeCover(const std::vector<OriginRange>& ranges, std::size_t firstRow, std::size_t endRow);
+  // As checkRange(row, ranges) for a row of the interval.
+  std::optional<Value> at(std::size_t row) const;
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  const std::vector<OriginRange>& m_ranges;
+  std::size_t m_firstRow;
+  std::vector<std::size_t> m_cover;  // per row of the interval: the first covering range, or kNone
+};
+
 // The header row (first row holding "Origin") and the closing row, 0-based.
 struct OoclTableRows {
   std::size_t header = 0;

@@ -1,4 +1,5 @@
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,38 @@ TEST(CheckRange, FirstCoveringRange) {
   EXPECT_THROW(checkRange(9, ranges), SheetError);
   EXPECT_THROW(checkRange(11, ranges), SheetError);
   EXPECT_EQ(checkRange(0, {}), std::nullopt);
+}
+
+TEST(OriginRangeCover, AnswersAsCheckRangeDoes) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<OriginRange> ranges;
+    const int count = static_cast<int>(random() % 8);
+    for (int k = 0; k < count; ++k) {
+      const std::size_t first = random() % 30;  // 0: a row number no reference gives
+      const std::size_t last = first + random() % 12 - 2;
+      std::optional<Value> origin;
+      if (random() % 4 != 0) origin = n(static_cast<double>(k));
+      ranges.push_back({first, last, origin});
+    }
+    const std::size_t firstRow = random() % 10;
+    const std::size_t endRow = firstRow + random() % 25;
+    const OriginRangeCover cover(ranges, firstRow, endRow);
+    for (std::size_t row = 0; row < 40; ++row) {
+      std::optional<Value> expected;
+      bool fails = false;
+      try {
+        expected = checkRange(row, ranges);
+      } catch (const SheetError&) {
+        fails = true;
+      }
+      if (fails) {
+        EXPECT_THROW(cover.at(row), SheetError) << "round " << round << " row " << row;
+      } else {
+        EXPECT_EQ(cover.at(row), expected) << "round " << round << " row " << row;
+      }
+    }
+  }
 }
 
 TEST(ConvertOocl, MergedRangesAreAskedForOnlyOnceTheTableIsFound) {
