@@ -1,0 +1,48 @@
+// Text of .xls workbooks to UTF-8: 16-bit characters, "compressed" 8-bit
+// characters (the low byte of UTF-16, i.e. Latin-1) and, for Excel 5/95
+// workbooks, bytes in the workbook's Windows or Mac code page.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ratedesk {
+
+// Appends the code point as UTF-8.
+void appendUtf8(std::string& out, char32_t codePoint);
+
+// Appends n Latin-1 bytes as UTF-8.
+void appendLatin1(std::string& out, const std::uint8_t* bytes, std::size_t n);
+
+// Turns UTF-16 units, fed in any number of pieces, into UTF-8. A surrogate
+// without its partner becomes U+FFFD.
+class Utf16ToUtf8 {
+ public:
+  explicit Utf16ToUtf8(std::string& out) : m_out(out) {}
+  // Appends n little-endian units.
+  void append(const std::uint8_t* units, std::size_t n);
+  // Ends the text: a pending high surrogate becomes U+FFFD.
+  void finish();
+
+ private:
+  std::string& m_out;
+  char16_t m_high = 0;
+};
+
+// Bytes in a code page (the CODEPAGE record's number) to UTF-8. Bytes the
+// code page does not define become U+FFFD.
+class CodepageText {
+ public:
+  // Throws OpenError for a code page this system cannot convert.
+  explicit CodepageText(std::uint16_t codePage);
+  ~CodepageText();
+  CodepageText(const CodepageText&) = delete;
+  CodepageText& operator=(const CodepageText&) = delete;
+  void append(std::string& out, const std::uint8_t* bytes, std::size_t n);
+
+ private:
+  void* m_iconv = nullptr;  // the iconv_t converting to UTF-8
+};
+
+}  // namespace ratedesk
