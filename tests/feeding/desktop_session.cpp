@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -140,6 +141,13 @@ DesktopSession::DesktopSession(int width, int height, const std::string& outFile
 
   Pipe standinOut;
   std::vector<std::string> env = {"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb"};
+  // Under AddressSanitizer the stand-in, a fixture, is spared two reports
+  // from the system libraries of Qt's xcb backend: libxkbcommon-x11
+  // strndup()s keymap names that are not NUL-terminated within their buffer
+  // (strict string checks), and a plugin that Qt unloads at exit leaves a
+  // leak that can be neither attributed nor suppressed by name.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":strict_string_checks=0:detect_leaks=0");
   env.insert(env.end(), standinEnv.begin(), standinEnv.end());
   m_standin = std::make_unique<ChildProcess>(
       std::vector<std::string>{RATEDESK_RUNTIME_DIR "/rate_entry_standin", outFile}, env, standinOut.write);
