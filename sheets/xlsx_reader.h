@@ -1,7 +1,14 @@
 // Reader of Office Open XML workbooks (.xlsx) on libzip + expat.
+//
+// The first worksheet by position (chart sheets skipped, hidden sheets
+// counted) is read whole; the sheet parts are parsed as they inflate. Every
+// failure (not a zip, a CRC error, a missing part, malformed XML, a part that
+// inflates past its cap, a value that does not parse) is an OpenError whose
+// reason names the file and, where there is one, the part and the cell.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sheets/sheet.h"
@@ -12,7 +19,16 @@ namespace ratedesk {
 // The first worksheet of the package at path. Throws OpenError with a reason.
 Sheet readXlsxFirstSheet(const std::string& path);
 
-// The merged ranges of the named sheet. Throws OpenError with a reason.
+// The merged ranges of the named sheet. Throws OpenError with a reason, also
+// for an unknown sheet name.
 std::vector<MergedRange> readXlsxMergedRanges(const std::string& path, const std::string& sheetName);
+
+// As above, for a package held in memory (the fuzzer feeds these).
+Sheet readXlsxFirstSheetFromBuffer(std::string_view bytes);
+std::vector<MergedRange> readXlsxMergedRangesFromBuffer(std::string_view bytes, const std::string& sheetName);
+
+// The names of all sheets of the package at path (chart sheets included), in
+// workbook order. Throws OpenError with a reason.
+std::vector<std::string> readXlsxSheetNames(const std::string& path);
 
 }  // namespace ratedesk

@@ -1,0 +1,68 @@
+// An Office Open XML package (a zip archive) opened with libzip, whose parts
+// are inflated in chunks with their CRCs checked and their sizes capped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct zip;
+struct zip_file;
+
+namespace ratedesk {
+
+class XlsxPackage;
+
+// One part being inflated. Reads fail with OpenError on a damaged part.
+class XlsxPartStream {
+ public:
+  XlsxPartStream(XlsxPartStream&&) noexcept;
+  ~XlsxPartStream();
+  // Inflates up to `capacity` bytes into buffer; 0 at the end of the part,
+  // after the CRC has been checked. Throws OpenError when the part is damaged
+  // or grows past its declared size (which open() held to the package's cap).
+  std::size_t read(char* buffer, std::size_t capacity);
+  const std::string& name() const { return m_name; }
+
+ private:
+  friend class XlsxPackage;
+  XlsxPartStream(zip_file* file, std::string name, std::uint64_t declared);
+  zip_file* m_file;
+  std::string m_name;
+  std::uint64_t m_declared;
+  std::uint64_t m_got = 0;
+};
+
+class XlsxPackage {
+ public:
+  // The package in the file at path. Throws OpenError when it is not a
+  // readable zip archive.
+  static XlsxPackage openFile(const std::string& path);
+  // The package in memory; bytes must outlive the package.
+  static XlsxPackage openBuffer(std::string_view bytes);
+
+  XlsxPackage(XlsxPackage&&) noexcept;
+  XlsxPackage& operator=(XlsxPackage&&) noexcept;
+  ~XlsxPackage();
+
+  // Whether the package holds the part (names compare without case, as
+  // package part names do).
+  bool has(const std::string& partName) const;
+  // Starts inflating the part. Throws OpenError when it is missing, encrypted,
+  // or declares a size beyond the cap.
+  XlsxPartStream open(const std::string& partName) const;
+
+  // The most bytes any one part may inflate to: 100 times the package's size,
+  // but at least 64 MiB and at most 1 GiB. Tests may lower it.
+  std::uint64_t partCap() const { return m_cap; }
+  void setPartCap(std::uint64_t bytes) { m_cap = bytes; }
+
+ private:
+  XlsxPackage(zip* archive, std::uint64_t packageSize);
+  zip* m_archive;
+  std::uint64_t m_cap;
+};
+
+}  // namespace ratedesk

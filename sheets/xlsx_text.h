@@ -1,0 +1,51 @@
+// The small text forms inside an .xlsx sheet: cell references, numbers,
+// booleans, ISO dates and the _xHHHH_ escapes of SpreadsheetML text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sheets/sheet.h"
+
+namespace ratedesk {
+
+struct CellRef {
+  std::uint32_t row = 0;  // from 0
+  std::uint32_t col = 0;  // from 0
+};
+
+// The text less leading and trailing XML white space (space, tab, CR, LF).
+std::string_view trimXmlSpace(std::string_view text);
+
+// "B7" as (row 6, col 1). Letters in either case, no "$"; nothing when the
+// text is not a reference or lies beyond XFD1048576.
+std::optional<CellRef> parseCellRef(std::string_view text);
+
+// A row number ("7") as its index from 0; nothing unless 1 to 1048576.
+std::optional<std::uint32_t> parseRowNumber(std::string_view text);
+
+// A number as an .xlsx sheet stores it: a decimal with optional sign,
+// fraction and exponent ("12", "-1.5", "1E-05", "+3"), surrounding white space
+// allowed. Nothing for anything else, INF and NaN included, and for a value
+// beyond the range of a double. "-0" gives 0.
+std::optional<double> parseXmlNumber(std::string_view text);
+
+// An unsigned decimal index ("12"), surrounding white space allowed.
+std::optional<std::uint32_t> parseXmlIndex(std::string_view text);
+
+// An xsd:boolean: "1"/"true" or "0"/"false", surrounding white space allowed.
+std::optional<bool> parseXmlBoolean(std::string_view text);
+
+// An ISO 8601 date, date-time or time ("2021-01-02", "2021-01-02T10:20:30.5",
+// "10:20:30") as a date serial in the given date system. Dates before
+// 1 March 1900 follow Excel's 1900 count (1900-01-01 is serial 1).
+// Nothing when the text is not such a value or the day is not a real one.
+std::optional<double> isoDateSerial(std::string_view text, DateSystem system);
+
+// The text with every _xHHHH_ escape replaced by its UTF-16 unit, as UTF-8
+// (surrogate pairs joined; a lone surrogate becomes U+FFFD).
+std::string decodeXEscapes(std::string_view text);
+
+}  // namespace ratedesk

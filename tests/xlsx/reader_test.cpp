@@ -1,0 +1,114 @@
+// The .xlsx reader beyond the golden cases: size caps against zip bombs, the
+// encrypted package on the way through openFirstSheet, and a round trip
+// through our own writer.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include "sheets/errors.h"
+#include "sheets/output_book.h"
+#include "sheets/workbook.h"
+#include "sheets/xlsx_package.h"
+#include "sheets/xlsx_reader.h"
+#include "tests/support/test_support.h"
+
+namespace ratedesk {
+namespace {
+
+std::string reasonOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const OpenError& e) {
+    return e.what();
+  }
+  return "no OpenError";
+}
+
+TEST(XlsxReader, PartCapFollowsThePackageSize) {
+  const std::string bytes = test::readFile(test::sourcePath("tests/xlsx/golden/cell_kinds/input.xlsx"));
+  XlsxPackage package = XlsxPackage::openBuffer(bytes);
+  EXPECT_EQ(package.partCap(), 64u * 1024 * 1024);  // the floor, for a small file
+  package.setPartCap(1000);
+  const std::string reason = reasonOf([&] { package.open("xl/worksheets/sheet1.xml"); });
+  EXPECT_NE(reason.find("xl/worksheets/sheet1.xml declares"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("more than the 1000"), std::string::npos) << reason;
+}
+
+// A small package whose sheet part inflates to 72 MiB of white space.
+void writeZipBomb(const std::string& path) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(archive, nullptr);
+  static const std::string kRels =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+      "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+      "Target=\"xl/workbook.xml\"/></Relationships>";
+  static const std::string kWorkbook =
+      "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+      "<sheet name=\"Bomb\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+  static const std::string kWorkbookRels =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+      "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+      "Target=\"worksheets/sheet1.xml\"/></Relationships>";
+  static const std::string kSheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
+                                    std::string(72u << 20, ' ') + "</worksheet>";
+  const std::pair<const char*, const std::string*> parts[] = {
+      {"_rels/.rels", &kRels},
+      {"xl/workbook.xml", &kWorkbook},
+      {"xl/_rels/workbook.xml.rels", &kWorkbookRels},
+      {"xl/worksheets/sheet1.xml", &kSheet}};
+  for (const auto& [name, data] : parts) {
+    zip_source_t* source = zip_source_buffer(archive, data->data(), data->size(), 0);
+    ASSERT_NE(source, nullptr);
+    ASSERT_GE(zip_file_add(archive, name, source, ZIP_FL_OVERWRITE), 0);
+  }
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+TEST(XlsxReader, RefusesAZipBomb) {
+  test::ScratchDir dir;
+  const std::string path = dir.file("bomb.xlsx");
+  writeZipBomb(path);
+  ASSERT_LT(std::filesystem::file_size(path), 1u << 20);
+  const std::string reason = reasonOf([&] { readXlsxFirstSheet(path); });
+  EXPECT_NE(reason.find("xl/worksheets/sheet1.xml declares"), std::string::npos) << reason;
+}
+
+TEST(XlsxReader, EncryptedPackageFailsThroughEitherDoor) {
+  // An encrypted .xlsx is a compound file: openFirstSheet hands it to the .xls
+  // reader, and the .xlsx reader alone says what it is.
+  const std::string path = test::sourcePath("tests/xlsx/golden/encrypted_package/input.xlsx");
+  EXPECT_EQ(detectFormat(path), WorkbookFormat::Xls);
+  EXPECT_THROW(openFirstSheet(path), OpenError);
+  EXPECT_NE(reasonOf([&] { readXlsxFirstSheet(path); }).find("compound file"), std::string::npos);
+}
+
+TEST(XlsxReader, ReadsWhatOurWriterWrites) {
+  OutputBook book;
+  const Value values[] = {Value::text("Origin"), Value::text(" CNSHA\t"), Value::number(0.1 + 0.2),
+                          Value::number(-1e-300), Value::number(1e16), Value::number(1250.5),
+                          Value::boolean(true), Value::error(42), Value::text("Qingdao \xE9\x9D\x92\xE5\xB2\x9B"),
+                          Value::text("a\r\nb _x0041_")};
+  std::size_t col = 1;
+  for (const Value& value : values) book.set(2, col++, value);
+  book.set(3, 2, Value::text(""));
+  book.setRed(3, 2);
+  test::ScratchDir dir;
+  book.save(dir.file("out.xlsx"));
+  const Sheet sheet = openFirstSheet(dir.file("out.xlsx"));
+  EXPECT_EQ(sheet.rows(), 2u);  // the red empty cell is a formatted blank
+  EXPECT_EQ(sheet.cols(), std::size(values));
+  col = 0;
+  for (const Value& value : values) {
+    EXPECT_EQ(sheet.at(1, col), value) << test::describe(value);
+    EXPECT_EQ(sheet.at(1, col).isText(), value.isText()) << test::describe(value);
+    ++col;
+  }
+}
+
+}  // namespace
+}  // namespace ratedesk

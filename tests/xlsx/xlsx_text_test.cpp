@@ -1,0 +1,177 @@
+// The small text forms of .xlsx sheets: references, numbers, ISO dates,
+// escapes, relationship targets.
+#include <cmath>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "sheets/errors.h"
+#include "sheets/xlsx_text.h"
+#include "sheets/xlsx_workbook.h"
+
+namespace ratedesk {
+namespace {
+
+TEST(XlsxText, CellReferences) {
+  struct Case {
+    const char* text;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> rowCol;
+  };
+  const Case cases[] = {
+      {"A1", std::pair{0u, 0u}},           {"B7", std::pair{6u, 1u}},        {"Z1", std::pair{0u, 25u}},
+      {"AA1", std::pair{0u, 26u}},         {"AD3", std::pair{2u, 29u}},      {"ba2", std::pair{1u, 52u}},
+      {"XFD1048576", std::pair{1048575u, 16383u}},
+      {"XFE1", std::nullopt},              {"A1048577", std::nullopt},       {"A0", std::nullopt},
+      {"A", std::nullopt},                 {"1", std::nullopt},              {"", std::nullopt},
+      {"$A$1", std::nullopt},              {"A1 ", std::nullopt},            {"AAAA1", std::nullopt},
+      {"A-1", std::nullopt},               {"A99999999", std::nullopt},      {"A1:B2", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto ref = parseCellRef(c.text);
+    ASSERT_EQ(ref.has_value(), c.rowCol.has_value()) << c.text;
+    if (ref) {
+      EXPECT_EQ(ref->row, c.rowCol->first) << c.text;
+      EXPECT_EQ(ref->col, c.rowCol->second) << c.text;
+    }
+  }
+}
+
+TEST(XlsxText, Numbers) {
+  struct Case {
+    const char* text;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {"12", 12.0},
+      {"-1.5", -1.5},
+      {" 12", 12.0},  // xsd:double allows white space around the number
+      {"12\n", 12.0},
+      {"+3", 3.0},
+      {"1e5", 1e5},
+      {"1E-05", 1e-05},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {"0.30000000000000004", 0.30000000000000004},
+      {"1.7976931348623157e308", 1.7976931348623157e308},
+      {"", std::nullopt},
+      {"1,5", std::nullopt},
+      {"12abc", std::nullopt},
+      {"1 2", std::nullopt},
+      {"INF", std::nullopt},
+      {"-inf", std::nullopt},
+      {"NaN", std::nullopt},
+      {"0x10", std::nullopt},
+      {"+-1", std::nullopt},
+      {"--1", std::nullopt},
+      {"1e999", std::nullopt},
+      {"e5", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto value = parseXmlNumber(c.text);
+    ASSERT_EQ(value.has_value(), c.value.has_value()) << c.text;
+    if (value) {
+      EXPECT_EQ(*value, *c.value) << c.text;
+    }
+  }
+  EXPECT_FALSE(std::signbit(*parseXmlNumber("-0")));  // Excel shows no negative zero
+}
+
+TEST(XlsxText, IndexesAndBooleans) {
+  EXPECT_EQ(parseXmlIndex("0"), 0u);
+  EXPECT_EQ(parseXmlIndex(" 17 "), 17u);
+  EXPECT_EQ(parseXmlIndex("4294967295"), 4294967295u);
+  for (const char* bad : {"", "-1", "+1", "1.0", "4294967296", "1e2"}) EXPECT_FALSE(parseXmlIndex(bad)) << bad;
+  EXPECT_EQ(parseXmlBoolean("1"), true);
+  EXPECT_EQ(parseXmlBoolean("true"), true);
+  EXPECT_EQ(parseXmlBoolean("0"), false);
+  EXPECT_EQ(parseXmlBoolean(" false "), false);
+  for (const char* bad : {"", "2", "TRUE", "yes", "-1"}) EXPECT_FALSE(parseXmlBoolean(bad)) << bad;
+}
+
+TEST(XlsxText, IsoDates) {
+  struct Case {
+    const char* text;
+    DateSystem system;
+    std::optional<double> serial;
+  };
+  const Case cases[] = {
+      {"2020-01-01", DateSystem::D1900, 43831.0},
+      {"2024-01-02", DateSystem::D1904, 43831.0},
+      {"1900-03-01", DateSystem::D1900, 61.0},
+      {"1900-02-28", DateSystem::D1900, 59.0},  // Excel's count before its 29 February 1900
+      {"1900-01-01", DateSystem::D1900, 1.0},
+      {"1904-01-01", DateSystem::D1904, 0.0},
+      {"2000-02-29", DateSystem::D1900, 36585.0},
+      {"9999-12-31", DateSystem::D1900, 2958465.0},
+      {"2020-01-01T12:00:00", DateSystem::D1900, 43831.5},
+      {"2020-01-01T06:00", DateSystem::D1900, 43831.25},
+      {"2020-01-01T00:00:00.5", DateSystem::D1900, 43831.0 + 0.5 / 86400.0},
+      {"18:00:00", DateSystem::D1900, 0.75},
+      {"18:00:00", DateSystem::D1904, 0.75},
+      {"2021-02-29", DateSystem::D1900, std::nullopt},
+      {"1900-02-29", DateSystem::D1900, std::nullopt},
+      {"2020-13-01", DateSystem::D1900, std::nullopt},
+      {"2020-00-10", DateSystem::D1900, std::nullopt},
+      {"2020-1-1", DateSystem::D1900, std::nullopt},
+      {"2020-01-01 12:00:00", DateSystem::D1900, std::nullopt},
+      {"2020-01-01T24:00:00", DateSystem::D1900, std::nullopt},
+      {"2020-01-01T12:60:00", DateSystem::D1900, std::nullopt},
+      {"2020-01-01T12:00:00Z", DateSystem::D1900, std::nullopt},
+      {"2020-01-01T12:00:00.", DateSystem::D1900, std::nullopt},
+      {"2020-01-01T", DateSystem::D1900, std::nullopt},
+      {"43831", DateSystem::D1900, std::nullopt},
+      {"", DateSystem::D1900, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto serial = isoDateSerial(c.text, c.system);
+    ASSERT_EQ(serial.has_value(), c.serial.has_value()) << c.text;
+    if (serial) {
+      EXPECT_EQ(*serial, *c.serial) << c.text;
+    }
+  }
+}
+
+TEST(XlsxText, Escapes) {
+  struct Case {
+    const char* text;
+    const char* decoded;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"a_x000D__x000A_b", "a\r\nb"},
+      {"_x0041__x0042_", "AB"},
+      {"_x005F_x0041_", "_x0041_"},  // an escaped underscore keeps the rest literal
+      {"_x00e9_", "\xC3\xA9"},
+      {"_x20AC_", "\xE2\x82\xAC"},
+      {"_xD83D__xDE00_", "\xF0\x9F\x98\x80"},
+      {"_xD83D_x", "\xEF\xBF\xBD" "x"},  // a lone surrogate
+      {"_xDE00_", "\xEF\xBF\xBD"},
+      {"_x41_", "_x41_"},
+      {"_xGGGG_", "_xGGGG_"},
+      {"_x0041", "_x0041"},
+      {"__x0041_", "_A"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decodeXEscapes(c.text), c.decoded) << c.text;
+}
+
+TEST(XlsxText, RelationshipTargets) {
+  struct Case {
+    const char* source;
+    const char* target;
+    const char* part;
+  };
+  const Case cases[] = {
+      {"xl/workbook.xml", "worksheets/sheet1.xml", "xl/worksheets/sheet1.xml"},
+      {"xl/workbook.xml", "/xl/worksheets/sheet1.xml", "xl/worksheets/sheet1.xml"},
+      {"xl/workbook.xml", "../data/sheet.xml", "data/sheet.xml"},
+      {"xl/workbook.xml", "./a/./b/../c.xml", "xl/a/c.xml"},
+      {"", "xl/workbook.xml", "xl/workbook.xml"},
+      {"workbook.xml", "sheet1.xml", "sheet1.xml"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(resolveTarget(c.source, c.target), c.part) << c.target;
+  EXPECT_THROW(resolveTarget("xl/workbook.xml", "../../etc/passwd"), OpenError);
+  EXPECT_THROW(resolveTarget("", "/../x.xml"), OpenError);
+}
+
+}  // namespace
+}  // namespace ratedesk
