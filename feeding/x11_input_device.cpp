@@ -23,12 +23,21 @@ int recordXError(Display*, XErrorEvent* event) {
   return 0;
 }
 
+// The length of the UTF-8 sequence that starts with lead; 0 when lead cannot start one.
+std::size_t sequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead >> 5) == 0x6) return 2;
+  if ((lead >> 4) == 0xE) return 3;
+  if ((lead >> 3) == 0x1E) return 4;
+  return 0;
+}
+
 // The code points of a UTF-8 text. Throws InputError for malformed UTF-8.
 std::vector<char32_t> codePoints(std::string_view text) {
   std::vector<char32_t> out;
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    const std::size_t length = sequenceLength(lead);
     if (length == 0 || i + length > text.size()) throw InputError("the text to type is not valid UTF-8");
     char32_t cp = length == 1 ? lead : (lead & (0x7F >> length));
     for (std::size_t k = 1; k < length; ++k) {
@@ -71,7 +80,8 @@ struct X11InputDevice::Impl {
     XSync(display, False);
     XSetErrorHandler(previous);
     if (g_xErrorCode != 0) {
-      throw InputError("the X server refused the synthesised input (X error code " + std::to_string(g_xErrorCode) + ")");
+      throw InputError("the X server refused the synthesised input (X error code " + std::to_string(g_xErrorCode) +
+                       ")");
     }
   }
 
