@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "carriers/hyundai.h"
 #include "carriers/oocl.h"
 #include "carriers/port_table.h"
 #include "cli/cli_desk.h"
@@ -55,12 +56,30 @@ int convertOocl(const Args& args) {
   }
 }
 
+// convert hyundai FILE
+int convertHyundai(const Args& args) {
+  if (args.size() != 1 || args[0].starts_with("--")) return usageError("convert hyundai takes one FILE");
+  CliDesk desk({args[0]});
+  ScopedDesk installed(desk);
+  try {
+    const HyundaiSummary summary = Excel_Hyunday();
+    nlohmann::ordered_json result;
+    result["elapsed_seconds"] = summary.elapsedSeconds;
+    result["path_stem"] = summary.pathStem;
+    result["lines"] = summary.lines;
+    return printResult(result);
+  } catch (const Failure& e) {
+    return jobFailed(e.what());
+  }
+}
+
 struct Carrier {
   std::string_view name;
   int (*convert)(const Args& args);  // the arguments after the carrier's name
 };
 
-constexpr std::array<Carrier, 1> kCarriers = {{
+constexpr std::array<Carrier, 2> kCarriers = {{
+    {"hyundai", convertHyundai},
     {"oocl", convertOocl},
 }};
 

@@ -1,0 +1,51 @@
+// The golden cases: each folder under golden/ holds input.xlsx and input.xls
+// (the same cells) and either expected.txt (line count, Filled and
+// CubicValues cells) or failure.txt (the reason the conversion fails with).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "carriers/hyundai_sheet_reader.h"
+#include "sheets/errors.h"
+#include "sheets/workbook.h"
+#include "tests/hyundai/job_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace ratedesk {
+namespace {
+
+// What converting the file gives, in the form of expected.txt or failure.txt.
+std::string conversionText(const std::string& input) {
+  const Sheet sheet = openFirstSheet(input);  // a reader failure is no expected outcome
+  try {
+    const HyundaiConversion c = readHyundaiSheet(sheet, OriginCodes::Mapped);
+    return "lines " + std::to_string(c.lineCount()) + "\n[Filled]\n" + test::describe(c.filled) + "[CubicValues]\n" +
+           test::describe(c.cubicValues);
+  } catch (const Failure& e) {
+    return std::string(e.what()) + "\n";
+  }
+}
+
+void checkGolden(const std::string& extension) {
+  const std::vector<std::string> cases = test::goldenCases("tests/hyundai/golden");
+  ASSERT_FALSE(cases.empty());
+  for (const std::string& folder : cases) {
+    SCOPED_TRACE(folder + "/input." + extension);
+    const bool fails = std::filesystem::exists(folder + "/failure.txt");
+    const std::string expected = test::readFile(folder + (fails ? "/failure.txt" : "/expected.txt"));
+    ASSERT_FALSE(expected.empty());
+    try {
+      EXPECT_EQ(conversionText(folder + "/input." + extension), expected);
+    } catch (const Failure& e) {
+      ADD_FAILURE() << "the input cannot be read: " << e.what();
+    }
+  }
+}
+
+TEST(HyundaiGolden, Xlsx) { checkGolden("xlsx"); }
+TEST(HyundaiGolden, Xls) { checkGolden("xls"); }
+
+}  // namespace
+}  // namespace ratedesk
