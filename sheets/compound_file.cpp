@@ -214,6 +214,10 @@ std::vector<std::uint32_t> CompoundFile::readChain(const std::vector<std::uint32
   std::uint32_t s = start;
   while (needed == 0 ? s != kEndOfChain : chain.size() < needed) {
     if (s >= limit) {
+      if (s < table.size() && &table == &m_fat) {
+        throw OpenError("the file is cut off: " + std::string(what) + " goes on in sector " + std::to_string(s) +
+                        ", past the end of the file");
+      }
       throw OpenError(std::string(what) + " is broken: its sector chain " +
                       (s == kEndOfChain ? "ends early" : "leads outside the file"));
     }
