@@ -1,7 +1,33 @@
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/cli_desk.h"
 #include "cli/commands.h"
+#include "compare/difference_json.h"
+#include "compare/rate_difference.h"
+#include "sheets/errors.h"
 
 namespace ratedesk::cli {
 
-int diffCommand(const Args&) { return usageError("diff: not built yet"); }
+// diff OLD NEW: the Rate Difference Finder with its two dialogs answered.
+int diffCommand(const Args& args) {
+  if (args.size() != 2) return usageError("diff takes OLD and NEW");
+  for (const std::string& arg : args) {
+    if (arg.starts_with("--")) return usageError("diff: unknown option " + arg);
+  }
+  CliDesk desk({args[0], args[1]});
+  ScopedDesk installed(desk);
+  try {
+    const DiffSummary summary = comp();
+    nlohmann::ordered_json result;
+    result["differences"] = differencesJson(summary.differences);
+    result["old_file_name"] = summary.oldFileName;
+    std::cout << result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    return kExitOk;
+  } catch (const Failure& e) {
+    return jobFailed(e.what());
+  }
+}
 
 }  // namespace ratedesk::cli

@@ -1,0 +1,88 @@
+"""Writes the golden cases of the Rate Difference Finder: one folder per case
+under golden/, each with old.xlsx, new.xlsx, old.xls and new.xls (an old and a
+new issue of a Hyundai sheet) and expected.txt: the differences in order and
+the two "_updated" workbooks in the golden text form.
+
+Run with Debian's /usr/bin/python3 from this folder; commit what it writes.
+"""
+
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hyundai"))
+from hyundai_fixture import Err, compare, describe_book, describe_value, read_hyundai, write_both  # noqa: E402
+
+
+def issue(routes, contract="HDMU-AUS-2401"):
+    """A Hyundai sheet: routes (origin, 20', 40', 40'HC, via) from row index 11, closing row at 30."""
+    cells = {(0, 1): "HMM RATE SHEET - CHINA TO AUSTRALIA EAST COAST", (2, 1): "S/C NO.", (2, 2): contract,
+             (9, 1): "NO.", (9, 2): "POL", (9, 3): "20'", (9, 4): "40'", (9, 5): "40'HC", (9, 10): "ROUTING",
+             (30, 1): "REMARKS"}
+    for i, (origin, d, e, f, via) in enumerate(routes):
+        r = 11 + i
+        for col, v in ((1, float(i + 1)), (2, origin), (3, d), (4, e), (5, f), (10, via), (15, 45292.0),
+                       (16, 45657.0)):
+            if v is not None:
+                cells[(r, col)] = v
+    return cells
+
+
+CASES = {
+    # One changed 20' rate, one changed 40'HC rate, equal rates elsewhere;
+    # "CNSHA" stays unmapped in the updated Filled workbook.
+    "changed_rate": (
+        issue([("CNSHA", 1000.0, 2000.0, 2100.0, "VIA BUSAN"), ("CNNGB", 1500.0, 2500.0, 2600.0, "DIRECT")]),
+        issue([("CNSHA", 1200.0, 2000.0, 2100.0, "VIA BUSAN"), ("CNNGB", 1500.0, 2500.0, 2650.0, "DIRECT")],
+              contract="HDMU-AUS-2402")),
+    # Two new lines of the old line's key: 1000 to 1200, then 1200 to 1300.
+    "running_old_rate": (
+        issue([("CNSHA", 1000.0, 2000.0, 2100.0, "VIA BUSAN")]),
+        issue([("CNSHA", 1200.0, 2000.0, 2100.0, "VIA BUSAN"), ("CNSHA", 1300.0, 2000.0, 2100.0, "VIA KAOHSIUNG")])),
+    # A sheet against itself, one origin on two routes: three entries for the 20' lines.
+    "self_two_routes": (
+        issue([("CNSHA", 1000.0, 2000.0, 2100.0, "VIA BUSAN"), ("CNSHA", 1100.0, 2000.0, 2100.0, "VIA KAOHSIUNG")]),
+        None),
+    # Text never equals a number, in rates and in keys; booleans and error
+    # codes compare as the numbers they are.
+    "text_against_number": (
+        issue([("CNSHA", "1000", True, Err(42), "BUSAN"), ("1", 500.0, 600.0, 700.0, "BUSAN"),
+               (7.0, 10.0, 20.0, 30.0, "BUSAN")]),
+        issue([("CNSHA", 1000.0, 1.0, 42.0, "BUSAN"), (1.0, 501.0, 601.0, 701.0, "BUSAN"),
+               (Err(7), 11.0, 20.0, 30.0, "BUSAN")])),
+    # An empty old rate and an empty new rate are rates like any other.
+    "empty_rates": (
+        issue([("CNSHA", 1000.0, None, 2000.0, "BUSAN")]),
+        issue([("CNSHA", 1000.0, 900.0, None, "BUSAN")])),
+    # Routes only in one of the sheets give nothing.
+    "different_lengths": (
+        issue([("CNSHA", 1000.0, 2000.0, 2100.0, "BUSAN"), ("CNXMN", 800.0, 1600.0, 1700.0, "BUSAN")]),
+        issue([("CNTAO", 900.0, 1900.0, 2000.0, "BUSAN"), ("CNSHA", 1000.0, 2000.0, 2200.0, "BUSAN"),
+               ("CNDLC", 950.0, 1950.0, 2050.0, "BUSAN"), ("CNSHA ", 1.0, 2.0, 3.0, "BUSAN")])),
+}
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    root = os.path.join(here, "golden")
+    shutil.rmtree(root, ignore_errors=True)
+    for name, (old_cells, new_cells) in CASES.items():
+        new_cells = new_cells if new_cells is not None else old_cells
+        folder = os.path.join(root, name)
+        os.makedirs(folder)
+        write_both(folder, "old", old_cells)
+        write_both(folder, "new", new_cells)
+        old = read_hyundai(old_cells, False, mapped=False)
+        new = read_hyundai(new_cells, False, mapped=False)
+        entries = compare(old, new)
+        with open(os.path.join(folder, "expected.txt"), "w") as f:
+            f.write("[Differences]\n")
+            for n, entry in enumerate(entries, 1):
+                f.write("%d: %s\n" % (n, "; ".join(
+                    "%s %s" % (key, describe_value(v))
+                    for key, v in zip(("Origin", "Destination", "Cubic_Value", "Old_Rate", "New_Rate"), entry))))
+            f.write("[Filled_updated]\n%s[CubicValues_updated]\n%s" % (describe_book(old[0]), describe_book(old[1])))
+
+
+if __name__ == "__main__":
+    main()

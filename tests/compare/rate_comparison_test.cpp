@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "carriers/hyundai_sheet_reader.h"
+#include "compare/rate_comparison.h"
+#include "tests/support/test_support.h"
+
+namespace ratedesk {
+namespace {
+
+std::string describeChanges(const RateChanges& changes) {
+  std::string out;
+  for (const Difference& d : changes.differences) {
+    out += test::describe(d.origin) + " | " + test::describe(d.destination) + " | " + test::describe(d.container) +
+           " | " + test::describe(d.oldRate) + " -> " + test::describe(d.newRate) + "\n";
+  }
+  for (std::size_t a = 0; a < changes.finalRates.size(); ++a) {
+    out += std::to_string(a + 1) + " " + test::describe(changes.finalRates[a]) + (changes.changed[a] ? " red" : "") +
+           "\n";
+  }
+  return out;
+}
+
+RateLine line(Value origin, Value rate) { return {std::move(origin), Value::text("AUEC"), Value::text("20Gp"), std::move(rate)}; }
+
+TEST(RateComparison, KeysCompareAsCellValues) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    Value oldOrigin;
+    Value newOrigin;
+    bool match;
+  } cases[] = {
+      {"identical text", Value::text("CNSHA"), Value::text("CNSHA"), true},
+      {"case counts", Value::text("CNSHA"), Value::text("cnsha"), false},
+      {"a trailing space counts", Value::text("CNSHA"), Value::text("CNSHA "), false},
+      {"text never equals a number", Value::text("1"), Value::number(1), false},
+      {"a boolean equals its number", Value::boolean(true), Value::number(1), true},
+      {"an error code equals its number", Value::error(7), Value::number(7), true},
+      {"FALSE equals 0", Value::boolean(false), Value::number(0), true},
+      {"-0.0 equals 0.0", Value::number(-0.0), Value::number(0.0), true},
+      {"an empty cell equals the empty text", Value(), Value::text(""), true},
+      {"the empty text is not a space", Value::text(""), Value::text(" "), false},
+      {"the empty text is not zero", Value(), Value::number(0), false},
+      {"numbers compare exactly", Value::number(0.1 + 0.2), Value::number(0.3), false},
+      {"NaN equals nothing", Value::number(nan), Value::number(nan), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<RateLine> oldLines = {line(c.oldOrigin, Value::number(1000))};
+    const std::vector<RateLine> newLines = {line(c.newOrigin, Value::number(1200))};
+    const RateChanges indexed = compareRateLines(oldLines, newLines);
+    EXPECT_EQ(indexed.differences.size(), c.match ? 1u : 0u);
+    EXPECT_EQ(describeChanges(indexed), describeChanges(compareRateLinesPairwise(oldLines, newLines)));
+  }
+}
+
+TEST(RateComparison, RatesCompareAsCellValues) {
+  const struct {
+    Value oldRate;
+    Value newRate;
+    bool changed;
+  } cases[] = {
+      {Value::number(1000), Value::number(1000), false},   {Value::text("1000"), Value::number(1000), true},
+      {Value::boolean(true), Value::number(1), false},     {Value::error(42), Value::number(42), false},
+      {Value(), Value::text(""), false},                   {Value(), Value::number(900), true},
+      {Value::number(-0.0), Value::number(0.0), false},    {Value::text("ON REQUEST"), Value::text("ON REQUEST"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(test::describe(c.oldRate) + " / " + test::describe(c.newRate));
+    const RateChanges changes = compareRateLines({line(Value::text("CNSHA"), c.oldRate)}, {line(Value::text("CNSHA"), c.newRate)});
+    ASSERT_EQ(changes.differences.size(), c.changed ? 1u : 0u);
+    EXPECT_EQ(changes.changed[0], c.changed);
+    EXPECT_EQ(test::describe(changes.finalRates[0]), test::describe(c.changed ? c.newRate : c.oldRate));
+  }
+}
+
+// Random Hyundai sheets with few origins, so that keys repeat within and
+// across the two sheets, and rates of every kind.
+class SheetMaker {
+ public:
+  explicit SheetMaker(unsigned seed) : m_random(seed) {}
+
+  Sheet make() {
+    SheetBuilder b;
+    b.setText(1, 1, "S/C NO.");
+    b.setText(1, 2, "HDMU");
+    b.setText(3, 2, "POL");
+    const std::uint32_t routes = pick(25);
+    const std::uint32_t closing = std::max<std::uint32_t>(16, 6 + routes + pick(3));
+    for (std::uint32_t row = 5; row + 1 < closing; ++row) {
+      if (pick(6) == 0) continue;  // a blank row between routes
+      setOrigin(b, row);
+      setRate(b, row, 3, false);
+      setRate(b, row, 4, true);
+      setRate(b, row, 5, true);
+      b.setText(row, 10, "VIA BUSAN");
+      b.setNumber(row, 15, 45292);
+      b.setNumber(row, 16, 45657);
+    }
+    b.setText(closing, 1, "REMARKS");
+    return std::move(b).finish();
+  }
+
+ private:
+  std::uint32_t pick(std::uint32_t n) { return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(m_random); }
+
+  void setOrigin(SheetBuilder& b, std::uint32_t row) {
+    switch (pick(9)) {
+      case 0: b.setText(row, 2, "CNNGB"); break;
+      case 1: b.setText(row, 2, "cnsha"); break;
+      case 2: b.setText(row, 2, "1"); break;
+      case 3: b.setNumber(row, 2, 1); break;
+      case 4: b.setBoolean(row, 2, true); break;
+      case 5: b.setNumber(row, 2, -0.0); break;
+      case 6: b.setNumber(row, 2, 0.0); break;
+      case 7: b.setError(row, 2, 7); break;
+      default: b.setText(row, 2, "CNSHA"); break;
+    }
+  }
+
+  // Column D must hold something for the row to be a route.
+  void setRate(SheetBuilder& b, std::uint32_t row, std::uint32_t col, bool mayBeEmpty) {
+    switch (pick(mayBeEmpty ? 9 : 8)) {
+      case 0: b.setNumber(row, col, 1000); break;
+      case 1: b.setNumber(row, col, 1200); break;
+      case 2: b.setText(row, col, "1000"); break;
+      case 3: b.setBoolean(row, col, true); break;
+      case 4: b.setNumber(row, col, 1); break;
+      case 5: b.setError(row, col, 42); break;
+      case 6: b.setNumber(row, col, 42); break;
+      case 7: b.setText(row, col, " "); break;
+      default: break;  // empty
+    }
+  }
+
+  std::mt19937 m_random;
+};
+
+TEST(RateComparison, IndexedEqualsPairwiseOnRandomSheets) {
+  SheetMaker maker(20240117);
+  std::size_t differences = 0;
+  for (int pair = 0; pair < 200; ++pair) {
+    SCOPED_TRACE(pair);
+    HyundaiConversion oldIssue = readHyundaiSheet(maker.make(), OriginCodes::AsRead);
+    const HyundaiConversion newIssue = readHyundaiSheet(maker.make(), OriginCodes::AsRead);
+    const auto oldLines = rateLinesOf(oldIssue.filled, oldIssue.cubicValues, 3 * oldIssue.routes);
+    const auto newLines = rateLinesOf(newIssue.filled, newIssue.cubicValues, 3 * newIssue.routes);
+    const RateChanges indexed = compareRateLines(oldLines, newLines);
+    const RateChanges pairwise = compareRateLinesPairwise(oldLines, newLines);
+    ASSERT_EQ(describeChanges(indexed), describeChanges(pairwise));
+    differences += indexed.differences.size();
+
+    HyundaiConversion pairwiseIssue = oldIssue;
+    applyRateChanges(indexed, oldIssue.filled, oldIssue.cubicValues);
+    applyRateChanges(pairwise, pairwiseIssue.filled, pairwiseIssue.cubicValues);
+    ASSERT_EQ(test::describe(oldIssue.filled), test::describe(pairwiseIssue.filled));
+    ASSERT_EQ(test::describe(oldIssue.cubicValues), test::describe(pairwiseIssue.cubicValues));
+  }
+  EXPECT_GT(differences, 5000u) << "the generated sheets hardly share keys";
+}
+
+}  // namespace
+}  // namespace ratedesk

@@ -1,0 +1,181 @@
+// comp through a scripted desk, on real workbook files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "carriers/hyundai_sheet_reader.h"
+#include "compare/rate_comparison.h"
+#include "compare/rate_difference.h"
+#include "sheets/errors.h"
+#include "sheets/scripted_desk.h"
+#include "sheets/workbook.h"
+#include "tests/hyundai/job_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace ratedesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOpenOld = "open Select Old Excel File @ /";
+const std::string kOpenNew = "open Select New Excel File @ /";
+const std::string kCompleted = "information Process Status: Process Completed";
+
+std::string golden(const std::string& name) { return test::sourcePath("tests/compare/golden/" + name); }
+std::string hyundaiGolden(const std::string& name) { return test::sourcePath("tests/hyundai/golden/" + name); }
+
+std::string place(const test::ScratchDir& dir, const std::string& source, const std::string& name) {
+  fs::create_directories(dir.path() / "Rates.2024");
+  const std::string path = dir.file("Rates.2024/" + name);
+  fs::copy_file(source, path);
+  return path;
+}
+
+// The old conversion as the job should save it.
+HyundaiConversion expectedUpdate(const std::string& oldPath, const std::string& newPath) {
+  HyundaiConversion oldIssue = readHyundaiSheet(openFirstSheet(oldPath), OriginCodes::AsRead);
+  const HyundaiConversion newIssue = readHyundaiSheet(openFirstSheet(newPath), OriginCodes::AsRead);
+  applyRateChanges(compareRateLines(rateLinesOf(oldIssue.filled, oldIssue.cubicValues, 3 * oldIssue.routes),
+                                    rateLinesOf(newIssue.filled, newIssue.cubicValues, 3 * newIssue.routes)),
+                   oldIssue.filled, oldIssue.cubicValues);
+  return oldIssue;
+}
+
+TEST(RateDifferenceJob, ComparesSavesTheOldConversionAndReports) {
+  const struct {
+    std::string extension;
+    std::string oldName;
+    std::string filledUpdated;
+    std::string cubicUpdated;
+  } cases[] = {
+      {"xlsx", "March.xlsx", "March_Filled_updated.xlsx", "March_CubicValues_updated.xlsx"},
+      {"xls", "March.Asia.xls", "March_Filled_updated.Asia", "March_CubicValues_updated.Asia"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.oldName);
+    test::ScratchDir dir;
+    const std::string oldPath = place(dir, golden("changed_rate/old." + c.extension), c.oldName);
+    const std::string newPath = place(dir, golden("changed_rate/new." + c.extension), "April.v2." + c.extension);
+    ScriptedDesk desk({oldPath, newPath});
+    ScopedDesk installed(desk);
+    const DiffSummary summary = comp();
+
+    EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{kOpenOld, kOpenNew, kCompleted}));
+    EXPECT_EQ(summary.oldFileName, c.oldName);
+    ASSERT_EQ(summary.differences.size(), 2u);
+    const Difference& first = summary.differences[0];
+    EXPECT_EQ(test::describe(first.origin) + test::describe(first.destination) + test::describe(first.container) +
+                  test::describe(first.oldRate) + test::describe(first.newRate),
+              "text \"CNSHA\"text \"AUEC\"text \"20Gp\"number 1000.0number 1200.0");
+    EXPECT_EQ(test::describe(summary.differences[1].container), "text \"40Hc\"");
+
+    std::vector<std::string> files = {"April.v2." + c.extension, c.cubicUpdated, c.filledUpdated, c.oldName};
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(test::filesIn(dir.file("Rates.2024")), files);
+    const HyundaiConversion expected = expectedUpdate(oldPath, newPath);
+    EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/" + c.filledUpdated)), test::describeWritten(expected.filled));
+    EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/" + c.cubicUpdated)),
+              test::describeWritten(expected.cubicValues));
+  }
+}
+
+// openpyxl, independent of our reader, sees the red fills and the kinds.
+TEST(RateDifferenceJob, RedFillsReadByOpenpyxl) {
+  test::ScratchDir dir;
+  const std::string oldPath = place(dir, golden("empty_rates/old.xlsx"), "Old.xlsx");
+  const std::string newPath = place(dir, golden("empty_rates/new.xlsx"), "New.xlsx");
+  ScriptedDesk desk({oldPath, newPath});
+  ScopedDesk installed(desk);
+  comp();
+  const std::string dumped = test::runPython(R"(
+import sys, openpyxl
+for path in sys.argv[1:]:
+    with open(path, "rb") as f:
+        ws = openpyxl.load_workbook(f).worksheets[0]
+    for ref in ("A1", "A2", "A3", "A4", "B2"):
+        c = ws[ref]
+        print(ref, repr(c.value), c.fill.fill_type, c.fill.fgColor.rgb, c.fill.bgColor.rgb)
+)",
+                                             test::shellQuote(dir.file("Rates.2024/Old_Filled_updated.xlsx")) + " " +
+                                                 test::shellQuote(dir.file("Rates.2024/Old_CubicValues_updated.xlsx")));
+  EXPECT_EQ(dumped,
+            "A1 'Origin' None 00000000 00000000\n"
+            "A2 'CNSHA' None 00000000 00000000\n"
+            "A3 'CNSHA' solid FFFF0000 FFFF0000\n"
+            "A4 'CNSHA' solid FFFF0000 FFFF0000\n"
+            "B2 'AUEC' None 00000000 00000000\n"
+            "A1 1000 None 00000000 00000000\n"
+            "A2 900 solid FFFF0000 FFFF0000\n"
+            "A3 None solid FFFF0000 FFFF0000\n"
+            "A4 None None 00000000 00000000\n"
+            "B2 'CNSHA' None 00000000 00000000\n");
+}
+
+TEST(RateDifferenceJob, NothingChanged) {
+  test::ScratchDir dir;
+  const std::string path = place(dir, hyundaiGolden("main/input.xls"), "Rates.xls");
+  ScriptedDesk desk({path, path});
+  ScopedDesk installed(desk);
+  const DiffSummary summary = comp();
+  EXPECT_TRUE(summary.differences.empty());
+  EXPECT_EQ(summary.oldFileName, "Rates.xls");
+  EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{kOpenOld, kOpenNew, kCompleted}));
+  const HyundaiConversion unchanged = readHyundaiSheet(openFirstSheet(path), OriginCodes::AsRead);
+  EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/Rates_Filled_updated.xls")),
+            test::describeWritten(unchanged.filled));
+  EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/Rates_CubicValues_updated.xls")),
+            test::describeWritten(unchanged.cubicValues));
+}
+
+TEST(RateDifferenceJob, FailuresWriteNothing) {
+  const std::string good = golden("changed_rate/old.xlsx");
+  const struct {
+    const char* name;
+    std::string oldSource;  // "" cancels the dialog
+    std::string oldName;
+    std::string newSource;
+    std::string newName;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"old dialog cancelled", "", "", good, "New.xlsx", {kOpenOld}},
+      {"old sheet without POL", hyundaiGolden("no_pol/input.xls"), "Old.xls", good, "New.xlsx", {kOpenOld}},
+      {"old sheet not a workbook", test::sourcePath("tests/compare/make_golden.py"), "Old.xls", good, "New.xlsx",
+       {kOpenOld}},
+      {"old name without a dot", good, "Old", good, "New.xlsx", {kOpenOld}},
+      {"new dialog cancelled", good, "Old.xlsx", "", "", {kOpenOld, kOpenNew}},
+      {"new sheet with a route without via word", good, "Old.xlsx", hyundaiGolden("via_empty/input.xlsx"), "New.xlsx",
+       {kOpenOld, kOpenNew}},
+      {"new name without a dot", good, "Old.xlsx", good, "New", {kOpenOld, kOpenNew}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDir dir;
+    fs::create_directories(dir.path() / "Rates.2024");
+    const std::string oldPath = c.oldSource.empty() ? "" : place(dir, c.oldSource, c.oldName);
+    const std::string newPath = c.newSource.empty() ? "" : place(dir, c.newSource, c.newName);
+    ScriptedDesk desk({oldPath, newPath});
+    ScopedDesk installed(desk);
+    EXPECT_THROW(comp(), Failure);
+    EXPECT_EQ(desk.eventLines(), c.events);
+    EXPECT_EQ(test::filesIn(dir.file("Rates.2024")).size(), (c.oldSource.empty() ? 0u : 1u) + (c.newSource.empty() ? 0u : 1u));
+  }
+}
+
+TEST(RateDifferenceJob, SecondSaveFailingKeepsTheFilledWorkbook) {
+  test::ScratchDir dir;
+  const std::string oldPath = place(dir, golden("changed_rate/old.xls"), "Old.xls");
+  const std::string newPath = place(dir, golden("changed_rate/new.xls"), "New.xls");
+  fs::create_directory(dir.file("Rates.2024/Old_CubicValues_updated.xls"));
+  ScriptedDesk desk({oldPath, newPath});
+  ScopedDesk installed(desk);
+  EXPECT_THROW(comp(), SaveError);
+  EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{kOpenOld, kOpenNew}));
+  EXPECT_EQ(detectFormat(dir.file("Rates.2024/Old_Filled_updated.xls")), WorkbookFormat::Xlsx);
+  EXPECT_TRUE(fs::is_directory(dir.file("Rates.2024/Old_CubicValues_updated.xls")));
+}
+
+}  // namespace
+}  // namespace ratedesk
