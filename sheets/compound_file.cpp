@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
+constexpr std::uint32_t kMaxRegularSector = 0xFFFFFFFA;  // above: markers (free, end of chain, FAT, DIFAT)
 constexpr std::size_t kHeaderSize = 512;
 constexpr std::size_t kHeaderDifatEntries = 109;
 constexpr std::size_t kEntrySize = 128;
@@ -192,9 +193,10 @@ std::vector<std::uint32_t> CompoundFile::readTable(const std::vector<std::uint32
   table.reserve(sectors.size() * (sectorSize / 4));
   std::vector<std::uint8_t> buf(sectorSize);
   for (const std::uint32_t s : sectors) {
+    if (s >= kMaxRegularSector) throw OpenError("the compound file's sector tables are broken (one is missing)");
     if (s >= m_sectorCount) {
-      throw OpenError("the compound file lists sector " + std::to_string(s) + " of its tables, beyond the file's " +
-                      std::to_string(m_sectorCount) + " sectors");
+      throw OpenError("the file is cut off: its sector tables go on in sector " + std::to_string(s) +
+                      ", past its end (" + std::to_string(m_sectorCount) + " sectors)");
     }
     m_source.read((std::uint64_t{s} + 1) << m_sectorShift, sectorSize, buf.data());
     for (std::size_t i = 0; i < sectorSize; i += 4) table.push_back(u32At(buf, i));
