@@ -1,0 +1,72 @@
+#include "shell/form_loader.h"
+
+#include <QFile>
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QUiLoader>
+
+#include "sheets/errors.h"
+
+// The button icons live in the program as a Qt resource; the forms name them
+// by resource path.
+static void initialiseIconResources() { Q_INIT_RESOURCE(icons); }
+
+namespace ratedesk {
+
+namespace {
+
+// QUiLoader makes every widget itself; for the form's root main window it is
+// handed the window being built instead, so the form fills that window.
+class IntoWindowLoader : public QUiLoader {
+ public:
+  explicit IntoWindowLoader(QMainWindow& window) : m_window(window) {}
+
+  QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
+    if (!m_rootMade && parent == nullptr && className == QLatin1String("QMainWindow")) {
+      m_rootMade = true;
+      m_window.setObjectName(name);
+      return &m_window;
+    }
+    return QUiLoader::createWidget(className, parent, name);
+  }
+
+  bool rootMade() const { return m_rootMade; }
+
+ private:
+  QMainWindow& m_window;
+  bool m_rootMade = false;
+};
+
+std::string text(const QString& s) { return s.toStdString(); }
+
+}  // namespace
+
+void loadFormInto(QMainWindow& window, const QString& fileName, const std::vector<FormObject>& required) {
+  initialiseIconResources();
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw Failure("cannot open the form file \"" + text(fileName) + "\" in the working directory: " +
+                  text(file.errorString()));
+  }
+  IntoWindowLoader loader(window);
+  QWidget* root = loader.load(&file, nullptr);
+  if (root == nullptr) {
+    throw Failure("the form file \"" + text(fileName) + "\" is not a readable form: " + text(loader.errorString()));
+  }
+  if (!loader.rootMade()) {
+    // A form whose root is a plain widget becomes the window's central widget.
+    window.setCentralWidget(root);
+  }
+  for (const FormObject& object : required) {
+    QObject* found = window.findChild<QObject*>(QString::fromLatin1(object.name));
+    if (found == nullptr) {
+      throw Failure("the form file \"" + text(fileName) + "\" holds no object \"" + object.name + "\"");
+    }
+    if (!found->metaObject()->inherits(object.kind)) {
+      throw Failure("in the form file \"" + text(fileName) + "\" the object \"" + object.name + "\" is a " +
+                    found->metaObject()->className() + ", not a " + object.kind->className());
+    }
+  }
+}
+
+}  // namespace ratedesk

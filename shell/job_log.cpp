@@ -1,0 +1,66 @@
+#include "shell/job_log.h"
+
+#include <utility>
+
+#include "sheets/errors.h"
+#include "shell/settings.h"
+
+namespace ratedesk {
+
+namespace {
+
+JobLog* g_jobLog = nullptr;  // set only through ScopedJobLog
+
+// A short, single-line excerpt of an answer body for a message.
+std::string excerpt(const std::string& body) {
+  constexpr std::size_t kMax = 160;
+  std::string out;
+  for (const char c : body.substr(0, kMax)) out += (c == '\n' || c == '\r') ? ' ' : c;
+  if (body.size() > kMax) out += "...";
+  return out;
+}
+
+}  // namespace
+
+JobLog& currentJobLog() {
+  if (g_jobLog == nullptr) throw ServiceError("no job log is installed");
+  return *g_jobLog;
+}
+
+ScopedJobLog::ScopedJobLog(JobLog& log) : m_previous(g_jobLog) { g_jobLog = &log; }
+
+ScopedJobLog::~ScopedJobLog() { g_jobLog = m_previous; }
+
+FirebaseJobLog::FirebaseJobLog(JobLogSettings settings) : m_settings(std::move(settings)) {}
+
+FirebaseJobLog FirebaseJobLog::fromEnvironment() {
+  return FirebaseJobLog({setting(kJobLogUrlSetting), setting(kJobLogAuthSetting), HttpTimeouts{}});
+}
+
+void FirebaseJobLog::push(const std::string& nodePath, const nlohmann::ordered_json& record) {
+  const std::string& base = m_settings.baseUrl;
+  if (base.empty()) {
+    throw ServiceError(std::string("the job log cannot be reached: the setting ") + kJobLogUrlSetting +
+                       " is not set");
+  }
+  if (base.back() != '/') {
+    throw ServiceError(std::string("the job log cannot be reached: the setting ") + kJobLogUrlSetting +
+                       " must end in \"/\"");
+  }
+  const std::string shownUrl = base + nodePath + ".json";
+  std::string url = shownUrl;
+  if (!m_settings.auth.empty()) url += "?auth=" + urlEncode(m_settings.auth);
+
+  // Text that is not valid UTF-8 makes dump() throw; that fails the push.
+  const std::string body = record.dump();
+  const HttpAnswer answer = httpPost(url, shownUrl, body, "application/json", m_settings.timeouts);
+
+  const auto json = nlohmann::json::parse(answer.body, nullptr, false);
+  const bool stored = answer.status == 200 && json.is_object() && json.contains("name");
+  if (!stored) {
+    throw ServiceError("the job log at " + shownUrl + " did not store the record (HTTP " +
+                       std::to_string(answer.status) + "): " + excerpt(answer.body));
+  }
+}
+
+}  // namespace ratedesk

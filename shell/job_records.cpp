@@ -1,0 +1,142 @@
+#include "shell/job_records.h"
+
+#include <cstdio>
+
+#include "sheets/names.h"
+#include "sheets/value.h"
+
+namespace ratedesk {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+// A cell value as the job log holds it: text as text, numbers as numbers,
+// booleans and error codes as the whole numbers they read as.
+ordered_json valueJson(const Value& value) {
+  switch (value.kind()) {
+    case CellKind::Number:
+      return value.number();
+    case CellKind::Boolean:
+    case CellKind::Error:
+      return static_cast<long long>(value.number());
+    default:
+      return value.text();
+  }
+}
+
+ordered_json wrapped(std::string_view key, ordered_json record) {
+  ordered_json out = ordered_json::object();
+  out[databaseKey(key)] = std::move(record);
+  return out;
+}
+
+}  // namespace
+
+std::string jobNodePath(JobKind kind, const std::string& deviceId) {
+  switch (kind) {
+    case JobKind::Hyundai:
+      return "Job_Details/Excel_Automation/Hyundai/" + deviceId + "/";
+    case JobKind::Oocl:
+      return "Job_Details/Excel_Automation/OOCL/" + deviceId + "/";
+    case JobKind::Hsud:
+      return "Job_Details/Excel_Automation/HSUD/" + deviceId + "/";
+    case JobKind::RateDifference:
+      return "Job_Details/Ratesheet_Updates/" + deviceId + "/";
+    case JobKind::RateFeeding:
+      return "Job_Details/CargoWise_Automation/" + deviceId + "/";
+  }
+  return {};
+}
+
+std::string loginNodePath(const std::string& deviceId) { return "Login_Details/" + deviceId + "/"; }
+
+std::string databaseKey(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || c == '$' || c == '#' || c == '[' || c == ']') {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", c);
+      out += escape;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+ordered_json hyundaiRecord(const std::string& start, const std::string& end, const HyundaiSummary& s) {
+  ordered_json record;
+  record["Status"] = "Success";
+  record["Process Started at"] = start;
+  record["Process Ended at"] = end;
+  record["Execution Time "] = s.elapsedSeconds;
+  record["Number Of Lines"] = s.lines;
+  return wrapped(fileName(s.pathStem), std::move(record));
+}
+
+ordered_json conversionRecord(const std::string& start, const std::string& end, const ConversionSummary& s) {
+  ordered_json record;
+  record["Status"] = "Success";
+  record["Process Started at"] = start;
+  record["Process Ended at"] = end;
+  record["File Name "] = s.fileName;
+  record["Number Of Lines Processed"] = s.lines;
+  ordered_json mismatches;
+  mismatches["Port Of Loading"] = s.polMismatches;
+  mismatches["Port Of Destination"] = s.podMismatches;
+  record["Location mismatches"] = std::move(mismatches);
+  return record;
+}
+
+ordered_json rateDifferenceRecord(const std::string& start, const std::string& end, const DiffSummary& s) {
+  ordered_json updates = ordered_json::object();
+  for (std::size_t i = 0; i < s.differences.size(); ++i) {
+    const Difference& d = s.differences[i];
+    ordered_json entry;
+    entry["Origin"] = valueJson(d.origin);
+    entry["Destination"] = valueJson(d.destination);
+    entry["Cubic_Value"] = valueJson(d.container);
+    entry["Old_Rate"] = valueJson(d.oldRate);
+    entry["New_Rate"] = valueJson(d.newRate);
+    updates[std::to_string(i + 1)] = std::move(entry);
+  }
+  ordered_json record;
+  record["Start"] = start;
+  record["End"] = end;
+  record["Status"] = "Successfull";
+  record["Updates"] = std::move(updates);
+  return wrapped(fileNameStem(s.oldFileName), std::move(record));
+}
+
+ordered_json rateFeedingRecord(const std::string& start, const std::string& end, long long valueCount) {
+  ordered_json record;
+  record["Status"] = "Successfull";
+  record["Start"] = start;
+  record["End"] = end;
+  record["Lines processed"] = valueCount + 3;
+  return record;
+}
+
+ordered_json failureRecord(JobKind kind, const std::string& time) {
+  ordered_json record;
+  record["Status"] = "Fail";
+  if (kind == JobKind::RateFeeding) {
+    record["End"] = time;
+  } else {
+    record["Process Ended at"] = time;
+    record["Error"] = "Couldnt find the correct excel file ";
+  }
+  return record;
+}
+
+ordered_json loginRecord(const std::string& time, const std::string& email) {
+  ordered_json record;
+  record["login_time"] = time;
+  record["User"] = email;
+  return record;
+}
+
+}  // namespace ratedesk

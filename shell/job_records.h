@@ -1,0 +1,45 @@
+// The records of the job log and the node paths they go to.
+//
+// Keys are exact texts, trailing blanks included; counts are JSON integers,
+// elapsed seconds JSON numbers, times timestamp texts.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+#include "carriers/conversion_summary.h"
+#include "carriers/hyundai.h"
+#include "compare/rate_difference.h"
+
+namespace ratedesk {
+
+enum class JobKind { Hyundai, Oocl, Hsud, RateDifference, RateFeeding };
+
+// "Job_Details/Excel_Automation/Hyundai/<device id>/" and so on.
+std::string jobNodePath(JobKind kind, const std::string& deviceId);
+// "Login_Details/<device id>/".
+std::string loginNodePath(const std::string& deviceId);
+
+// A key the database accepts: "$", "#", "[", "]" and control characters
+// (which it forbids in keys) percent-encoded as "%24", "%23", "%5B", "%5D",
+// "%0A" ...; every other character unchanged.
+std::string databaseKey(std::string_view text);
+
+// The success records, wrapped where the job kind is: the Hyundai record
+// under the last component of the path stem, the Rate Difference Finder's
+// under the old file name up to its first ".".
+nlohmann::ordered_json hyundaiRecord(const std::string& start, const std::string& end, const HyundaiSummary& s);
+nlohmann::ordered_json conversionRecord(const std::string& start, const std::string& end,
+                                        const ConversionSummary& s);
+nlohmann::ordered_json rateDifferenceRecord(const std::string& start, const std::string& end, const DiffSummary& s);
+nlohmann::ordered_json rateFeedingRecord(const std::string& start, const std::string& end, long long valueCount);
+
+// The failure record of a job kind at the failure time.
+nlohmann::ordered_json failureRecord(JobKind kind, const std::string& time);
+
+// {"login_time": time, "User": email}; never the password.
+nlohmann::ordered_json loginRecord(const std::string& time, const std::string& email);
+
+}  // namespace ratedesk

@@ -1,0 +1,71 @@
+#include "shell/login_service.h"
+
+#include <utility>
+
+#include "sheets/errors.h"
+#include "shell/settings.h"
+
+namespace ratedesk {
+
+namespace {
+LoginService* g_loginService = nullptr;  // set only through ScopedLoginService
+constexpr const char* kLoginPath = "/api/v1/users/test";
+}  // namespace
+
+LoginService& currentLoginService() {
+  if (g_loginService == nullptr) throw ServiceError("no login service is installed");
+  return *g_loginService;
+}
+
+ScopedLoginService::ScopedLoginService(LoginService& service) : m_previous(g_loginService) {
+  g_loginService = &service;
+}
+
+ScopedLoginService::~ScopedLoginService() { g_loginService = m_previous; }
+
+bool statusIsTrue(const nlohmann::json& status) {
+  switch (status.type()) {
+    case nlohmann::json::value_t::boolean:
+      return status.get<bool>();
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float:
+      return status.get<double>() != 0.0;
+    case nlohmann::json::value_t::string:
+      return !status.get_ref<const std::string&>().empty();
+    case nlohmann::json::value_t::array:
+    case nlohmann::json::value_t::object:
+      return !status.empty();
+    default:
+      return false;  // null (and nothing else can come out of parsing)
+  }
+}
+
+bool loginAnswerStatus(const std::string& body) {
+  const auto answer = nlohmann::json::parse(body, nullptr, false);
+  if (answer.is_discarded()) throw ServiceError("the login service's answer is not JSON");
+  if (!answer.is_object() || !answer.contains("data") || !answer["data"].is_object()) {
+    throw ServiceError("the login service's answer holds no \"data\" object");
+  }
+  const auto& data = answer["data"];
+  if (!data.contains("status")) throw ServiceError("the login service's answer holds no \"data\".\"status\"");
+  return statusIsTrue(data["status"]);
+}
+
+HttpLoginService::HttpLoginService(std::string baseUrl, HttpTimeouts timeouts)
+    : m_baseUrl(std::move(baseUrl)), m_timeouts(timeouts) {}
+
+HttpLoginService HttpLoginService::fromEnvironment() { return HttpLoginService(setting(kLoginUrlSetting)); }
+
+bool HttpLoginService::check(const std::string& email, const std::string& password) {
+  if (m_baseUrl.empty()) {
+    throw ServiceError(std::string("the login service cannot be reached: the setting ") + kLoginUrlSetting +
+                       " is not set");
+  }
+  const std::string url = m_baseUrl + kLoginPath;
+  const std::string form = "email=" + urlEncode(email) + "&password=" + urlEncode(password);
+  const HttpAnswer answer = httpPost(url, url, form, "application/x-www-form-urlencoded", m_timeouts);
+  return loginAnswerStatus(answer.body);
+}
+
+}  // namespace ratedesk

@@ -1,0 +1,93 @@
+#include "shell/login_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <exception>
+#include <iostream>
+
+#include "shell/application.h"
+#include "shell/device_id.h"
+#include "shell/form_loader.h"
+#include "shell/job_log.h"
+#include "shell/job_records.h"
+#include "shell/login_service.h"
+#include "shell/timestamp.h"
+
+namespace ratedesk {
+
+UI::UI() : QMainWindow(nullptr) {
+  loadFormInto(*this, QStringLiteral("loginWindow.ui"),
+               {{"email", &QLineEdit::staticMetaObject},
+                {"password", &QLineEdit::staticMetaObject},
+                {"pushButton", &QPushButton::staticMetaObject},
+                {"cls", &QAbstractButton::staticMetaObject}});
+  setGeometry(1020, 100, 341, 501);
+  setWindowFlags(Qt::FramelessWindowHint);
+  setAttribute(Qt::WA_TranslucentBackground);
+
+  m_password = findChild<QLineEdit*>(QStringLiteral("password"));
+  m_email = findChild<QLineEdit*>(QStringLiteral("email"));
+  m_loginButton = findChild<QPushButton*>(QStringLiteral("pushButton"));
+
+  auto* cls = findChild<QAbstractButton*>(QStringLiteral("cls"));
+  connect(cls, &QAbstractButton::clicked, this, &UI::Btnclose);
+  connect(m_loginButton, &QPushButton::clicked, this, &UI::clickedBtn);
+  connect(m_loginButton, &QPushButton::clicked, this, &UI::button_clicked);
+
+  m_loginButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  initUI();
+  show();
+}
+
+bool UI::execute() {
+  theApplication();
+  UI window;
+  window.show();
+  QApplication::exec();
+  return window.outcome();
+}
+
+void UI::initUI() {
+  m_message = new QLabel(QString(), this);
+  m_message->setObjectName(QStringLiteral("loginMessage"));
+  m_message->adjustSize();
+}
+
+void UI::clickedBtn() {
+  const std::string password = m_password->text().toStdString();
+  const std::string email = m_email->text().toStdString();
+  try {
+    m_outcome = currentLoginService().check(email, password);
+  } catch (const std::exception& e) {
+    // The outcome keeps its value; the message of button_clicked follows.
+    std::cerr << "ratedesk: the login could not be checked: " << e.what() << '\n';
+    return;
+  }
+  if (!m_outcome) return;
+  try {
+    currentJobLog().push(loginNodePath(deviceId()), loginRecord(nowText(), email));
+  } catch (const std::exception& e) {
+    // The login stands; only its record is missing from the job log.
+    std::cerr << "ratedesk: the login record was not pushed: " << e.what() << '\n';
+  }
+  close();
+}
+
+void UI::button_clicked() {
+  QFont font(QStringLiteral("Raleway-Medium.ttf"), 9);
+  m_message->setText(QStringLiteral("Invalid username or password"));
+  m_message->setFont(font);
+  m_message->setStyleSheet(QStringLiteral("color: red"));
+  repaint();
+  m_message->move(65, 264);
+  m_message->adjustSize();
+}
+
+void UI::Btnclose() { close(); }
+
+}  // namespace ratedesk

@@ -1,0 +1,43 @@
+// The login window: the gate before the main window.
+//
+// Built from "loginWindow.ui" in the working directory. A press of the login
+// button asks the installed login service; an accepted login is recorded in
+// the job log under "Login_Details/<device id>/" and closes the window.
+#pragma once
+
+#include <QMainWindow>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace ratedesk {
+
+class UI : public QMainWindow {
+ public:
+  // Builds the window and shows it. Throws Failure when the form file is
+  // missing or incomplete.
+  UI();
+
+  // Builds and shows the login window, runs the application's event loop
+  // until the window closes, and gives the login outcome.
+  static bool execute();
+
+  // The login outcome: false until a login request is answered, then the
+  // truth of the last answer's status.
+  bool outcome() const { return m_outcome; }
+
+ private:
+  void initUI();
+  void clickedBtn();
+  void button_clicked();
+  void Btnclose();
+
+  QLineEdit* m_password = nullptr;
+  QLineEdit* m_email = nullptr;
+  QPushButton* m_loginButton = nullptr;
+  QLabel* m_message = nullptr;
+  bool m_outcome = false;
+};
+
+}  // namespace ratedesk

@@ -1,0 +1,23 @@
+// The program's settings: environment variables, read when they are needed.
+//
+//   RATEDESK_LOGIN_URL    login service base URL (scheme and host, no trailing "/")
+//   RATEDESK_JOBLOG_URL   job-log database root, ending in "/"
+//   RATEDESK_JOBLOG_AUTH  optional database secret or token; never logged or shown
+#pragma once
+
+#include <string>
+
+namespace ratedesk {
+
+inline constexpr const char* kLoginUrlSetting = "RATEDESK_LOGIN_URL";
+inline constexpr const char* kJobLogUrlSetting = "RATEDESK_JOBLOG_URL";
+inline constexpr const char* kJobLogAuthSetting = "RATEDESK_JOBLOG_AUTH";
+
+// The value of a setting; "" when it is unset.
+std::string setting(const char* name);
+
+// The value of a setting that must be given. Throws ServiceError naming the
+// variable when it is unset or empty.
+std::string requiredSetting(const char* name);
+
+}  // namespace ratedesk

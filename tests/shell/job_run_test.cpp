@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sheets/errors.h"
+#include "sheets/messages.h"
+#include "sheets/scripted_desk.h"
+#include "shell/device_id.h"
+#include "shell/job_run.h"
+#include "tests/shell/shell_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace ratedesk {
+namespace {
+
+using test::pushPath;
+
+const std::string kStart = "2024-03-05 09:15:00";
+const std::string kEnd = "2024-03-05 09:15:01.500000";
+const std::vector<std::string> kErrorBox = {"error Error: Invalid Excel File"};
+
+[[noreturn]] void failJob() { throw SheetError("no cell \"POL\" in the sheet"); }
+
+struct RunCase {
+  const char* name;
+  JobKind kind;
+  std::function<bool()> run;  // the job run with a job that gives a fixed summary
+  std::string body;           // the exact JSON text the database receives
+};
+
+std::vector<RunCase> successCases() {
+  DiffSummary twoChanges;
+  twoChanges.differences = {
+      {Value::text("CNSHA"), Value::text("AUEC"), Value::text("20Gp"), Value::number(1000), Value::number(1200.5)},
+      {Value::text("CNNGB"), Value::text("AUEC"), Value::text("40Hc"), Value::text("TBA"), Value::number(1900)},
+  };
+  twoChanges.oldFileName = "Rates.Jan.xlsx";
+  return {
+      {"Hyundai, wrapped under the file name up to its first dot", JobKind::Hyundai,
+       [] { return runHyundaiJob([] { return HyundaiSummary{1.23457, "C:/Rates.2020/Rates", 81}; }); },
+       R"({"Rates":{"Status":"Success","Process Started at":"2024-03-05 09:15:00",)"
+       R"("Process Ended at":"2024-03-05 09:15:01.500000","Execution Time ":1.23457,"Number Of Lines":81}})"},
+      {"Hyundai, forbidden key characters percent-encoded", JobKind::Hyundai,
+       [] { return runHyundaiJob([] { return HyundaiSummary{0.0, "/srv/Q1 $ [v2] #3", -54}; }); },
+       R"({"Q1 %24 %5Bv2%5D %233":{"Status":"Success","Process Started at":"2024-03-05 09:15:00",)"
+       R"("Process Ended at":"2024-03-05 09:15:01.500000","Execution Time ":0.0,"Number Of Lines":-54}})"},
+      {"OOCL", JobKind::Oocl, [] { return runOoclJob([] { return ConversionSummary{"SB_March", 120, 2, 0}; }); },
+       R"({"Status":"Success","Process Started at":"2024-03-05 09:15:00","Process Ended at":"2024-03-05 09:15:01.500000",)"
+       R"("File Name ":"SB_March","Number Of Lines Processed":120,)"
+       R"("Location mismatches":{"Port Of Loading":2,"Port Of Destination":0}})"},
+      {"HSUD", JobKind::Hsud, [] { return runHsudJob([] { return ConversionSummary{"HSUD Q2", 7, 0, 3}; }); },
+       R"({"Status":"Success","Process Started at":"2024-03-05 09:15:00","Process Ended at":"2024-03-05 09:15:01.500000",)"
+       R"("File Name ":"HSUD Q2","Number Of Lines Processed":7,)"
+       R"("Location mismatches":{"Port Of Loading":0,"Port Of Destination":3}})"},
+      {"Rate Difference Finder, two changes", JobKind::RateDifference,
+       [twoChanges] { return runRateDifferenceJob([twoChanges] { return twoChanges; }); },
+       R"({"Rates":{"Start":"2024-03-05 09:15:00","End":"2024-03-05 09:15:01.500000","Status":"Successfull",)"
+       R"("Updates":{"1":{"Origin":"CNSHA","Destination":"AUEC","Cubic_Value":"20Gp","Old_Rate":1000.0,"New_Rate":1200.5},)"
+       R"("2":{"Origin":"CNNGB","Destination":"AUEC","Cubic_Value":"40Hc","Old_Rate":"TBA","New_Rate":1900.0}}}})"},
+      {"Rate Difference Finder, nothing changed, a name without a dot", JobKind::RateDifference,
+       [] { return runRateDifferenceJob([] { return DiffSummary{{}, "March"}; }); },
+       R"({"March":{"Start":"2024-03-05 09:15:00","End":"2024-03-05 09:15:01.500000","Status":"Successfull",)"
+       R"("Updates":{}}})"},
+      {"rate feeding, three values only", JobKind::RateFeeding, [] { return runRateFeedingJob([] { return 0LL; }); },
+       R"({"Status":"Successfull","Start":"2024-03-05 09:15:00","End":"2024-03-05 09:15:01.500000",)"
+       R"("Lines processed":3})"},
+  };
+}
+
+TEST(JobRun, EachKindPushesItsSuccessRecordToItsNode) {
+  for (const RunCase& c : successCases()) {
+    SCOPED_TRACE(c.name);
+    test::StandInJobLog jobLog;
+    test::SteppingClock clock;
+    ScriptedDesk desk;
+    ScopedDesk installed(desk);
+    EXPECT_TRUE(c.run());
+    const auto pushes = jobLog.server().pushes();
+    ASSERT_EQ(pushes.size(), 1u);
+    EXPECT_EQ(pushes[0].path, pushPath(jobNodePath(c.kind, deviceId())));
+    EXPECT_EQ(pushes[0].body, c.body);
+    EXPECT_TRUE(pushes[0].stored);
+    EXPECT_TRUE(desk.eventLines().empty());  // a successful run shows nothing of its own
+  }
+}
+
+TEST(JobRun, EachKindTakesTheFailurePathToItsOwnNode) {
+  const std::string conversionFailure =
+      R"({"Status":"Fail","Process Ended at":"2024-03-05 09:15:01.500000","Error":"Couldnt find the correct excel file "})";
+  const RunCase cases[] = {
+      {"Hyundai", JobKind::Hyundai, [] { return runHyundaiJob([]() -> HyundaiSummary { failJob(); }); },
+       conversionFailure},
+      {"OOCL", JobKind::Oocl, [] { return runOoclJob([]() -> ConversionSummary { failJob(); }); }, conversionFailure},
+      {"HSUD", JobKind::Hsud, [] { return runHsudJob([]() -> ConversionSummary { failJob(); }); }, conversionFailure},
+      {"Rate Difference Finder", JobKind::RateDifference,
+       [] { return runRateDifferenceJob([]() -> DiffSummary { failJob(); }); }, conversionFailure},
+      {"rate feeding", JobKind::RateFeeding, [] { return runRateFeedingJob([]() -> long long { failJob(); }); },
+       R"({"Status":"Fail","End":"2024-03-05 09:15:01.500000"})"},
+      {"an exception from outside the family", JobKind::Oocl,
+       [] { return runOoclJob([]() -> ConversionSummary { throw 42; }); }, conversionFailure},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::StandInJobLog jobLog;
+    test::SteppingClock clock;
+    ScriptedDesk desk;
+    ScopedDesk installed(desk);
+    EXPECT_FALSE(c.run());
+    const auto pushes = jobLog.server().pushes();
+    ASSERT_EQ(pushes.size(), 1u);
+    EXPECT_EQ(pushes[0].path, pushPath(jobNodePath(c.kind, deviceId())));
+    EXPECT_EQ(pushes[0].body, c.body);
+    EXPECT_EQ(desk.eventLines(), kErrorBox);
+  }
+}
+
+// A job that writes a workbook and shows the completion message, as a real one does.
+HyundaiSummary jobThatWrites(const std::string& path) {
+  std::ofstream(path) << "written";
+  showCompletion(currentDesk());
+  return {0.5, "/x/Rates", 3};
+}
+
+TEST(JobRun, ASuccessRecordTheDatabaseRefusesBecomesAFailureRecord) {
+  test::ScratchDir dir;
+  const std::string written = dir.file("Rates_Filled.xls");
+  standin::Options options;
+  options.jobLogFault = {standin::Fault::Error500, 1};
+  test::StandInJobLog jobLog(options);
+  test::SteppingClock clock;
+  ScriptedDesk desk;
+  ScopedDesk installed(desk);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(runHyundaiJob([&] { return jobThatWrites(written); }));
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(desk.eventLines(),
+            (std::vector<std::string>{"information Process Status: Process Completed", kErrorBox[0]}));
+  EXPECT_TRUE(std::filesystem::exists(written));
+  const auto node = jobLog.server().node(jobNodePath(JobKind::Hyundai, deviceId()));
+  ASSERT_EQ(node.size(), 1u);
+  EXPECT_EQ(node.begin()->dump(),
+            R"({"Status":"Fail","Process Ended at":"2024-03-05 09:15:03","Error":"Couldnt find the correct excel file "})");
+  EXPECT_NE(stderrText.find("HTTP 500"), std::string::npos) << stderrText;
+}
+
+TEST(JobRun, AFailureRecordThatCannotBePushedEndsNothing) {
+  struct Fault {
+    const char* name;
+    standin::Options options;
+    int port;  // 0: the stand-in's own
+    HttpTimeouts timeouts;
+  };
+  standin::Options error500;
+  error500.jobLogFault = {standin::Fault::Error500, -1};
+  standin::Options nonsense;
+  nonsense.jobLogFault = {standin::Fault::Nonsense, -1};
+  standin::Options stall;
+  stall.jobLogFault = {standin::Fault::Stall, -1};
+  stall.stallMs = 1500;
+  const HttpTimeouts quick{std::chrono::milliseconds(500), std::chrono::milliseconds(300)};
+  const Fault faults[] = {
+      {"HTTP 500", error500, 0, quick},
+      {"an answer that is not JSON", nonsense, 0, quick},
+      {"a stalled database", stall, 0, quick},
+      {"a refused connection", {}, test::closedPort(), quick},
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.name);
+    standin::Server server(f.options);
+    server.start();
+    const std::string base =
+        f.port == 0 ? server.jobLogUrl() : "http://127.0.0.1:" + std::to_string(f.port) + "/";
+    FirebaseJobLog log({base, "", f.timeouts});
+    ScopedJobLog installedLog(log);
+    ScriptedDesk desk;
+    ScopedDesk installed(desk);
+    const auto started = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    // Both the success record and the failure record fail to reach the database.
+    EXPECT_FALSE(runOoclJob([] { return ConversionSummary{"SB", 1, 0, 0}; }));
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ(desk.eventLines(), kErrorBox);
+    EXPECT_NE(stderrText.find("failure record of the OOCL conversion run was not pushed"), std::string::npos)
+        << stderrText;
+    EXPECT_TRUE(server.node("Job_Details").is_null());
+  }
+}
+
+TEST(JobRun, TwoRunsLeaveTwoChildren) {
+  test::StandInJobLog jobLog;
+  ScriptedDesk desk;
+  ScopedDesk installed(desk);
+  EXPECT_TRUE(runRateFeedingJob([] { return 2LL; }));
+  EXPECT_TRUE(runRateFeedingJob([] { return 5LL; }));
+  const auto node = jobLog.server().node(jobNodePath(JobKind::RateFeeding, deviceId()));
+  ASSERT_EQ(node.size(), 2u);
+  std::vector<long long> lines;
+  for (const auto& record : node) lines.push_back(record.at("Lines processed"));
+  EXPECT_EQ(lines, (std::vector<long long>{5, 8}));
+}
+
+TEST(JobRun, TheDatabaseSecretGoesAlongAndIsNeverShown) {
+  const std::string secret = "db-secret&token=x y";
+  standin::Options options;
+  options.auth = secret;
+  {
+    test::StandInJobLog jobLog(options, secret);
+    ScriptedDesk desk;
+    ScopedDesk installed(desk);
+    EXPECT_TRUE(runRateFeedingJob([] { return 1LL; }));
+  }
+  test::StandInJobLog wrongSecret(options, "not-the-secret");
+  ScriptedDesk desk;
+  ScopedDesk installed(desk);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(runRateFeedingJob([] { return 1LL; }));
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  EXPECT_NE(stderrText.find("HTTP 401"), std::string::npos) << stderrText;
+  EXPECT_EQ(stderrText.find("not-the-secret"), std::string::npos) << stderrText;
+  EXPECT_EQ(desk.eventLines(), kErrorBox);
+}
+
+TEST(JobRun, AMissingOrMalformedSettingTakesTheFailurePath) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "the setting RATEDESK_JOBLOG_URL is not set"},
+      {"http://127.0.0.1:9", "RATEDESK_JOBLOG_URL must end in \"/\""},
+      {"ftp://127.0.0.1:9/", "no answer from ftp://127.0.0.1:9/"},
+  };
+  for (const auto& [base, reason] : cases) {
+    FirebaseJobLog log({base, "", {}});
+    ScopedJobLog installedLog(log);
+    ScriptedDesk desk;
+    ScopedDesk installed(desk);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(runHsudJob([] { return ConversionSummary{}; }));
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_NE(stderrText.find(reason), std::string::npos) << stderrText;
+    EXPECT_EQ(desk.eventLines(), kErrorBox);
+  }
+}
+
+// The real job functions, through a desk whose file dialog is cancelled: each
+// fails and records its failure on its own node.
+TEST(JobRun, RealJobsWithACancelledDialogFailOnTheirOwnNodes) {
+  const std::pair<JobKind, std::function<bool()>> cases[] = {
+      {JobKind::Hyundai, [] { return runHyundaiJob(); }},
+      {JobKind::Oocl, [] { return runOoclJob(); }},
+      {JobKind::Hsud, [] { return runHsudJob(); }},
+      {JobKind::RateDifference, [] { return runRateDifferenceJob(); }},
+      {JobKind::RateFeeding, [] { return runRateFeedingJob(); }},
+  };
+  for (const auto& [kind, run] : cases) {
+    test::StandInJobLog jobLog;
+    ScriptedDesk desk;  // no answers: every dialog is cancelled
+    ScopedDesk installed(desk);
+    EXPECT_FALSE(run());
+    const auto pushes = jobLog.server().pushes();
+    ASSERT_EQ(pushes.size(), 1u);
+    EXPECT_EQ(pushes[0].path, pushPath(jobNodePath(kind, deviceId())));
+    EXPECT_EQ(nlohmann::json::parse(pushes[0].body).at("Status"), "Fail");
+    ASSERT_FALSE(desk.eventLines().empty());
+    EXPECT_EQ(desk.eventLines().back(), kErrorBox[0]);
+  }
+}
+
+}  // namespace
+}  // namespace ratedesk

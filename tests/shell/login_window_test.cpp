@@ -1,0 +1,287 @@
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "sheets/scripted_desk.h"
+#include "shell/device_id.h"
+#include "shell/job_records.h"
+#include "shell/login_service.h"
+#include "shell/login_window.h"
+#include "shell/main_window.h"
+#include "shell/startup.h"
+#include "tests/shell/qt_app.h"
+#include "tests/shell/shell_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace ratedesk {
+namespace {
+
+const QString kMessage = QStringLiteral("Invalid username or password");
+
+template <class W>
+W* child(QWidget& w, const char* name) {
+  return w.findChild<W*>(QString::fromLatin1(name));
+}
+
+QLabel* messageLabel(UI& ui) { return child<QLabel>(ui, "loginMessage"); }
+
+// Key strokes for ASCII text; QTest has no keys for other characters, which
+// go in as an input method would put them.
+void type(QLineEdit* edit, const QString& text) {
+  edit->clear();
+  for (const QChar c : text) {
+    if (c.unicode() < 0x80) {
+      QTest::keyClicks(edit, QString(c));
+    } else {
+      edit->insert(QString(c));
+    }
+  }
+}
+
+// Types into both fields as a user would and presses the login button.
+void logIn(UI& ui, const QString& email, const QString& password) {
+  type(child<QLineEdit>(ui, "email"), email);
+  type(child<QLineEdit>(ui, "password"), password);
+  QTest::mouseClick(child<QPushButton>(ui, "pushButton"), Qt::LeftButton);
+}
+
+// The stand-in serving both services, with the real clients installed.
+struct Services {
+  explicit Services(standin::Options options = {}, HttpTimeouts timeouts = {})
+      : jobLog(std::move(options)), login(jobLog.server().loginUrl(), timeouts), installedLogin(login) {}
+  test::StandInJobLog jobLog;
+  HttpLoginService login;
+  ScopedLoginService installedLogin;
+};
+
+TEST(LoginWindow, BuiltFromItsFormAndShown) {
+  test::qtApp();
+  UI ui;
+  EXPECT_TRUE(ui.isVisible());
+  EXPECT_FALSE(ui.outcome());
+  EXPECT_EQ(ui.geometry(), QRect(1020, 100, 341, 501));
+  EXPECT_TRUE(ui.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_FALSE(ui.windowFlags().testFlag(Qt::WindowTitleHint));
+  EXPECT_TRUE(ui.testAttribute(Qt::WA_TranslucentBackground));
+  EXPECT_EQ(child<QLineEdit>(ui, "password")->echoMode(), QLineEdit::Password);
+  auto* loginButton = child<QPushButton>(ui, "pushButton");
+  EXPECT_EQ(loginButton->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+  EXPECT_EQ(loginButton->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+  ASSERT_NE(child<QAbstractButton>(ui, "cls"), nullptr);
+  QLabel* label = messageLabel(ui);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->parentWidget(), &ui);  // outside the form
+  EXPECT_TRUE(label->text().isEmpty());
+  EXPECT_EQ(label->pos(), QPoint(0, 0));
+}
+
+TEST(LoginWindow, TheStatusOfTheAnswerDecides) {
+  test::qtApp();
+  struct Case {
+    const char* body;
+    int httpStatus;
+    bool loggedIn;
+  };
+  const Case cases[] = {
+      {R"({"data":{"status":true}})", 200, true}, {R"({"data":{"status":1}})", 200, true},
+      {R"({"data":{"status":"ok"}})", 200, true}, {R"({"data":{"status":true}})", 500, true},
+      {R"({"data":{"status":0}})", 200, false},   {R"({"data":{"status":null}})", 200, false},
+      {R"({"data":{"status":""}})", 200, false},  {R"({"data":{"status":false}})", 200, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    standin::Options options;
+    options.loginAnswer = c.body;
+    options.loginAnswerStatus = c.httpStatus;
+    Services services(options);
+    UI ui;
+    logIn(ui, "clerk@example.com", "secret");
+    EXPECT_EQ(ui.outcome(), c.loggedIn);
+    EXPECT_EQ(ui.isVisible(), !c.loggedIn);
+    EXPECT_EQ(services.jobLog.server().node(loginNodePath(deviceId())).size(), c.loggedIn ? 1u : 0u);
+    if (!c.loggedIn) {
+      EXPECT_EQ(messageLabel(ui)->text(), kMessage);
+    }
+  }
+}
+
+TEST(LoginWindow, ARejectedPressThenAnAcceptedOne) {
+  test::qtApp();
+  standin::Options options;
+  options.users = {{" clerk@example.com ", "pa ss&wörd"}};
+  Services services(options);
+  test::SteppingClock clock;
+  UI ui;
+  for (int press = 0; press < 2; ++press) {
+    logIn(ui, " clerk@example.com ", "wrong");
+    EXPECT_FALSE(ui.outcome());
+    EXPECT_TRUE(ui.isVisible());
+    QLabel* label = messageLabel(ui);
+    EXPECT_EQ(label->text(), kMessage);
+    EXPECT_EQ(label->pos(), QPoint(65, 264));
+    EXPECT_EQ(label->size(), label->sizeHint());
+    EXPECT_EQ(label->font().family(), "Raleway-Medium.ttf");
+    EXPECT_EQ(label->font().pointSize(), 9);
+    EXPECT_EQ(label->styleSheet(), "color: red");
+    EXPECT_EQ(ui.findChildren<QLabel*>(QStringLiteral("loginMessage")).size(), 1);
+  }
+  EXPECT_TRUE(services.jobLog.server().pushes().empty());
+
+  logIn(ui, " clerk@example.com ", QString::fromUtf8("pa ss&wörd"));
+  EXPECT_TRUE(ui.outcome());
+  EXPECT_FALSE(ui.isVisible());
+  const auto pushes = services.jobLog.server().pushes();
+  ASSERT_EQ(pushes.size(), 1u);
+  EXPECT_EQ(pushes[0].path, test::pushPath("Login_Details/" + deviceId() + "/"));
+  EXPECT_EQ(pushes[0].body, R"({"login_time":"2024-03-05 09:15:00","User":" clerk@example.com "})");
+
+  const auto logins = services.jobLog.server().logins();
+  ASSERT_EQ(logins.size(), 3u);
+  for (const auto& seen : logins) {
+    EXPECT_EQ(seen.fieldNames, (std::vector<std::string>{"email", "password"}));
+    EXPECT_EQ(seen.email, " clerk@example.com ");
+    EXPECT_EQ(seen.contentType, "application/x-www-form-urlencoded");
+  }
+}
+
+TEST(LoginWindow, EmptyFieldsAreSentAsEmptyFields) {
+  test::qtApp();
+  standin::Options options;
+  options.users = {{"", ""}};
+  Services services(options);
+  UI ui;
+  logIn(ui, "", "");
+  EXPECT_TRUE(ui.outcome());
+  ASSERT_EQ(services.jobLog.server().logins().size(), 1u);
+  EXPECT_EQ(services.jobLog.server().logins()[0].fieldNames, (std::vector<std::string>{"email", "password"}));
+}
+
+TEST(LoginWindow, AFailingServiceLogsNobodyInAndNeverShowsThePassword) {
+  test::qtApp();
+  const std::string password = "hunter2-Secret";
+  struct Case {
+    const char* name;
+    standin::Options options;
+    std::string url;  // "" for the stand-in's own
+    std::string reason;
+  };
+  standin::Options nonsense;
+  nonsense.loginFault = {standin::Fault::Nonsense, -1};
+  standin::Options error500;
+  error500.loginFault = {standin::Fault::Error500, -1};
+  standin::Options stall;
+  stall.loginFault = {standin::Fault::Stall, -1};
+  stall.stallMs = 1500;
+  standin::Options noStatus;
+  noStatus.loginAnswer = R"({"data":{"user":"x"}})";
+  const Case cases[] = {
+      {"refused", {}, "http://127.0.0.1:" + std::to_string(test::closedPort()), "no answer from"},
+      {"not JSON", nonsense, "", "is not JSON"},
+      {"HTTP 500 without data", error500, "", "no \"data\" object"},
+      {"no status", noStatus, "", "no \"data\".\"status\""},
+      {"stalled", stall, "", "no answer from"},
+      {"no setting", {}, "-", "RATEDESK_LOGIN_URL is not set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::StandInJobLog jobLog(c.options);
+    const std::string url = c.url.empty() ? jobLog.server().loginUrl() : c.url == "-" ? "" : c.url;
+    HttpLoginService login(url, {std::chrono::milliseconds(500), std::chrono::milliseconds(300)});
+    ScopedLoginService installed(login);
+    UI ui;
+    testing::internal::CaptureStderr();
+    logIn(ui, "clerk@example.com", QString::fromStdString(password));
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(ui.outcome());
+    EXPECT_TRUE(ui.isVisible());
+    EXPECT_EQ(messageLabel(ui)->text(), kMessage);
+    EXPECT_NE(stderrText.find(c.reason), std::string::npos) << stderrText;
+    EXPECT_EQ(stderrText.find(password), std::string::npos) << stderrText;
+    EXPECT_TRUE(jobLog.server().pushes().empty());
+  }
+}
+
+TEST(LoginWindow, AnAcceptedLoginWhoseRecordIsLostStillOpensTheWay) {
+  test::qtApp();
+  standin::Options options;
+  options.users = {{"clerk@example.com", "pw"}};
+  options.jobLogFault = {standin::Fault::Error500, -1};
+  Services services(options);
+  UI ui;
+  testing::internal::CaptureStderr();
+  logIn(ui, "clerk@example.com", "pw");
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(ui.outcome());
+  EXPECT_FALSE(ui.isVisible());
+  EXPECT_NE(stderrText.find("the login record was not pushed"), std::string::npos) << stderrText;
+}
+
+TEST(StartUp, CloseBeforeAnyPressOpensNothing) {
+  test::qtApp();
+  Services services;
+  ScriptedDesk desk;
+  ScopedDesk installed(desk);
+  bool mainWindowShown = false;
+  test::whenShown<UI>([](UI* ui) { child<QAbstractButton>(*ui, "cls")->click(); });
+  test::whenShown<Window>([&](Window* w) {
+    mainWindowShown = true;
+    w->close();
+  });
+  startUp();
+  EXPECT_FALSE(mainWindowShown);
+  EXPECT_TRUE(services.jobLog.server().logins().empty());
+  EXPECT_TRUE(services.jobLog.server().pushes().empty());
+  EXPECT_TRUE(desk.eventLines().empty());
+}
+
+TEST(StartUp, RejectedThenAcceptedOpensTheMainWindowInTheLoginWindowsPlace) {
+  test::qtApp();
+  standin::Options options;
+  options.users = {{"clerk@example.com", "pw"}};
+  Services services(options);
+  ScriptedDesk desk;
+  ScopedDesk installed(desk);
+  QRect loginGeometry;
+  QRect mainGeometry;
+  test::whenShown<UI>([&](UI* ui) {
+    loginGeometry = ui->geometry();
+    logIn(*ui, "clerk@example.com", "nope");
+    logIn(*ui, "clerk@example.com", "pw");
+  });
+  test::whenShown<Window>([&](Window* w) {
+    mainGeometry = w->geometry();
+    child<QAbstractButton>(*w, "Bclose")->click();
+  });
+  startUp();
+  EXPECT_EQ(loginGeometry, QRect(1020, 100, 341, 501));
+  EXPECT_EQ(mainGeometry, loginGeometry);
+  EXPECT_EQ(services.jobLog.server().logins().size(), 2u);
+  EXPECT_EQ(services.jobLog.server().node(loginNodePath(deviceId())).size(), 1u);
+}
+
+TEST(StartUp, AMissingFormIsReportedAndNothingOpens) {
+  test::qtApp();
+  Services services;
+  ScriptedDesk desk;
+  ScopedDesk installed(desk);
+  test::ScratchDir dir;  // a working directory without the forms
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  testing::internal::CaptureStderr();
+  startUp();
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  std::filesystem::current_path(previous);
+  EXPECT_NE(stderrText.find("cannot open the form file \"loginWindow.ui\""), std::string::npos) << stderrText;
+  ASSERT_EQ(desk.events().size(), 1u);
+  EXPECT_EQ(desk.events()[0].kind, DeskEvent::Kind::Error);
+  EXPECT_NE(desk.events()[0].text.find("loginWindow.ui"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ratedesk

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sheets/errors.h"
+#include "shell/device_id.h"
+#include "shell/job_records.h"
+#include "shell/login_service.h"
+#include "shell/timestamp.h"
+#include "tests/shell/shell_test_support.h"
+
+namespace ratedesk {
+namespace {
+
+TEST(DeviceId, TextIsLowerCaseHexWithoutLeadingZeros) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0x001A2B3C4D5EULL, "0x1a2b3c4d5e"}, {0xF0DEF1C2A3B4ULL, "0xf0def1c2a3b4"},
+      {0x000000000001ULL, "0x1"},          {0, "0x0"},
+  };
+  for (const auto& [address, text] : cases) EXPECT_EQ(deviceIdText(address), text);
+}
+
+TEST(DeviceId, UniversalAddressFirstThenLocalInInterfaceOrder) {
+  const HardwareAddress zero{0, 0, 0, 0, 0, 0};
+  const HardwareAddress universal{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+  const HardwareAddress universal2{0x3C, 0x52, 0x82, 0x01, 0x02, 0x03};
+  const HardwareAddress local{0x02, 0x42, 0xAC, 0x11, 0x00, 0x02};  // a container's bridge
+  const HardwareAddress local2{0x06, 0x00, 0x00, 0x00, 0x00, 0x01};
+  const HardwareAddress multicast{0x01, 0x00, 0x5E, 0x00, 0x00, 0x01};
+  struct Case {
+    std::vector<HardwareAddress> addresses;
+    std::optional<std::uint64_t> chosen;
+  };
+  const Case cases[] = {
+      {{zero, local, universal, universal2}, 0x001A2B3C4D5EULL},
+      {{universal2, universal}, 0x3C5282010203ULL},
+      {{zero, local2, local}, 0x060000000001ULL},
+      {{multicast, local}, 0x0242AC110002ULL},
+      {{zero, multicast}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chooseAddress(c.addresses), c.chosen);
+}
+
+TEST(DeviceId, StandInIsStableAndCarriesTheMulticastBit) {
+  const std::uint64_t a = standInAddress("4c4c4544-0042-3510-8051-b4c04f4e3332");
+  EXPECT_EQ(a, standInAddress("4c4c4544-0042-3510-8051-b4c04f4e3332"));
+  EXPECT_NE(a, standInAddress("another machine"));
+  for (const char* identity : {"", "x", "4c4c4544-0042-3510-8051-b4c04f4e3332"}) {
+    const std::uint64_t address = standInAddress(identity);
+    EXPECT_EQ(address >> 48, 0u) << identity;
+    EXPECT_EQ((address >> 40) & 0x01, 1u) << identity;
+  }
+  const std::string id = deviceId();
+  EXPECT_EQ(id.rfind("0x", 0), 0u);
+  EXPECT_EQ(id, deviceId());
+}
+
+TEST(Timestamp, LocalTimeWithMicrosecondsUnlessZero) {
+  test::useUtc();
+  using std::chrono::microseconds;
+  using std::chrono::seconds;
+  const std::pair<TimePoint, const char*> cases[] = {
+      {TimePoint(seconds(1709630100)), "2024-03-05 09:15:00"},
+      {TimePoint(seconds(1709630100) + microseconds(250000)), "2024-03-05 09:15:00.250000"},
+      {TimePoint(seconds(1709630100) + microseconds(7)), "2024-03-05 09:15:00.000007"},
+      {TimePoint(seconds(946684799) + microseconds(999999)), "1999-12-31 23:59:59.999999"},
+      {TimePoint(seconds(0)), "1970-01-01 00:00:00"},
+  };
+  for (const auto& [t, text] : cases) EXPECT_EQ(timestampText(t), text);
+  setenv("TZ", "AEST-10", 1);  // ten hours east, as in Sydney
+  tzset();
+  EXPECT_EQ(timestampText(TimePoint(seconds(1709630100))), "2024-03-05 19:15:00");
+  test::useUtc();
+}
+
+TEST(JobRecords, KeysTheDatabaseForbidsArePercentEncoded) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Rates", "Rates"},
+      {"March 2024 (v2)", "March 2024 (v2)"},
+      {"Q1$", "Q1%24"},
+      {"#3 [draft]", "%233 %5Bdraft%5D"},
+      {"tab\there\x7f", "tab%09here%7F"},
+      {"50%", "50%"},
+      {"Ünïcode", "Ünïcode"},
+  };
+  for (const auto& [text, key] : cases) EXPECT_EQ(databaseKey(text), key) << text;
+}
+
+TEST(JobRecords, NodePaths) {
+  const std::pair<JobKind, const char*> cases[] = {
+      {JobKind::Hyundai, "Job_Details/Excel_Automation/Hyundai/0x1a/"},
+      {JobKind::Oocl, "Job_Details/Excel_Automation/OOCL/0x1a/"},
+      {JobKind::Hsud, "Job_Details/Excel_Automation/HSUD/0x1a/"},
+      {JobKind::RateDifference, "Job_Details/Ratesheet_Updates/0x1a/"},
+      {JobKind::RateFeeding, "Job_Details/CargoWise_Automation/0x1a/"},
+  };
+  for (const auto& [kind, path] : cases) EXPECT_EQ(jobNodePath(kind, "0x1a"), path);
+  EXPECT_EQ(loginNodePath("0x1a"), "Login_Details/0x1a/");
+  EXPECT_EQ(loginRecord("2024-03-05 09:15:00", " clerk@example.com ").dump(),
+            R"({"login_time":"2024-03-05 09:15:00","User":" clerk@example.com "})");
+}
+
+TEST(LoginAnswer, TruthOfTheStatus) {
+  const std::pair<const char*, bool> cases[] = {
+      {R"({"data":{"status":true}})", true},    {R"({"data":{"status":false}})", false},
+      {R"({"data":{"status":1}})", true},       {R"({"data":{"status":-2.5}})", true},
+      {R"({"data":{"status":0}})", false},      {R"({"data":{"status":0.0}})", false},
+      {R"({"data":{"status":null}})", false},   {R"({"data":{"status":""}})", false},
+      {R"({"data":{"status":"no"}})", true},    {R"({"data":{"status":[]}})", false},
+      {R"({"data":{"status":[0]}})", true},     {R"({"data":{"status":{}}})", false},
+      {R"({"data":{"status":{"a":0}}})", true}, {R"({"data":{"status":true},"message":"x"})", true},
+  };
+  for (const auto& [body, truth] : cases) EXPECT_EQ(loginAnswerStatus(body), truth) << body;
+}
+
+TEST(LoginAnswer, AnswersWithoutAStatusFail) {
+  for (const char* body : {"", "<html>", R"({"status":true})", R"({"data":true})", R"({"data":{}})",
+                           R"({"data":[{"status":true}]})", R"([{"data":{"status":true}}])", "null"}) {
+    EXPECT_THROW(loginAnswerStatus(body), ServiceError) << body;
+  }
+}
+
+}  // namespace
+}  // namespace ratedesk

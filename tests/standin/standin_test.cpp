@@ -1,0 +1,156 @@
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/standin/standin_server.h"
+#include "tests/support/test_support.h"
+
+namespace ratedesk::standin {
+namespace {
+
+using nlohmann::ordered_json;
+
+httplib::Result post(Server& server, const std::string& path, const std::string& body,
+                     const std::string& type = "application/json") {
+  httplib::Client client(server.loginUrl());
+  return client.Post(path.c_str(), body, type.c_str());
+}
+
+TEST(StandIn, FormFieldsKeepTheirOrderAndDecode) {
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  const std::pair<std::string, Fields> cases[] = {
+      {"email=a%40b.com&password=x+y%26z", {{"email", "a@b.com"}, {"password", "x y&z"}}},
+      {"password=&email=", {{"password", ""}, {"email", ""}}},
+      {"email", {{"email", ""}}},
+      {"", {}},
+      {"a=%zz&b=%4", {{"a", "%zz"}, {"b", "%4"}}},
+  };
+  for (const auto& [body, expected] : cases) EXPECT_EQ(parseForm(body), expected) << body;
+}
+
+TEST(StandIn, KeysTheDatabaseRefuses) {
+  const std::pair<const char*, bool> cases[] = {
+      {R"({"Rates": {"Status": "Success"}})", true}, {R"({"Execution Time ": 1.5})", true},
+      {R"({"a.b": 1})", false},  {R"({"a$b": 1})", false},  {R"({"#": 1})", false},
+      {R"({"[x]": 1})", false},  {R"({"a/b": 1})", false},  {R"({"": 1})", false},
+      {"{\"a\\u0001\": 1}", false}, {R"({"ok": [{"b]": 1}]})", false}, {R"({"Rates%24": 1})", true},
+  };
+  for (const auto& [text, valid] : cases) EXPECT_EQ(validKeys(ordered_json::parse(text)), valid) << text;
+}
+
+TEST(StandIn, PushIdsSortInPushOrder) {
+  PushIds ids;
+  std::vector<std::string> made;
+  // Many pushes in one millisecond, then later ones: the order must hold throughout.
+  for (int i = 0; i < 200; ++i) made.push_back(ids.next(1700000000000));
+  for (long long t = 1700000000001; t < 1700000000050; ++t) made.push_back(ids.next(t));
+  EXPECT_TRUE(std::is_sorted(made.begin(), made.end()));
+  EXPECT_EQ(std::adjacent_find(made.begin(), made.end()), made.end());
+  for (const std::string& id : made) ASSERT_EQ(id.size(), 20u);
+  EXPECT_EQ(made.front().substr(0, 8), "-NjEtLV-");
+}
+
+TEST(StandIn, PushStoresUnderTheNodeAndSurvivesARestart) {
+  test::ScratchDir dir;
+  Options options;
+  options.dataFile = dir.file("db.json");
+  std::string firstId;
+  {
+    Server server(options);
+    server.start();
+    auto res = post(server, "/Job_Details/Excel_Automation/Hyundai/0x1a/.json", R"({"Status":"Fail"})");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    const auto answer = ordered_json::parse(res->body);
+    firstId = answer.at("name");
+    EXPECT_EQ(server.node("Job_Details/Excel_Automation/Hyundai/0x1a/").dump(),
+              "{\"" + firstId + "\":{\"Status\":\"Fail\"}}");
+  }
+  Server again(options);
+  again.start();
+  ASSERT_TRUE(post(again, "/Job_Details/Excel_Automation/Hyundai/0x1a.json", R"({"Status":"Success"})"));
+  const auto node = again.node("Job_Details/Excel_Automation/Hyundai/0x1a/");
+  ASSERT_EQ(node.size(), 2u);
+  EXPECT_EQ(node.begin().key(), firstId);
+
+  httplib::Client client(again.loginUrl());
+  auto read = client.Get("/Job_Details/Excel_Automation/Hyundai/0x1a/.json");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(ordered_json::parse(read->body), node);
+  auto missing = client.Get("/Login_Details/.json");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->body, "null");
+}
+
+TEST(StandIn, RefusesWhatTheDatabaseRefuses) {
+  Options options;
+  options.auth = "s3cret";
+  Server server(options);
+  server.start();
+  struct Case {
+    std::string path;
+    std::string body;
+    int status;
+  };
+  const Case cases[] = {
+      {"/Login_Details/0x1/.json?auth=s3cret", R"({"User":"a"})", 200},
+      {"/Login_Details/0x1/.json", R"({"User":"a"})", 401},
+      {"/Login_Details/0x1/.json?auth=wrong", R"({"User":"a"})", 401},
+      {"/Login_Details/0x1/?auth=s3cret", R"({"User":"a"})", 404},
+      {"/Login_Details/0x1/.json?auth=s3cret", "not json", 400},
+      {"/Login_Details/0x1/.json?auth=s3cret", R"({"a$":1})", 400},
+  };
+  for (const Case& c : cases) {
+    auto res = post(server, c.path, c.body);
+    ASSERT_TRUE(res) << c.path;
+    EXPECT_EQ(res->status, c.status) << c.path << " " << c.body;
+  }
+  EXPECT_EQ(server.node("Login_Details/0x1/").size(), 1u);
+}
+
+TEST(StandIn, LoginChecksTheUsersAndKeepsNoPassword) {
+  Options options;
+  options.users = {{"clerk@example.com", "pa ss&word"}};
+  Server server(options);
+  server.start();
+  const std::pair<std::string, std::string> cases[] = {
+      {"email=clerk%40example.com&password=pa+ss%26word", R"({"data":{"status":true}})"},
+      {"email=clerk%40example.com&password=pass", R"({"data":{"status":false},"message":"Invalid e-mail or password"})"},
+      {"email=&password=", R"({"data":{"status":false},"message":"Invalid e-mail or password"})"},
+  };
+  for (const auto& [form, answer] : cases) {
+    auto res = post(server, "/api/v1/users/test", form, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, answer) << form;
+  }
+  const auto logins = server.logins();
+  ASSERT_EQ(logins.size(), 3u);
+  EXPECT_EQ(logins[0].email, "clerk@example.com");
+  EXPECT_EQ(logins[0].fieldNames, (std::vector<std::string>{"email", "password"}));
+  EXPECT_EQ(logins[0].contentType, "application/x-www-form-urlencoded");
+}
+
+TEST(StandIn, RefusesConnectionsAfterItsLimit) {
+  Options options;
+  options.refuseAfter = 1;
+  Server server(options);
+  server.start();
+  auto first = post(server, "/a/.json", "{}");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 200);
+  httplib::Client client(server.loginUrl());
+  client.set_connection_timeout(std::chrono::seconds(2));
+  bool refused = false;
+  for (int i = 0; i < 50 && !refused; ++i) {  // the listener closes just after the answer
+    refused = !client.Post("/a/.json", "{}", "application/json");
+    if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(refused);
+}
+
+}  // namespace
+}  // namespace ratedesk::standin
