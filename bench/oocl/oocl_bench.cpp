@@ -197,7 +197,7 @@ double secondsOf(const std::function<void()>& work) {
 }
 
 // The best of several runs, to keep the machine's noise out.
-double best(const std::function<void()>& work, int runs = 7) {
+double best(const std::function<void()>& work, int runs = 3) {
   double fastest = 1e300;
   for (int i = 0; i < runs; ++i) fastest = std::min(fastest, secondsOf(work));
   return fastest;
@@ -232,10 +232,17 @@ int run(std::size_t dataRows) {
     if (sheet.rows() == 0 || merged.empty() || portSheet.rows() == 0) std::abort();
   });
 
+  // The conversion alone, on inputs already read.
+  const Sheet sheet = openFirstSheet(rates);
+  const auto merged = mergedRanges(rates, "SB Rates");
+  const PortTable portTable = loadPortTable(PortNames::Oocl);
+  const double core = best([&] { convertOocl(sheet, portTable, [&] { return merged; }); });
+
   const double ratio = job / readWrite;
   std::printf("oocl: %zu data rows, %lld rate lines (%lld POL, %lld POD mismatches)\n", dataRows,
               3 * (summary.lines + 3), summary.polMismatches, summary.podMismatches);
-  std::printf("oocl: job %.1f ms, read+write %.1f ms, ratio %.2f (target <= 1.5)\n", job * 1e3, readWrite * 1e3, ratio);
+  std::printf("oocl: job %.1f ms, read+write %.1f ms, ratio %.2f (target <= 1.5); conversion alone %.1f ms\n",
+              job * 1e3, readWrite * 1e3, ratio, core * 1e3);
   fs::remove_all(folder);
   return ratio <= 1.5 ? 0 : 1;
 }
