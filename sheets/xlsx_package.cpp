@@ -168,6 +168,14 @@ bool XlsxPackage::has(const std::string& partName) const {
   return locate(m_archive, entryName(partName)) >= 0;
 }
 
+std::uint64_t XlsxPackage::declaredSize(const std::string& partName) const {
+  const zip_int64_t index = locate(m_archive, entryName(partName));
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (index < 0 || zip_stat_index(m_archive, static_cast<zip_uint64_t>(index), 0, &st) != 0) return 0;
+  return (st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0;
+}
+
 XlsxPartStream XlsxPackage::open(const std::string& partName) const {
   const std::string name = entryName(partName);
   const zip_int64_t index = locate(m_archive, name);

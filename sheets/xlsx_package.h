@@ -50,6 +50,9 @@ class XlsxPackage {
   // Whether the package holds the part (names compare without case, as
   // package part names do).
   bool has(const std::string& partName) const;
+  // The size the part's zip entry declares for its inflated bytes; 0 when
+  // the part is missing.
+  std::uint64_t declaredSize(const std::string& partName) const;
   // Starts inflating the part. Throws OpenError when it is missing, encrypted,
   // or declares a size beyond the cap.
   XlsxPartStream open(const std::string& partName) const;

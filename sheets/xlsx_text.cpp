@@ -101,6 +101,8 @@ std::optional<char32_t> escapeAt(std::string_view text, std::size_t pos) {
 
 std::string_view trimXmlSpace(std::string_view text) {
   constexpr std::string_view kSpace = " \t\r\n";
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  if (!text.empty() && !isSpace(text.front()) && !isSpace(text.back())) return text;  // the usual case
   const auto first = text.find_first_not_of(kSpace);
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);

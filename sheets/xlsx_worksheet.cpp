@@ -35,8 +35,8 @@ std::string refText(CellRef ref) {
 //   <c r="B1" t="inlineStr"><is><t>text</t></is></c></row></sheetData>
 class CellsHandler : public XmlHandler {
  public:
-  CellsHandler(std::size_t sharedCount, DateSystem dateSystem, SheetBuilder& builder)
-      : m_sharedCount(sharedCount), m_dateSystem(dateSystem), m_builder(builder) {}
+  CellsHandler(std::size_t sharedCount, DateSystem dateSystem, std::uint64_t maxCells, SheetBuilder& builder)
+      : m_sharedCount(sharedCount), m_dateSystem(dateSystem), m_maxCells(maxCells), m_builder(builder) {}
 
   void start(const XmlName& name, const XmlAttributes& attrs) override {
     if (m_inCell) {
@@ -47,6 +47,8 @@ class CellsHandler : public XmlHandler {
       if (name.is("row")) startRow(attrs);
     } else if (name.is("sheetData")) {
       m_inData = true;
+    } else if (name.is("dimension")) {
+      reserveFor(attrs.find("ref"));
     }
   }
 
@@ -83,6 +85,20 @@ class CellsHandler : public XmlHandler {
     }
     m_nextRow = m_row + 1;
     m_nextCol = 0;
+  }
+
+  // <dimension> never sets the counts, but it sizes the cell table up front:
+  // growing it by doubling would cost half again its memory. A dimension
+  // larger than the part could fill is ignored.
+  void reserveFor(const char* ref) {
+    if (ref == nullptr) return;
+    const std::string_view text(ref);
+    const auto colon = text.find(':');
+    const auto first = parseCellRef(text.substr(0, colon));
+    const auto last = colon == std::string_view::npos ? first : parseCellRef(text.substr(colon + 1));
+    if (!first || !last || last->row < first->row || last->col < first->col) return;
+    const std::uint64_t area = (last->row - first->row + 1ULL) * (last->col - first->col + 1ULL);
+    if (area <= m_maxCells) m_builder.reserveCells(static_cast<std::size_t>(area));
   }
 
   void startCell(const XmlAttributes& attrs) {
@@ -196,6 +212,7 @@ class CellsHandler : public XmlHandler {
 
   const std::size_t m_sharedCount;
   const DateSystem m_dateSystem;
+  const std::uint64_t m_maxCells;
   SheetBuilder& m_builder;
 
   bool m_inData = false;
@@ -250,7 +267,9 @@ class MergeCellsHandler : public XmlHandler {
 
 void readXlsxCells(const XlsxPackage& package, const std::string& part, std::size_t sharedCount,
                    DateSystem dateSystem, SheetBuilder& builder) {
-  CellsHandler handler(sharedCount, dateSystem, builder);
+  // The fewest bytes a cell with a value takes: <c><v>1</v></c>.
+  constexpr std::uint64_t kSmallestCell = 15;
+  CellsHandler handler(sharedCount, dateSystem, package.declaredSize(part) / kSmallestCell, builder);
   parseXmlPart(package, part, handler);
 }
 

@@ -1,5 +1,7 @@
-// Streaming XML of package parts: expat with namespaces, fed chunk by chunk
-// as the part inflates, so a part is never held whole in memory.
+// Streaming XML of package parts: expat fed chunk by chunk as the part
+// inflates, so a part is never held whole in memory. Namespace prefixes are
+// resolved here rather than by expat's namespace mode, which spells out the
+// whole namespace URI in every element name; a sheet has millions of them.
 #pragma once
 
 #include <string>
@@ -22,15 +24,19 @@ struct XmlName {
   bool is(std::string_view name) const { return (ns == XmlNs::Main || ns == XmlNs::None) && local == name; }
 };
 
+class XmlScope;
+
 // Attributes as expat gives them: name, value, name, value, ..., nullptr.
 class XmlAttributes {
  public:
-  explicit XmlAttributes(const char** attrs) : m_attrs(attrs) {}
-  // The value of the attribute `local` in namespace ns, or nullptr.
+  XmlAttributes(const char** attrs, const XmlScope& scope) : m_attrs(attrs), m_scope(scope) {}
+  // The value of the attribute `local` in namespace ns (None: an attribute
+  // without prefix), or nullptr.
   const char* find(std::string_view local, XmlNs ns = XmlNs::None) const;
 
  private:
   const char** m_attrs;
+  const XmlScope& m_scope;
 };
 
 // Receives the elements of a part. Handlers may throw; the parse stops and
