@@ -255,8 +255,14 @@ void addPart(zip_t* archive, const char* name, std::string content) {
     std::free(bytes);
     zipFailure("cannot add a part to the workbook", zip_get_error(archive));
   }
-  if (zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8) < 0) {
+  const zip_int64_t index = zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8);
+  if (index < 0) {
     zip_source_free(source);
+    zipFailure("cannot add a part to the workbook", zip_get_error(archive));
+  }
+  // Sheet XML is so repetitive that the fastest deflate level loses little
+  // size and saves most of the time of a save.
+  if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) < 0) {
     zipFailure("cannot add a part to the workbook", zip_get_error(archive));
   }
 }
