@@ -1,9 +1,10 @@
 #include "compare/rate_comparison.h"
 
 #include <cmath>
-#include <cstring>
-#include <optional>
-#include <string>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
 #include <unordered_map>
 
 #include "sheets/rate_template.h"
@@ -23,35 +24,72 @@ bool sameKey(const RateLine& a, const RateLine& b) {
   return a.origin == b.origin && a.destination == b.destination && a.container == b.container;
 }
 
-// Appends a form of the value that two values share exactly when they compare
-// equal: text by its bytes, every numeric kind by its double (so TRUE and 1.0
-// meet, and -0.0 meets 0.0). A NaN equals nothing, not even itself: false.
-bool appendKeyPart(std::string& key, const Value& value) {
-  if (value.isText()) {
-    const std::string& text = value.text();
-    const std::size_t size = text.size();
-    key += 'T';
-    key.append(reinterpret_cast<const char*>(&size), sizeof size);
-    key += text;
-    return true;
-  }
-  double number = value.number();
-  if (std::isnan(number)) return false;
-  if (number == 0.0) number = 0.0;
-  key += 'N';
-  key.append(reinterpret_cast<const char*>(&number), sizeof number);
-  return true;
+// A NaN equals nothing, not even itself: a line with one in its key can
+// match no line and stays out of the index.
+bool canMatch(const Value& value) { return value.isText() || !std::isnan(value.number()); }
+bool canMatch(const RateLine& line) {
+  return canMatch(line.origin) && canMatch(line.destination) && canMatch(line.container);
 }
 
-// The comparison form of a line's key; nothing when it can match no line.
-std::optional<std::string> keyOf(const RateLine& line) {
-  std::string key;
-  if (!appendKeyPart(key, line.origin) || !appendKeyPart(key, line.destination) ||
-      !appendKeyPart(key, line.container)) {
-    return std::nullopt;
-  }
-  return key;
+// A hash that values share whenever they compare equal: text by its bytes,
+// every numeric kind by its double (so TRUE meets 1.0, and -0.0 meets 0.0).
+std::size_t hashOf(const Value& value) {
+  if (value.isText()) return std::hash<std::string_view>()(value.text());
+  const double number = value.number() == 0.0 ? 0.0 : value.number();
+  return std::hash<double>()(number) ^ 0x9e3779b97f4a7c15ULL;
 }
+
+struct KeyHash {
+  std::size_t operator()(const RateLine* line) const {
+    std::size_t h = hashOf(line->origin);
+    h = h * 31 + hashOf(line->destination);
+    return h * 31 + hashOf(line->container);
+  }
+};
+struct KeyEqual {
+  bool operator()(const RateLine* a, const RateLine* b) const { return sameKey(*a, *b); }
+};
+
+// The new lines grouped by key, each group in line order, laid out flat.
+class NewLineIndex {
+ public:
+  explicit NewLineIndex(const std::vector<RateLine>& lines) {
+    std::unordered_map<const RateLine*, std::uint32_t, KeyHash, KeyEqual> groups;
+    groups.reserve(lines.size());
+    std::vector<std::uint32_t> groupOf(lines.size(), kNone);
+    for (std::size_t b = 0; b < lines.size(); ++b) {
+      if (!canMatch(lines[b])) continue;
+      const auto [it, added] = groups.try_emplace(&lines[b], static_cast<std::uint32_t>(groups.size()));
+      groupOf[b] = it->second;
+    }
+    m_start.assign(groups.size() + 1, 0);
+    for (const std::uint32_t g : groupOf) {
+      if (g != kNone) ++m_start[g + 1];
+    }
+    for (std::size_t g = 0; g < groups.size(); ++g) m_start[g + 1] += m_start[g];
+    m_members.resize(m_start.back());
+    std::vector<std::uint32_t> next(m_start.begin(), m_start.end() - 1);
+    for (std::size_t b = 0; b < lines.size(); ++b) {
+      if (groupOf[b] != kNone) m_members[next[groupOf[b]]++] = static_cast<std::uint32_t>(b);
+    }
+    m_groups = std::move(groups);
+  }
+
+  // The new lines (counted from 0, in order) whose key equals the line's.
+  std::span<const std::uint32_t> matching(const RateLine& line) const {
+    if (!canMatch(line)) return {};
+    const auto found = m_groups.find(&line);
+    if (found == m_groups.end()) return {};
+    const std::uint32_t g = found->second;
+    return std::span<const std::uint32_t>(m_members).subspan(m_start[g], m_start[g + 1] - m_start[g]);
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  std::unordered_map<const RateLine*, std::uint32_t, KeyHash, KeyEqual> m_groups;
+  std::vector<std::uint32_t> m_start;    // group g holds m_members[m_start[g] .. m_start[g + 1])
+  std::vector<std::uint32_t> m_members;
+};
 
 RateChanges unchanged(const std::vector<RateLine>& oldLines) {
   RateChanges changes;
@@ -83,20 +121,10 @@ std::vector<RateLine> rateLinesOf(const OutputBook& filled, const OutputBook& cu
 }
 
 RateChanges compareRateLines(const std::vector<RateLine>& oldLines, const std::vector<RateLine>& newLines) {
-  // The new lines of each key, in their order.
-  std::unordered_map<std::string, std::vector<std::size_t>> newByKey;
-  newByKey.reserve(newLines.size());
-  for (std::size_t b = 0; b < newLines.size(); ++b) {
-    if (auto key = keyOf(newLines[b])) newByKey[std::move(*key)].push_back(b);
-  }
-
+  const NewLineIndex index(newLines);
   RateChanges changes = unchanged(oldLines);
   for (std::size_t a = 0; a < oldLines.size(); ++a) {
-    const auto key = keyOf(oldLines[a]);
-    if (!key) continue;
-    const auto found = newByKey.find(*key);
-    if (found == newByKey.end()) continue;
-    for (const std::size_t b : found->second) compareRate(changes, a, oldLines[a], newLines[b]);
+    for (const std::uint32_t b : index.matching(oldLines[a])) compareRate(changes, a, oldLines[a], newLines[b]);
   }
   return changes;
 }
