@@ -2,28 +2,14 @@
 
 #include <cstdio>
 
+#include "compare/difference_json.h"
 #include "sheets/names.h"
-#include "sheets/value.h"
 
 namespace ratedesk {
 
 using nlohmann::ordered_json;
 
 namespace {
-
-// A cell value as the job log holds it: text as text, numbers as numbers,
-// booleans and error codes as the whole numbers they read as.
-ordered_json valueJson(const Value& value) {
-  switch (value.kind()) {
-    case CellKind::Number:
-      return value.number();
-    case CellKind::Boolean:
-    case CellKind::Error:
-      return static_cast<long long>(value.number());
-    default:
-      return value.text();
-  }
-}
 
 ordered_json wrapped(std::string_view key, ordered_json record) {
   ordered_json out = ordered_json::object();
@@ -92,22 +78,11 @@ ordered_json conversionRecord(const std::string& start, const std::string& end, 
 }
 
 ordered_json rateDifferenceRecord(const std::string& start, const std::string& end, const DiffSummary& s) {
-  ordered_json updates = ordered_json::object();
-  for (std::size_t i = 0; i < s.differences.size(); ++i) {
-    const Difference& d = s.differences[i];
-    ordered_json entry;
-    entry["Origin"] = valueJson(d.origin);
-    entry["Destination"] = valueJson(d.destination);
-    entry["Cubic_Value"] = valueJson(d.container);
-    entry["Old_Rate"] = valueJson(d.oldRate);
-    entry["New_Rate"] = valueJson(d.newRate);
-    updates[std::to_string(i + 1)] = std::move(entry);
-  }
   ordered_json record;
   record["Start"] = start;
   record["End"] = end;
   record["Status"] = "Successfull";
-  record["Updates"] = std::move(updates);
+  record["Updates"] = differencesJson(s.differences);
   return wrapped(fileNameStem(s.oldFileName), std::move(record));
 }
 

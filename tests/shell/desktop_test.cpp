@@ -1,0 +1,229 @@
+// The real ratedesk program on a virtual X display, against the stand-in
+// program, driven by typing and clicking as a user would.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "shell/device_id.h"
+#include "tests/shell/desktop_session.h"
+#include "tests/support/test_support.h"
+
+namespace ratedesk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::clickAt;
+using test::waitForWindow;
+
+const std::string kEmail = "clerk@ratedesk.test";
+const std::string kPassword = "Harbour-Crane-42";
+const std::string kSecret = "joblog-secret-7f3a";
+
+// Screen positions: both windows stand at (1020, 100), 341 x 501.
+constexpr int kLeft = 1020;
+constexpr int kTop = 100;
+struct Spot {
+  int x;
+  int y;
+};
+constexpr Spot kEmailField{kLeft + 170, kTop + 197};
+constexpr Spot kPasswordField{kLeft + 170, kTop + 241};
+constexpr Spot kLoginButton{kLeft + 170, kTop + 313};
+constexpr Spot kLoginClose{kLeft + 313, kTop + 26};
+constexpr Spot kHome{kLeft + 170, kTop + 85};
+constexpr Spot kExcelTemplate{kLeft + 65, kTop + 205};
+constexpr Spot kHyundai{kLeft + 170, kTop + 320};
+constexpr Spot kHsud{kLeft + 170, kTop + 432};
+constexpr Spot kMainClose{kLeft + 308, kTop + 35};
+
+void click(const test::VirtualDisplay& display, Spot spot) { clickAt(display, spot.x, spot.y); }
+
+std::string screenshotPath(const std::string& name) {
+  const fs::path folder = fs::path(RATEDESK_BINARY_DIR) / "screenshots";
+  fs::create_directories(folder);
+  return (folder / (name + ".png")).string();
+}
+
+// A working folder with the forms, the icon, the port table and the sample
+// sheet; a stand-in; a display; and the program started there.
+class Desktop : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::desktopToolsPresent()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+    for (const char* file : {"loginWindow.ui", "UserInterface.ui", "Tarvick.ico"}) {
+      fs::copy_file(fs::path(RATEDESK_RUNTIME_DIR) / file, m_work.path() / file);
+    }
+    for (const char* file : {"port_codes.xlsx", "Hyundai_AUEC_March.xlsx"}) {
+      fs::copy_file(test::sourcePath(std::string("samples/") + file), m_work.path() / file);
+    }
+    m_display.emplace(m_logs.file("xvfb.log"));
+    ASSERT_FALSE(m_display->name().empty()) << test::readFile(m_logs.file("xvfb.log"));
+
+    m_standin.emplace(std::vector<std::string>{RATEDESK_RUNTIME_DIR "/ratedesk-standin", "--port-file",
+                                               m_logs.file("port"), "--data", m_logs.file("joblog.json"),
+                                               "--user", kEmail + ":" + kPassword, "--auth", kSecret},
+                      std::vector<std::string>{}, "", m_logs.file("standin.log"));
+    for (int i = 0; i < 200 && !fs::exists(m_logs.file("port")); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(fs::exists(m_logs.file("port"))) << test::readFile(m_logs.file("standin.log"));
+    m_port = std::stoi(test::readFile(m_logs.file("port")));
+  }
+
+  void startProgram() {
+    const std::string base = "http://127.0.0.1:" + std::to_string(m_port);
+    m_program.emplace(std::vector<std::string>{RATEDESK_RUNTIME_DIR "/ratedesk"},
+                      std::vector<std::string>{"DISPLAY=" + m_display->name(), "QT_QPA_PLATFORM=xcb",
+                                               "RATEDESK_LOGIN_URL=" + base, "RATEDESK_JOBLOG_URL=" + base + "/",
+                                               "RATEDESK_JOBLOG_AUTH=" + kSecret},
+                      m_work.path().string(), m_logs.file("ratedesk.log"));
+  }
+
+  std::string programLog() { return test::readFile(m_logs.file("ratedesk.log")); }
+
+  // Types the e-mail and password into the login window and presses the button.
+  void logIn(const std::string& window, const std::string& password) {
+    test::focusWindow(*m_display, window);
+    click(*m_display, kEmailField);
+    test::pressKey(*m_display, "ctrl+a");  // typing replaces what an earlier try left
+    test::typeText(*m_display, kEmail);
+    click(*m_display, kPasswordField);
+    test::pressKey(*m_display, "ctrl+a");
+    test::typeText(*m_display, password);
+    click(*m_display, kLoginButton);
+  }
+
+  // Answers the message box titled `title` with Return, after a screenshot.
+  void answerBox(const std::string& title, const std::string& shot) {
+    const std::string box = waitForWindow(*m_display, title);
+    ASSERT_FALSE(box.empty()) << "no message box \"" << title << "\"\n" << programLog();
+    test::screenshot(*m_display, box, screenshotPath(shot));
+    test::focusWindow(*m_display, box);
+    test::pressKey(*m_display, "Return");
+    for (int i = 0; i < 100 && !waitForWindow(*m_display, title, std::chrono::milliseconds(1)).empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  void expectExitZero() {
+    const auto status = m_program->waitExit(std::chrono::seconds(10));
+    ASSERT_TRUE(status.has_value()) << "ratedesk did not end\n" << programLog();
+    EXPECT_EQ(*status, 0);
+    const std::string log = programLog();
+    EXPECT_EQ(log.find(kPassword), std::string::npos) << log;
+    EXPECT_EQ(log.find(kSecret), std::string::npos) << log;
+  }
+
+  // The stand-in's data as kept in its file.
+  nlohmann::json joblog() {
+    if (!fs::exists(m_logs.file("joblog.json"))) return nlohmann::json::object();
+    return nlohmann::json::parse(test::readFile(m_logs.file("joblog.json")));
+  }
+
+  test::ScratchDir m_work;
+  test::ScratchDir m_logs;
+  std::optional<test::VirtualDisplay> m_display;
+  std::optional<test::Process> m_standin;
+  std::optional<test::Process> m_program;
+  int m_port = 0;
+};
+
+TEST_F(Desktop, LogInConvertAHyundaiSheetAndFailAnHsudRun) {
+  startProgram();
+  const std::string login = waitForWindow(*m_display, "ratedesk - Log in");
+  ASSERT_FALSE(login.empty()) << programLog();
+  test::screenshot(*m_display, login, screenshotPath("login_window"));
+  logIn(login, "not-the-password");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  test::screenshot(*m_display, login, screenshotPath("login_rejected"));
+  EXPECT_FALSE(joblog().contains("Login_Details"));
+
+  logIn(login, kPassword);
+  const std::string main = waitForWindow(*m_display, "ratedesk");
+  ASSERT_FALSE(main.empty()) << programLog();
+  click(*m_display, kHome);
+  click(*m_display, kExcelTemplate);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  test::screenshot(*m_display, main, screenshotPath("main_window"));
+
+  click(*m_display, kHyundai);
+  const std::string dialog = waitForWindow(*m_display, "Select Hyundai Excel Sheet");
+  ASSERT_FALSE(dialog.empty()) << programLog();
+  test::screenshot(*m_display, dialog, screenshotPath("file_dialog"));
+  test::focusWindow(*m_display, dialog);
+  const fs::path sheet = m_work.path() / "Hyundai_AUEC_March.xlsx";
+  test::typeText(*m_display, sheet.string());
+  test::pressKey(*m_display, "Return");
+  answerBox("Process Status", "completion_message");
+
+  // The two workbooks beside the sheet, read back by openpyxl.
+  const std::string filled = (m_work.path() / "Hyundai_AUEC_March_Filled.xls").string();
+  const std::string cubic = (m_work.path() / "Hyundai_AUEC_March_CubicValues.xls").string();
+  ASSERT_TRUE(fs::exists(filled)) << programLog();
+  ASSERT_TRUE(fs::exists(cubic));
+  const std::string cells = test::runPython(
+      "import openpyxl, sys\n"
+      "f = openpyxl.load_workbook(open(sys.argv[1], 'rb')).active  # Office Open XML despite .xls\n"
+      "c = openpyxl.load_workbook(open(sys.argv[2], 'rb')).active\n"
+      "print(f.max_row, c.max_row, f['A2'].value, f['C2'].value, f['G4'].value, f['S2'].value, c['A3'].value)\n",
+      test::shellQuote(filled) + " " + test::shellQuote(cubic));
+  EXPECT_EQ(cells, "19 18 CNSGH BUSAN 40Hc 2024-03-01 1850\n");
+
+  // A run that fails (HSUD has no converter yet) leaves the window usable.
+  click(*m_display, kHsud);
+  answerBox("Error", "error_message");
+
+  click(*m_display, kMainClose);
+  expectExitZero();
+
+  const nlohmann::json data = joblog();
+  const std::string id = deviceId();
+  const auto& logins = data["Login_Details"][id];
+  ASSERT_EQ(logins.size(), 1u) << data.dump(2);
+  EXPECT_EQ(logins.begin()->at("User"), kEmail);
+  EXPECT_EQ(logins.begin()->dump().find(kPassword), std::string::npos);
+
+  const auto& hyundai = data["Job_Details"]["Excel_Automation"]["Hyundai"][id];
+  ASSERT_EQ(hyundai.size(), 1u) << data.dump(2);
+  const auto& record = hyundai.begin()->at("Hyundai_AUEC_March");
+  EXPECT_EQ(record.at("Status"), "Success");
+  EXPECT_EQ(record.at("Number Of Lines"), 18);
+  EXPECT_TRUE(record.at("Execution Time ").is_number_float());
+
+  const auto& hsud = data["Job_Details"]["Excel_Automation"]["HSUD"][id];
+  ASSERT_EQ(hsud.size(), 1u) << data.dump(2);
+  EXPECT_EQ(hsud.begin()->at("Status"), "Fail");
+}
+
+TEST_F(Desktop, ClosingTheLoginWindowAfterARejectedPressEndsWithStatusZero) {
+  startProgram();
+  const std::string login = waitForWindow(*m_display, "ratedesk - Log in");
+  ASSERT_FALSE(login.empty()) << programLog();
+  logIn(login, "wrong");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  click(*m_display, kLoginClose);
+  expectExitZero();
+  EXPECT_TRUE(waitForWindow(*m_display, "ratedesk", std::chrono::milliseconds(200)).empty());
+  EXPECT_FALSE(joblog().contains("Login_Details"));
+}
+
+TEST_F(Desktop, AMissingMainFormIsReportedAndEndsWithStatusZero) {
+  fs::remove(m_work.path() / "UserInterface.ui");
+  startProgram();
+  const std::string login = waitForWindow(*m_display, "ratedesk - Log in");
+  ASSERT_FALSE(login.empty()) << programLog();
+  logIn(login, kPassword);
+  answerBox("ratedesk", "form_missing_message");
+  expectExitZero();
+  EXPECT_NE(programLog().find("cannot open the form file \"UserInterface.ui\""), std::string::npos);
+  EXPECT_EQ(joblog()["Login_Details"][deviceId()].size(), 1u);
+}
+
+}  // namespace
+}  // namespace ratedesk
