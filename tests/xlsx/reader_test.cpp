@@ -110,5 +110,24 @@ TEST(XlsxReader, ReadsWhatOurWriterWrites) {
   }
 }
 
+TEST(XlsxReader, ReplaysTheFuzzInputs) {
+  // Every input that once crashed the fuzz target, and its seeds, in the plain
+  // and sanitizer builds too: each reads or fails with OpenError.
+  for (const char* folder : {"tests/fuzz/xlsx/regressions", "tests/fuzz/xlsx/seeds"}) {
+    if (!std::filesystem::is_directory(test::sourcePath(folder))) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(test::sourcePath(folder))) {
+      const std::string bytes = test::readFile(entry.path().string());
+      try {
+        const Sheet sheet = readXlsxFirstSheetFromBuffer(bytes);
+        sheet.forEachCell([&](std::size_t row, std::size_t col, const CellView&) {
+          EXPECT_TRUE(row < sheet.rows() && col < sheet.cols()) << entry.path();
+        });
+        readXlsxMergedRangesFromBuffer(bytes, "Sheet1");
+      } catch (const OpenError&) {
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ratedesk
