@@ -168,54 +168,131 @@ std::size_t CompoundImage::entryOffset(std::uint32_t i) const {
   return sectorOffset(directorySectors[i / perSector]) + 128 * (i % perSector);
 }
 
+namespace {
+
+// Small streams end to end in 64-byte mini sectors, and their chains.
+struct MiniStream {
+  Bytes bytes;
+  Bytes fat;
+};
+
+MiniStream packSmallStreams(const std::vector<StreamSpec>& streams, std::vector<std::uint32_t>& firstSector) {
+  MiniStream mini;
+  std::uint32_t used = 0;
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    const Bytes& b = streams[i].bytes;
+    if (b.empty() || b.size() >= kCutoff) continue;
+    const std::uint32_t n = sectorsFor(b.size(), kMiniSector);
+    for (std::uint32_t j = 0; j < n; ++j) putU32(mini.fat, j + 1 < n ? used + j + 1 : kEnd);
+    append(mini.bytes, b);
+    mini.bytes.resize(std::size_t{used + n} * kMiniSector, 0);
+    firstSector[i] = used;
+    used += n;
+  }
+  return mini;
+}
+
+// How many FAT and DIFAT sectors a file of that many other sectors needs.
+std::pair<std::uint32_t, std::uint32_t> fatAndDifatCounts(std::uint64_t otherSectors, std::uint32_t perFat) {
+  std::uint32_t fat = 1;
+  std::uint32_t difat = 0;
+  for (;;) {
+    const std::uint64_t total = otherSectors + fat + difat;
+    const auto f = static_cast<std::uint32_t>((total + perFat - 1) / perFat);
+    const std::uint32_t d = f > kHeaderDifat ? sectorsFor(f - kHeaderDifat, perFat - 1) : 0;
+    if (f == fat && d == difat) return {fat, difat};
+    fat = f;
+    difat = d;
+  }
+}
+
+void putEntry(Bytes& directory, std::size_t i, const std::string& name, std::uint8_t type, std::uint32_t right,
+              std::uint32_t child, std::uint32_t start, std::uint64_t size) {
+  const std::size_t at = 128 * i;
+  for (std::size_t k = 0; k < name.size(); ++k) putAt16(directory, at + 2 * k, static_cast<std::uint8_t>(name[k]));
+  putAt16(directory, at + 64, static_cast<std::uint16_t>(name.empty() ? 0 : 2 * (name.size() + 1)));
+  directory[at + 66] = type;
+  directory[at + 67] = 1;  // black
+  putAt(directory, at + 68, kFree);
+  putAt(directory, at + 72, right);
+  putAt(directory, at + 76, child);
+  putAt(directory, at + 116, start);
+  putAt(directory, at + 120, static_cast<std::uint32_t>(size));
+}
+
+// The root, then each stream as the right sibling of the one before.
+void fillDirectory(Bytes& directory, const std::vector<StreamSpec>& streams, const CompoundImage& image,
+                   std::uint32_t miniStart, std::size_t miniSize) {
+  putEntry(directory, 0, "Root Entry", 5, kFree, streams.empty() ? kFree : 1, miniStart, miniSize);
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    putEntry(directory, i + 1, streams[i].name, 2, i + 1 < streams.size() ? static_cast<std::uint32_t>(i + 2) : kFree,
+             kFree, image.firstSector[i], streams[i].bytes.size());
+  }
+  for (std::size_t i = streams.size() + 1; i < directory.size() / 128; ++i) putEntry(directory, i, "", 0, kFree, kFree, 0, 0);
+}
+
+void writeFatAndDifat(CompoundImage& image, const std::vector<std::uint32_t>& fat, std::uint32_t fatCount,
+                      std::uint32_t difatCount) {
+  const std::uint32_t perFat = image.sectorSize / 4;
+  for (std::uint32_t i = 0; i < fatCount; ++i) {
+    for (std::uint32_t k = 0; k < perFat; ++k) putAt(image.bytes, image.sectorOffset(i) + 4 * k, fat[i * perFat + k]);
+  }
+  // Each DIFAT sector lists the next FAT sectors after the header's 109, and ends with the next DIFAT sector.
+  for (std::uint32_t d = 0; d < difatCount; ++d) {
+    const std::size_t at = image.sectorOffset(fatCount + d);
+    for (std::uint32_t k = 0; k < perFat - 1; ++k) {
+      const std::size_t listed = kHeaderDifat + std::size_t{d} * (perFat - 1) + k;
+      putAt(image.bytes, at + 4 * k, listed < fatCount ? static_cast<std::uint32_t>(listed) : kFree);
+    }
+    putAt(image.bytes, at + 4 * (perFat - 1), d + 1 < difatCount ? fatCount + d + 1 : kEnd);
+  }
+}
+
+void writeHeader(CompoundImage& image, int version, std::uint32_t fatCount, std::uint32_t difatCount,
+                 const std::vector<std::uint32_t>& miniFatChain) {
+  Bytes& h = image.bytes;
+  const std::uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  std::memcpy(h.data(), signature, 8);
+  putAt16(h, 24, 0x003E);
+  putAt16(h, 26, static_cast<std::uint16_t>(version));
+  putAt16(h, 28, 0xFFFE);
+  putAt16(h, 30, version == 4 ? 12 : 9);
+  putAt16(h, 32, 6);
+  putAt(h, 40, version == 4 ? static_cast<std::uint32_t>(image.directorySectors.size()) : 0);
+  putAt(h, 44, fatCount);
+  putAt(h, 48, image.directorySectors.front());
+  putAt(h, 56, kCutoff);
+  putAt(h, 60, miniFatChain.empty() ? kEnd : miniFatChain.front());
+  putAt(h, 64, static_cast<std::uint32_t>(miniFatChain.size()));
+  putAt(h, 68, difatCount > 0 ? fatCount : kEnd);
+  putAt(h, 72, difatCount);
+  for (std::size_t i = 0; i < kHeaderDifat; ++i) putAt(h, 76 + 4 * i, i < fatCount ? static_cast<std::uint32_t>(i) : kFree);
+}
+
+}  // namespace
+
 CompoundImage compoundFile(const std::vector<StreamSpec>& streams, const CompoundLayout& layout) {
   CompoundImage image;
   const std::uint32_t ss = layout.version == 4 ? 4096 : 512;
   image.sectorSize = ss;
-  const std::uint32_t perFat = ss / 4;
-
-  // Small streams go end to end into the mini stream.
-  Bytes mini;
-  std::vector<std::uint32_t> miniFat;
   image.firstSector.assign(streams.size(), kEnd);
-  for (std::size_t i = 0; i < streams.size(); ++i) {
-    const Bytes& b = streams[i].bytes;
-    if (b.empty() || b.size() >= kCutoff) continue;
-    const auto start = static_cast<std::uint32_t>(mini.size() / kMiniSector);
-    const std::uint32_t n = sectorsFor(b.size(), kMiniSector);
-    for (std::uint32_t j = 0; j < n; ++j) miniFat.push_back(j + 1 < n ? start + j + 1 : kEnd);
-    append(mini, b);
-    mini.resize(std::size_t{start + n} * kMiniSector, 0);
-    image.firstSector[i] = start;
-  }
-  Bytes miniFatBytes;
-  for (const std::uint32_t v : miniFat) putU32(miniFatBytes, v);
+  const MiniStream mini = packSmallStreams(streams, image.firstSector);
 
-  // The regular blobs: directory, mini FAT, mini stream, large streams.
-  const std::size_t entries = streams.size() + 1;
-  Bytes directory(std::size_t{sectorsFor(entries * 128, ss)} * ss, 0);
-  std::vector<const Bytes*> blobs = {&directory, &miniFatBytes, &mini};
-  for (const StreamSpec& s : streams) blobs.push_back(s.bytes.size() >= kCutoff ? &s.bytes : nullptr);
-  std::uint64_t dataSectors = layout.freeSectors;
-  for (const Bytes* b : blobs) dataSectors += b != nullptr ? sectorsFor(b->size(), ss) : 0;
-  std::uint32_t fatCount = 1;
-  std::uint32_t difatCount = 0;
-  for (;;) {
-    const std::uint64_t total = dataSectors + fatCount + difatCount;
-    const auto f = static_cast<std::uint32_t>((total + perFat - 1) / perFat);
-    const std::uint32_t d = f > kHeaderDifat ? sectorsFor(f - kHeaderDifat, perFat - 1) : 0;
-    if (f == fatCount && d == difatCount) break;
-    fatCount = f;
-    difatCount = d;
-  }
-  const std::uint64_t total = dataSectors + fatCount + difatCount;
-  std::vector<std::uint32_t> fat(std::size_t{fatCount} * perFat, kFree);
+  // Sectors: the FAT, the DIFAT, the free ones, then the mini FAT, the mini
+  // stream, the large streams and the directory.
+  Bytes directory(std::size_t{sectorsFor((streams.size() + 1) * 128, ss)} * ss, 0);
+  std::uint64_t otherSectors = layout.freeSectors + sectorsFor(directory.size(), ss) + sectorsFor(mini.fat.size(), ss) +
+                               sectorsFor(mini.bytes.size(), ss);
+  for (const StreamSpec& s : streams) otherSectors += s.bytes.size() >= kCutoff ? sectorsFor(s.bytes.size(), ss) : 0;
+  const auto [fatCount, difatCount] = fatAndDifatCounts(otherSectors, ss / 4);
+  const std::uint64_t total = otherSectors + fatCount + difatCount;
+  std::vector<std::uint32_t> fat(std::size_t{fatCount} * (ss / 4), kFree);
   for (std::uint32_t i = 0; i < fatCount; ++i) fat[i] = kFatSector;
   for (std::uint32_t i = 0; i < difatCount; ++i) fat[fatCount + i] = kDifatSector;
   image.bytes.assign(static_cast<std::size_t>(total + 1) * ss, 0);
 
   std::uint32_t next = fatCount + difatCount + layout.freeSectors;
-  auto place = [&](const Bytes& b) -> std::vector<std::uint32_t> {
+  auto place = [&](const Bytes& b) {
     const std::uint32_t n = sectorsFor(b.size(), ss);
     std::vector<std::uint32_t> chain;
     for (std::uint32_t j = 0; j < n; ++j) chain.push_back(layout.backwards ? next + n - 1 - j : next + j);
@@ -227,71 +304,15 @@ CompoundImage compoundFile(const std::vector<StreamSpec>& streams, const Compoun
     }
     return chain;
   };
-  const std::vector<std::uint32_t> miniFatChain = place(miniFatBytes);
-  const std::vector<std::uint32_t> miniChain = place(mini);
+  const std::vector<std::uint32_t> miniFatChain = place(mini.fat);
+  const std::vector<std::uint32_t> miniChain = place(mini.bytes);
   for (std::size_t i = 0; i < streams.size(); ++i) {
-    if (blobs[3 + i] != nullptr) image.firstSector[i] = place(*blobs[3 + i]).front();
+    if (streams[i].bytes.size() >= kCutoff) image.firstSector[i] = place(streams[i].bytes).front();
   }
-
-  // The directory: the root, then each stream as the right sibling of the one before.
-  auto entry = [&](std::size_t i, const std::string& name, std::uint8_t type, std::uint32_t right, std::uint32_t child,
-                   std::uint32_t start, std::uint64_t size) {
-    const std::size_t at = 128 * i;
-    for (std::size_t k = 0; k < name.size(); ++k) putAt16(directory, at + 2 * k, static_cast<std::uint8_t>(name[k]));
-    putAt16(directory, at + 64, static_cast<std::uint16_t>(2 * (name.size() + 1)));
-    directory[at + 66] = type;
-    directory[at + 67] = 1;  // black
-    putAt(directory, at + 68, kFree);
-    putAt(directory, at + 72, right);
-    putAt(directory, at + 76, child);
-    putAt(directory, at + 116, start);
-    putAt(directory, at + 120, static_cast<std::uint32_t>(size));
-  };
-  entry(0, "Root Entry", 5, kFree, streams.empty() ? kFree : 1, mini.empty() ? kEnd : miniChain.front(), mini.size());
-  for (std::size_t i = 0; i < streams.size(); ++i) {
-    entry(i + 1, streams[i].name, 2, i + 1 < streams.size() ? static_cast<std::uint32_t>(i + 2) : kFree, kFree,
-          image.firstSector[i], streams[i].bytes.size());
-  }
-  for (std::size_t i = entries; i < directory.size() / 128; ++i) {
-    putAt(directory, 128 * i + 68, kFree);
-    putAt(directory, 128 * i + 72, kFree);
-    putAt(directory, 128 * i + 76, kFree);
-  }
+  fillDirectory(directory, streams, image, miniChain.empty() ? kEnd : miniChain.front(), mini.bytes.size());
   image.directorySectors = place(directory);
-
-  // The FAT and DIFAT sectors, then the header.
-  for (std::uint32_t i = 0; i < fatCount; ++i) {
-    for (std::uint32_t k = 0; k < perFat; ++k) putAt(image.bytes, image.sectorOffset(i) + 4 * k, fat[i * perFat + k]);
-  }
-  std::vector<std::uint32_t> difatList;
-  for (std::uint32_t i = kHeaderDifat; i < fatCount; ++i) difatList.push_back(i);
-  for (std::uint32_t d = 0; d < difatCount; ++d) {
-    const std::size_t at = image.sectorOffset(fatCount + d);
-    for (std::uint32_t k = 0; k < perFat - 1; ++k) {
-      const std::size_t i = std::size_t{d} * (perFat - 1) + k;
-      putAt(image.bytes, at + 4 * k, i < difatList.size() ? difatList[i] : kFree);
-    }
-    putAt(image.bytes, at + 4 * (perFat - 1), d + 1 < difatCount ? fatCount + d + 1 : kEnd);
-  }
-  Bytes& h = image.bytes;
-  const std::uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  std::memcpy(h.data(), signature, 8);
-  putAt16(h, 24, 0x003E);
-  putAt16(h, 26, static_cast<std::uint16_t>(layout.version));
-  putAt16(h, 28, 0xFFFE);
-  putAt16(h, 30, layout.version == 4 ? 12 : 9);
-  putAt16(h, 32, 6);
-  putAt(h, 40, layout.version == 4 ? static_cast<std::uint32_t>(image.directorySectors.size()) : 0);
-  putAt(h, 44, fatCount);
-  putAt(h, 48, image.directorySectors.front());
-  putAt(h, 56, kCutoff);
-  putAt(h, 60, miniFatChain.empty() ? kEnd : miniFatChain.front());
-  putAt(h, 64, static_cast<std::uint32_t>(miniFatChain.size()));
-  putAt(h, 68, difatCount > 0 ? fatCount : kEnd);
-  putAt(h, 72, difatCount);
-  for (std::size_t i = 0; i < kHeaderDifat; ++i) {
-    putAt(h, 76 + 4 * i, i < fatCount ? static_cast<std::uint32_t>(i) : kFree);
-  }
+  writeFatAndDifat(image, fat, fatCount, difatCount);
+  writeHeader(image, layout.version, fatCount, difatCount, miniFatChain);
   return image;
 }
 
