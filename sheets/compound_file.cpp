@@ -108,7 +108,8 @@ void CompoundStream::read(std::uint64_t offset, std::size_t n, std::uint8_t* out
     const std::uint64_t inner = offset & (unit - 1);
     // Consecutive sectors are consecutive bytes underneath: read them at once.
     std::size_t last = first;
-    while (last + 1 < m_units.size() && m_units[last + 1] == m_units[last] + 1 && (last + 1 - first) * unit < inner + n) {
+    while (last + 1 < m_units.size() && m_units[last + 1] == m_units[last] + 1 &&
+           (last + 1 - first) * unit < inner + n) {
       ++last;
     }
     const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, (last - first + 1) * unit - inner));
@@ -208,8 +209,9 @@ std::vector<std::uint32_t> CompoundFile::readChain(const std::vector<std::uint32
                                                    std::uint64_t needed, const char* what) const {
   // Sectors must exist in the file, mini sectors in the mini stream.
   const std::uint64_t held = &table == &m_fat ? m_sectorCount
-                             : m_miniStream   ? (m_miniStream->size() + (std::uint64_t{1} << m_miniShift) - 1) >> m_miniShift
-                                              : 0;
+                             : m_miniStream
+                                 ? (m_miniStream->size() + (std::uint64_t{1} << m_miniShift) - 1) >> m_miniShift
+                                 : 0;
   const std::uint64_t limit = std::min<std::uint64_t>(table.size(), held);
   std::vector<std::uint32_t> chain;
   std::vector<bool> seen(static_cast<std::size_t>(limit));

@@ -72,7 +72,8 @@ std::vector<std::uint8_t> makeWorkbook(int rows) {
       end = next;
     }
     Bytes data = sst ? first : Bytes{};
-    data.insert(data.end(), strings.begin() + static_cast<std::ptrdiff_t>(at), strings.begin() + static_cast<std::ptrdiff_t>(end));
+    data.insert(data.end(), strings.begin() + static_cast<std::ptrdiff_t>(at),
+                strings.begin() + static_cast<std::ptrdiff_t>(end));
     ratedesk::test::append(globals, ratedesk::test::biffRecord(sst ? 0x00FC : 0x003C, data));
     at = end;
   }

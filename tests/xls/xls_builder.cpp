@@ -161,7 +161,9 @@ std::size_t CompoundImage::fatEntryOffset(std::uint32_t sector) const {
   return sectorOffset(sector / perSector) + 4 * (sector % perSector);
 }
 
-void CompoundImage::setFatEntry(std::uint32_t sector, std::uint32_t next) { putAt(bytes, fatEntryOffset(sector), next); }
+void CompoundImage::setFatEntry(std::uint32_t sector, std::uint32_t next) {
+  putAt(bytes, fatEntryOffset(sector), next);
+}
 
 std::size_t CompoundImage::entryOffset(std::uint32_t i) const {
   const std::uint32_t perSector = sectorSize / 128;
@@ -228,7 +230,8 @@ void fillDirectory(Bytes& directory, const std::vector<StreamSpec>& streams, con
     putEntry(directory, i + 1, streams[i].name, 2, i + 1 < streams.size() ? static_cast<std::uint32_t>(i + 2) : kFree,
              kFree, image.firstSector[i], streams[i].bytes.size());
   }
-  for (std::size_t i = streams.size() + 1; i < directory.size() / 128; ++i) putEntry(directory, i, "", 0, kFree, kFree, 0, 0);
+  for (std::size_t i = streams.size() + 1; i < directory.size() / 128; ++i)
+    putEntry(directory, i, "", 0, kFree, kFree, 0, 0);
 }
 
 void writeFatAndDifat(CompoundImage& image, const std::vector<std::uint32_t>& fat, std::uint32_t fatCount,
@@ -266,7 +269,8 @@ void writeHeader(CompoundImage& image, int version, std::uint32_t fatCount, std:
   putAt(h, 64, static_cast<std::uint32_t>(miniFatChain.size()));
   putAt(h, 68, difatCount > 0 ? fatCount : kEnd);
   putAt(h, 72, difatCount);
-  for (std::size_t i = 0; i < kHeaderDifat; ++i) putAt(h, 76 + 4 * i, i < fatCount ? static_cast<std::uint32_t>(i) : kFree);
+  for (std::size_t i = 0; i < kHeaderDifat; ++i)
+    putAt(h, 76 + 4 * i, i < fatCount ? static_cast<std::uint32_t>(i) : kFree);
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ std::vector<std::string> corpusFiles() {
 std::map<std::string, std::string> xlrdReadings(const std::vector<std::string>& files) {
   std::string args;
   for (const std::string& f : files) args += test::shellQuote(f) + " ";
-  std::istringstream out(test::runPython(test::readFile(test::sourcePath("tests/xls/fixtures/xlrd_describe.py")), args));
+  std::istringstream out(
+      test::runPython(test::readFile(test::sourcePath("tests/xls/fixtures/xlrd_describe.py")), args));
   std::map<std::string, std::string> readings;
   std::string line;
   std::string* current = nullptr;

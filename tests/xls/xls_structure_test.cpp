@@ -416,8 +416,10 @@ TEST(XlsStructure, BrokenWorkbookStreamsAreRefusedWithAReason) {
 TEST(XlsStructure, BrokenCompoundFilesAreRefusedWithAReason) {
   const Sample large = sample(true);
   const Sample small = sample(false);
-  const test::CompoundImage base = test::compoundFile({{"Workbook", test::workbookStream(large.globals, {{0, 0, large.sheet}})}});
-  const test::CompoundImage mini = test::compoundFile({{"Workbook", test::workbookStream(small.globals, {{0, 0, small.sheet}})}});
+  const test::CompoundImage base =
+      test::compoundFile({{"Workbook", test::workbookStream(large.globals, {{0, 0, large.sheet}})}});
+  const test::CompoundImage mini =
+      test::compoundFile({{"Workbook", test::workbookStream(small.globals, {{0, 0, small.sheet}})}});
   auto changed = [](test::CompoundImage image, const std::function<void(test::CompoundImage&)>& change) {
     change(image);
     return image.bytes;
