@@ -124,7 +124,7 @@ Bytes formulaSpecial(std::uint16_t row, std::uint16_t col, std::uint8_t kind, st
   return biffRecord(0x0006, data);
 }
 
-Bytes workbookStream(const Bytes& globals, const std::vector<SheetSpec>& sheets, std::uint16_t version) {
+Bytes workbookStream(const Bytes& globals, const std::vector<SheetContent>& sheets, std::uint16_t version) {
   Bytes out = bofRecord(0x0005, version);
   append(out, globals);
   std::vector<std::size_t> offsetAt;
@@ -178,7 +178,7 @@ struct MiniStream {
   Bytes fat;
 };
 
-MiniStream packSmallStreams(const std::vector<StreamSpec>& streams, std::vector<std::uint32_t>& firstSector) {
+MiniStream packSmallStreams(const std::vector<StreamContent>& streams, std::vector<std::uint32_t>& firstSector) {
   MiniStream mini;
   std::uint32_t used = 0;
   for (std::size_t i = 0; i < streams.size(); ++i) {
@@ -223,7 +223,7 @@ void putEntry(Bytes& directory, std::size_t i, const std::string& name, std::uin
 }
 
 // The root, then each stream as the right sibling of the one before.
-void fillDirectory(Bytes& directory, const std::vector<StreamSpec>& streams, const CompoundImage& image,
+void fillDirectory(Bytes& directory, const std::vector<StreamContent>& streams, const CompoundImage& image,
                    std::uint32_t miniStart, std::size_t miniSize) {
   putEntry(directory, 0, "Root Entry", 5, kFree, streams.empty() ? kFree : 1, miniStart, miniSize);
   for (std::size_t i = 0; i < streams.size(); ++i) {
@@ -275,7 +275,7 @@ void writeHeader(CompoundImage& image, int version, std::uint32_t fatCount, std:
 
 }  // namespace
 
-CompoundImage compoundFile(const std::vector<StreamSpec>& streams, const CompoundLayout& layout) {
+CompoundImage compoundFile(const std::vector<StreamContent>& streams, const CompoundLayout& layout) {
   CompoundImage image;
   const std::uint32_t ss = layout.version == 4 ? 4096 : 512;
   image.sectorSize = ss;
@@ -287,7 +287,7 @@ CompoundImage compoundFile(const std::vector<StreamSpec>& streams, const Compoun
   Bytes directory(std::size_t{sectorsFor((streams.size() + 1) * 128, ss)} * ss, 0);
   std::uint64_t otherSectors = layout.freeSectors + sectorsFor(directory.size(), ss) + sectorsFor(mini.fat.size(), ss) +
                                sectorsFor(mini.bytes.size(), ss);
-  for (const StreamSpec& s : streams) otherSectors += s.bytes.size() >= kCutoff ? sectorsFor(s.bytes.size(), ss) : 0;
+  for (const StreamContent& s : streams) otherSectors += s.bytes.size() >= kCutoff ? sectorsFor(s.bytes.size(), ss) : 0;
   const auto [fatCount, difatCount] = fatAndDifatCounts(otherSectors, ss / 4);
   const std::uint64_t total = otherSectors + fatCount + difatCount;
   std::vector<std::uint32_t> fat(std::size_t{fatCount} * (ss / 4), kFree);

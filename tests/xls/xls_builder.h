@@ -32,7 +32,7 @@ Bytes unicodeString(const std::u16string& text, int lengthBytes = 2);
 Bytes formulaNumber(std::uint16_t row, std::uint16_t col, double value);
 Bytes formulaSpecial(std::uint16_t row, std::uint16_t col, std::uint8_t kind, std::uint8_t value = 0);
 
-struct SheetSpec {
+struct SheetContent {
   std::uint8_t type = 0;    // BOUNDSHEET type: 0 worksheet, 1 macro sheet, 2 chart
   std::uint8_t hidden = 0;  // 0 visible, 1 hidden, 2 very hidden
   Bytes records;            // between the sheet's BOF and EOF
@@ -40,9 +40,9 @@ struct SheetSpec {
 // A workbook stream: BOF, the globals, one BOUNDSHEET per sheet pointing at
 // it, EOF, then each sheet as BOF, its records, EOF. version 0x0500 writes
 // Excel 5/95 BOUNDSHEET names.
-Bytes workbookStream(const Bytes& globals, const std::vector<SheetSpec>& sheets, std::uint16_t version = 0x0600);
+Bytes workbookStream(const Bytes& globals, const std::vector<SheetContent>& sheets, std::uint16_t version = 0x0600);
 
-struct StreamSpec {
+struct StreamContent {
   std::string name;
   Bytes bytes;
 };
@@ -65,6 +65,6 @@ struct CompoundImage {
 };
 // A compound file with the streams in its root storage; streams under 4096
 // bytes go into the mini stream, as every writer does.
-CompoundImage compoundFile(const std::vector<StreamSpec>& streams, const CompoundLayout& layout = {});
+CompoundImage compoundFile(const std::vector<StreamContent>& streams, const CompoundLayout& layout = {});
 
 }  // namespace ratedesk::test
