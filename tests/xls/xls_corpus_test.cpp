@@ -85,5 +85,26 @@ TEST(XlsCorpus, EveryFileReadsOrFailsWithAReasonAndAgreesWithXlrd) {
   }
 }
 
+// The fuzzer's inputs kept in the tree: every crash it found (regressions/)
+// and its seeds. Each reads or fails with an OpenError, in every build.
+TEST(XlsFuzzInputs, EveryRegressionAndSeedReadsOrFailsWithAReason) {
+  std::vector<std::string> files;
+  for (const char* folder : {"tests/fuzz/xls/regressions", "tests/fuzz/xls/seeds"}) {
+    if (!std::filesystem::is_directory(test::sourcePath(folder))) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(test::sourcePath(folder))) {
+      files.push_back(entry.path().generic_string());
+    }
+  }
+  ASSERT_FALSE(files.empty());
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    try {
+      openFirstSheet(file);
+    } catch (const OpenError&) {
+      // a reason: fine
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ratedesk
