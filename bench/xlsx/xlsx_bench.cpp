@@ -1,8 +1,8 @@
 // Benchmark of the .xlsx reader on a generated 100,000 x 30 workbook (half
 // shared strings, half numbers): cells per second, the ratio of its time to
-// the inflate floor (`unzip -p` of the sheet part into /dev/null), and peak
-// RSS against the uncompressed sheet XML, all measured in one run. Prints a
-// Markdown table for the README.
+// the inflate floor (`unzip -p` of the sheet part into /dev/null), peak RSS
+// against the uncompressed sheet XML, and expat's bare parse of the same XML
+// for scale, all measured in one run. Prints a list item for the README.
 //
 //   bench_xlsx [--rows N] [--keep DIR]
 //
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <expat.h>
 #include <spawn.h>
 #include <unistd.h>
 #include <sys/wait.h>
@@ -179,14 +180,70 @@ ChildResult runChild(const std::vector<std::string>& args, bool discardOutput) {
   return result;
 }
 
-std::uint64_t sheetXmlSize(const std::string& path) {
+std::string sheetXmlOf(const std::string& path) {
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (archive == nullptr) throw std::runtime_error("cannot open " + path);
   zip_stat_t st;
   zip_stat_init(&st);
   zip_stat(archive, "xl/worksheets/sheet1.xml", 0, &st);
+  std::string xml(st.size, '\0');
+  zip_file_t* file = zip_fopen(archive, "xl/worksheets/sheet1.xml", 0);
+  if (file == nullptr || zip_fread(file, xml.data(), xml.size()) != static_cast<zip_int64_t>(xml.size())) {
+    throw std::runtime_error("cannot inflate the sheet");
+  }
+  zip_fclose(file);
   zip_discard(archive);
-  return st.size;
+  return xml;
+}
+
+// expat's own cost: the sheet XML parsed from memory, handlers doing nothing.
+double bareExpatSeconds(const std::string& xml) {
+  double best = 1e300;
+  for (int i = 0; i < kRepeats; ++i) {
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetElementHandler(parser, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
+    XML_SetCharacterDataHandler(parser, [](void*, const XML_Char*, int) {});
+    const auto start = std::chrono::steady_clock::now();
+    constexpr std::size_t kChunk = 256 * 1024;
+    for (std::size_t at = 0; at < xml.size(); at += kChunk) {
+      XML_Parse(parser, xml.data() + at, static_cast<int>(std::min(kChunk, xml.size() - at)), XML_FALSE);
+    }
+    if (XML_Parse(parser, nullptr, 0, XML_TRUE) != XML_STATUS_OK) throw std::runtime_error("bad sheet XML");
+    best = std::min(best, secondsSince(start));
+    XML_ParserFree(parser);
+  }
+  return best;
+}
+
+// Prints text as one Markdown list item, wrapped at about 78 columns.
+void printItem(const std::string& text) {
+  std::string line = "-";
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t space = text.find(' ', at);
+    const std::string word = text.substr(at, space == std::string::npos ? std::string::npos : space - at);
+    if (line.size() + 1 + word.size() > 78) {
+      std::printf("%s\n", line.c_str());
+      line = " ";
+    }
+    line += " " + word;
+    at = space == std::string::npos ? text.size() : space + 1;
+  }
+  std::printf("%s\n", line.c_str());
+}
+
+// 100000 as "100,000".
+std::string grouped(std::size_t n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
+
+std::string format(const char* pattern, double a, double b = 0, double c = 0) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, pattern, a, b, c);
+  return buf;
 }
 
 }  // namespace
@@ -206,8 +263,6 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "bench.xlsx").string();
     writeWorkbook(path, rows);
-    const double xmlMb = static_cast<double>(sheetXmlSize(path)) / 1e6;
-
     double floor = 1e300;
     for (int i = 0; i < kRepeats; ++i) {
       floor = std::min(floor, runChild({"unzip", "-p", path, "xl/worksheets/sheet1.xml"}, true).seconds);
@@ -219,17 +274,24 @@ int main(int argc, char** argv) {
     if (std::sscanf(reader.out.c_str(), "%zu %lf %ld", &cells, &seconds, &rssKb) != 3) {
       throw std::runtime_error("no figures");
     }
+    const std::string xml = sheetXmlOf(path);
+    const double expat = bareExpatSeconds(xml);
+    const double xmlMb = static_cast<double>(xml.size()) / 1e6;
     if (keep.empty()) std::filesystem::remove_all(dir);
 
     const double rssMb = static_cast<double>(rssKb) * 1024.0 / 1e6;
-    std::printf(".xlsx reader: %d x %d cells (half shared strings, half numbers), sheet XML %.1f MB, best of %d\n\n",
-                rows, kCols, xmlMb, kRepeats);
-    std::printf("| measure | result | target |\n|---|---|---|\n");
-    std::printf("| cells per second | %.2f million (%zu cells in %.3f s) | at least 2 million |\n",
-                static_cast<double>(cells) / seconds / 1e6, cells, seconds);
-    std::printf("| time / inflate floor (`unzip -p` of the sheet) | %.2f (%.3f s / %.3f s) | at most 2.5 |\n",
-                seconds / floor, seconds, floor);
-    std::printf("| peak RSS / sheet XML | %.2f (%.1f MB / %.1f MB) | at most 1 |\n", rssMb / xmlMb, rssMb, xmlMb);
+    printItem("`bench_xlsx [--rows N] [--keep DIR]`: the .xlsx reader on a generated " +
+              grouped(static_cast<std::size_t>(rows)) + " x " + std::to_string(kCols) +
+              " workbook (half shared strings, half numbers; sheet XML " +
+              format("%.1f MB), best of %.0f: ", xmlMb, kRepeats) +
+              format("%.2f million cells per second (", static_cast<double>(cells) / seconds / 1e6) + grouped(cells) +
+              format(" cells in %.3f s; target at least 2 million); ", seconds) +
+              format("%.2f times the inflate floor (`unzip -p` of the sheet part, %.3f s; target at most 2.5); ",
+                     seconds / floor, floor) +
+              format("peak RSS %.1f MB, %.2f of the sheet XML (target at most 1), the reading process's own "
+                     "high-water mark (VmHWM). expat alone, parsing the same XML from memory with handlers that "
+                     "do nothing, takes %.3f s: ", rssMb, rssMb / xmlMb, expat) +
+              format("%.2f times the floor.", expat / floor));
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_xlsx: %s\n", e.what());
