@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "sheets/errors.h"
+#include "feeding/recording_input_device.h"
 #include "sheets/messages.h"
+#include "sheets/output_book.h"
 #include "sheets/scripted_desk.h"
 #include "shell/device_id.h"
 #include "shell/job_run.h"
@@ -267,6 +269,88 @@ TEST(JobRun, RealJobsWithACancelledDialogFailOnTheirOwnNodes) {
     ASSERT_FALSE(desk.eventLines().empty());
     EXPECT_EQ(desk.eventLines().back(), kErrorBox[0]);
   }
+}
+
+// The sample Hyundai sheet copied into dir under `name`.
+std::string sampleSheet(const test::ScratchDir& dir, const std::string& name) {
+  const std::string path = dir.file(name);
+  std::filesystem::copy_file(test::sourcePath("samples/Hyundai_AUEC_March.xlsx"), path);
+  return path;
+}
+
+nlohmann::json onlyRecord(const standin::Server& server, JobKind kind) {
+  const auto node = server.node(jobNodePath(kind, deviceId()));
+  EXPECT_EQ(node.size(), 1u) << node.dump();
+  return node.empty() ? nlohmann::json() : nlohmann::json(node.begin().value());
+}
+
+TEST(JobRunOfRealJobs, HyundaiOnRatesJanIsWrappedUnderRates) {
+  test::ScratchDir dir;
+  const auto folder = dir.path() / "Rates.2024";  // dots in folders do not change the key
+  std::filesystem::create_directory(folder);
+  const std::string sheet = (folder / "Rates.Jan.xls").generic_string();
+  std::filesystem::copy_file(test::sourcePath("samples/Hyundai_AUEC_March.xlsx"), sheet);
+  test::StandInJobLog jobLog;
+  ScriptedDesk desk({sheet});
+  ScopedDesk installed(desk);
+  EXPECT_TRUE(runHyundaiJob());
+  const auto record = onlyRecord(jobLog.server(), JobKind::Hyundai);
+  ASSERT_TRUE(record.contains("Rates")) << record.dump();
+  EXPECT_EQ(record["Rates"]["Status"], "Success");
+  EXPECT_EQ(record["Rates"]["Number Of Lines"], 18);
+  EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{"open Select Hyundai Excel Sheet @ /",
+                                                         "information Process Status: Process Completed"}));
+  EXPECT_TRUE(std::filesystem::exists(folder / "Rates_Filled.xls"));
+}
+
+TEST(JobRunOfRealJobs, HyundaiWhosePushFailsKeepsItsWorkbooks) {
+  test::ScratchDir dir;
+  const std::string sheet = sampleSheet(dir, "March.xlsx");
+  standin::Options options;
+  options.jobLogFault = {standin::Fault::Error500, 1};
+  test::StandInJobLog jobLog(options);
+  ScriptedDesk desk({sheet});
+  ScopedDesk installed(desk);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(runHyundaiJob());
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(desk.eventLines(),
+            (std::vector<std::string>{"open Select Hyundai Excel Sheet @ /",
+                                      "information Process Status: Process Completed", kErrorBox[0]}));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("March_Filled.xls")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("March_CubicValues.xls")));
+  EXPECT_EQ(onlyRecord(jobLog.server(), JobKind::Hyundai)["Status"], "Fail");
+}
+
+TEST(JobRunOfRealJobs, RateDifferenceOfASheetWithItselfIsWrappedUnderTheOldName) {
+  test::ScratchDir dir;
+  const std::string oldSheet = sampleSheet(dir, "Rates.Jan.xlsx");
+  const std::string newSheet = sampleSheet(dir, "Rates.Feb.xlsx");
+  test::StandInJobLog jobLog;
+  ScriptedDesk desk({oldSheet, newSheet});
+  ScopedDesk installed(desk);
+  EXPECT_TRUE(runRateDifferenceJob());
+  const auto record = onlyRecord(jobLog.server(), JobKind::RateDifference);
+  ASSERT_TRUE(record.contains("Rates")) << record.dump();
+  EXPECT_EQ(record["Rates"]["Status"], "Successfull");
+  EXPECT_EQ(record["Rates"]["Updates"], nlohmann::json::object());
+}
+
+TEST(JobRunOfRealJobs, RateFeedingOfThreeValuesRecordsThree) {
+  test::ScratchDir dir;
+  OutputBook book;
+  for (std::size_t row = 1; row <= 3; ++row) book.set(row, 1, Value::number(100.0 * static_cast<double>(row)));
+  book.save(dir.file("feed.xlsx"));
+  test::StandInJobLog jobLog;
+  ScriptedDesk desk({dir.file("feed.xlsx")});
+  ScopedDesk installed(desk);
+  RecordingInputDevice device({1366, 768});
+  ScopedInputDevice installedDevice(device);
+  EXPECT_TRUE(runRateFeedingJob());
+  const auto record = onlyRecord(jobLog.server(), JobKind::RateFeeding);
+  EXPECT_EQ(record["Status"], "Successfull");
+  EXPECT_EQ(record["Lines processed"], 3);
+  EXPECT_FALSE(device.events().empty());
 }
 
 }  // namespace
