@@ -1,9 +1,15 @@
 #include "shell/device_id.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <iphlpapi.h>
+#include <windows.h>
+#else
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <net/ethernet.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -23,6 +29,34 @@ std::uint64_t asNumber(const HardwareAddress& address) {
 }
 
 // The interfaces' 6-byte link-layer addresses, in the order the system lists them.
+#ifdef _WIN32
+std::vector<HardwareAddress> interfaceAddresses() {
+  std::vector<HardwareAddress> addresses;
+  ULONG size = 16 * 1024;
+  std::vector<unsigned char> buffer;
+  ULONG result = ERROR_BUFFER_OVERFLOW;
+  for (int attempt = 0; attempt < 3 && result == ERROR_BUFFER_OVERFLOW; ++attempt) {
+    buffer.resize(size);
+    result = GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
+                                  nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+  }
+  if (result != NO_ERROR) return addresses;
+  for (auto* it = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); it != nullptr; it = it->Next) {
+    if (it->PhysicalAddressLength != 6) continue;
+    HardwareAddress address{};
+    for (std::size_t i = 0; i < address.size(); ++i) address[i] = it->PhysicalAddress[i];
+    addresses.push_back(address);
+  }
+  return addresses;
+}
+
+std::string machineIdentity() {
+  char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD length = sizeof name;
+  if (GetComputerNameA(name, &length) != 0) return name;
+  return "ratedesk";
+}
+#else
 std::vector<HardwareAddress> interfaceAddresses() {
   std::vector<HardwareAddress> addresses;
   ifaddrs* list = nullptr;
@@ -47,6 +81,7 @@ std::string machineIdentity() {
   if (gethostname(host, sizeof host - 1) == 0) return host;
   return "ratedesk";
 }
+#endif
 
 }  // namespace
 

@@ -28,8 +28,8 @@ std::optional<std::uint64_t> chooseAddress(const std::vector<HardwareAddress>& a
 std::uint64_t standInAddress(const std::string& machineIdentity);
 
 // The device id of this machine, read afresh: the chosen interface address,
-// else the stand-in derived from /etc/machine-id (or the host name). Never
-// fails.
+// else the stand-in derived from /etc/machine-id or the host name (the
+// computer name on Windows). Never fails.
 std::string deviceId();
 
 }  // namespace ratedesk

@@ -23,7 +23,12 @@ std::string timestampText(TimePoint t) {
   }
   const std::time_t whole = static_cast<std::time_t>(seconds.count());
   std::tm local{};
-  if (localtime_r(&whole, &local) == nullptr) throw Failure("cannot tell the local time");
+#ifdef _WIN32
+  const bool known = localtime_s(&local, &whole) == 0;
+#else
+  const bool known = localtime_r(&whole, &local) != nullptr;
+#endif
+  if (!known) throw Failure("cannot tell the local time");
   char text[48];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
