@@ -7,7 +7,10 @@
 
 #include <expat.h>
 
+#include <algorithm>
+
 #include "sheets/errors.h"
+#include "sheets/xml_scanner.h"
 
 namespace ratedesk {
 
@@ -170,8 +173,33 @@ void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_C
 
 }  // namespace
 
-void parseXmlPart(const XlsxPackage& package, const std::string& partName, XmlHandler& handler) {
-  XlsxPartStream stream = package.open(partName);
+namespace {
+
+// Whether the part's first bytes announce an encoding other than UTF-8 (a
+// UTF-16 byte-order mark or layout, or an encoding declaration that names
+// another). Such rare parts go through expat, which knows them all.
+bool needsExpat(std::string_view head) {
+  if (head.size() >= 2) {
+    const auto b0 = static_cast<unsigned char>(head[0]);
+    const auto b1 = static_cast<unsigned char>(head[1]);
+    if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF) || b0 == 0 || b1 == 0) return true;
+  }
+  if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
+  if (head.substr(0, 5) != "<?xml") return false;
+  head = head.substr(0, head.find("?>"));
+  const std::size_t at = head.find("encoding");
+  if (at == std::string_view::npos) return false;
+  std::string_view rest = head.substr(at + 8);
+  const std::size_t quote = rest.find_first_of("\"'");
+  if (quote == std::string_view::npos) return false;
+  rest.remove_prefix(quote + 1);
+  std::string name(rest.substr(0, rest.find_first_of("\"'")));
+  for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return name != "UTF-8" && name != "UTF8" && name != "US-ASCII";
+}
+
+void parseWithExpat(XlsxPartStream& stream, const std::string& head, const std::string& partName,
+                    XmlHandler& handler) {
   std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr), &XML_ParserFree);
   if (!parser) throw OpenError("part " + partName + " cannot be parsed: out of memory");
   ParseContext ctx{parser.get(), &handler, {}, nullptr};
@@ -179,10 +207,18 @@ void parseXmlPart(const XlsxPackage& package, const std::string& partName, XmlHa
   XML_SetElementHandler(parser.get(), onStart, onEnd);
   XML_SetCharacterDataHandler(parser.get(), onText);
   XML_SetStartDoctypeDeclHandler(parser.get(), onDoctype);
+  bool first = true;
   for (;;) {
     void* buffer = XML_GetBuffer(parser.get(), kChunk);
     if (buffer == nullptr) throw OpenError("part " + partName + " cannot be parsed: out of memory");
-    const std::size_t n = stream.read(static_cast<char*>(buffer), kChunk);
+    std::size_t n = 0;
+    if (first) {
+      n = std::min(head.size(), static_cast<std::size_t>(kChunk));
+      std::memcpy(buffer, head.data(), n);
+      first = head.size() > n;
+    } else {
+      n = stream.read(static_cast<char*>(buffer), kChunk);
+    }
     const bool last = n == 0;
     if (XML_ParseBuffer(parser.get(), static_cast<int>(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
       if (ctx.failure) {
@@ -198,6 +234,56 @@ void parseXmlPart(const XlsxPackage& package, const std::string& partName, XmlHa
                       std::to_string(XML_GetCurrentColumnNumber(parser.get())));
     }
     if (last) break;
+  }
+}
+
+// The scanner's callbacks, resolving namespace prefixes on the way.
+class ScanAdapter : public XmlScanCallbacks {
+ public:
+  explicit ScanAdapter(XmlHandler& handler) : m_handler(handler) {}
+  void start(const char* name, const char** attrs) override {
+    m_scope.enter(attrs);
+    m_handler.start(m_scope.elementName(name), XmlAttributes(attrs, m_scope));
+  }
+  void end(const char* name) override {
+    m_handler.end(m_scope.elementName(name));
+    m_scope.leave();
+  }
+  bool wantsText() const override { return m_handler.wantsText(); }
+  void text(std::string_view piece) override { m_handler.text(piece); }
+
+ private:
+  XmlHandler& m_handler;
+  XmlScope m_scope;
+};
+
+}  // namespace
+
+void parseXmlPart(const XlsxPackage& package, const std::string& partName, XmlHandler& handler) {
+  XlsxPartStream stream = package.open(partName);
+  std::string head(512, '\0');
+  head.resize(stream.read(head.data(), head.size()));
+  if (needsExpat(head)) {
+    parseWithExpat(stream, head, partName, handler);
+    return;
+  }
+  bool headGiven = false;
+  auto read = [&](char* buffer, std::size_t capacity) -> std::size_t {
+    if (!headGiven) {
+      headGiven = true;
+      if (!head.empty()) {
+        // capacity is the scanner's chunk, far larger than the head.
+        std::memcpy(buffer, head.data(), head.size());
+        return head.size();
+      }
+    }
+    return stream.read(buffer, capacity);
+  };
+  ScanAdapter adapter(handler);
+  try {
+    scanXml(read, adapter);
+  } catch (const OpenError& e) {
+    throw OpenError("part " + partName + ": " + e.what());
   }
 }
 

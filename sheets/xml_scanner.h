@@ -1,0 +1,34 @@
+// A fast scanner for the UTF-8 XML of package parts.
+//
+// Sheet XML is millions of tiny elements; a general parser spends most of a
+// read on them. This scanner handles exactly what package parts may hold —
+// elements, attributes, character data, the five predefined entities and
+// character references, CDATA sections, comments, processing instructions —
+// and rejects what they may not (a DTD, undeclared entities, mismatched or
+// unclosed tags, "<" in attribute values, markup cut off by the end).
+// Names and attribute values are decoded in place and zero-terminated, so the
+// callbacks see them as C strings, as expat would give them.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+namespace ratedesk {
+
+class XmlScanCallbacks {
+ public:
+  virtual ~XmlScanCallbacks() = default;
+  // attrs: name, value, name, value, ..., nullptr.
+  virtual void start(const char* name, const char** attrs) = 0;
+  virtual void end(const char* name) = 0;
+  virtual bool wantsText() const = 0;
+  virtual void text(std::string_view piece) = 0;
+};
+
+// Scans the document that read() delivers in pieces (0 at the end) and calls
+// back for each element and text. Throws OpenError with a reason when the
+// XML is not well-formed; callbacks may throw too.
+void scanXml(const std::function<std::size_t(char*, std::size_t)>& read, XmlScanCallbacks& callbacks);
+
+}  // namespace ratedesk
