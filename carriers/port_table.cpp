@@ -70,8 +70,6 @@ PortTable loadPortTable(PortNames mode) {
 
 std::string currentPortTablePath() { return g_portTablePath; }
 
-ScopedPortTablePath::ScopedPortTablePath(std::string path) : m_previous(std::exchange(g_portTablePath, std::move(path))) {}
-
-ScopedPortTablePath::~ScopedPortTablePath() { g_portTablePath = std::move(m_previous); }
+ScopedPortTablePath::ScopedPortTablePath(std::string path) : ScopedOverride(g_portTablePath, std::move(path)) {}
 
 }  // namespace ratedesk

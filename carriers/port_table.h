@@ -19,6 +19,7 @@
 
 #include "sheets/sheet.h"
 #include "sheets/value.h"
+#include "sheets/scoped_override.h"
 
 namespace ratedesk {
 
@@ -66,15 +67,9 @@ std::string currentPortTablePath();
 
 // Points loadPortTable at another file for its lifetime, then restores the
 // previous location.
-class ScopedPortTablePath {
+class ScopedPortTablePath : public ScopedOverride<std::string> {
  public:
   explicit ScopedPortTablePath(std::string path);
-  ~ScopedPortTablePath();
-  ScopedPortTablePath(const ScopedPortTablePath&) = delete;
-  ScopedPortTablePath& operator=(const ScopedPortTablePath&) = delete;
-
- private:
-  std::string m_previous;
 };
 
 }  // namespace ratedesk

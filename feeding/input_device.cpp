@@ -11,8 +11,6 @@ InputDevice& currentInputDevice() {
   return *g_device;
 }
 
-ScopedInputDevice::ScopedInputDevice(InputDevice& device) : m_previous(g_device) { g_device = &device; }
-
-ScopedInputDevice::~ScopedInputDevice() { g_device = m_previous; }
+ScopedInputDevice::ScopedInputDevice(InputDevice& device) : ScopedOverride(g_device, &device) {}
 
 }  // namespace ratedesk

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "sheets/errors.h"
+#include "sheets/scoped_override.h"
 
 namespace ratedesk {
 
@@ -66,15 +67,9 @@ class InputDevice {
 InputDevice& currentInputDevice();
 
 // Installs a device for its lifetime and restores the previous one after.
-class ScopedInputDevice {
+class ScopedInputDevice : public ScopedOverride<InputDevice*> {
  public:
   explicit ScopedInputDevice(InputDevice& device);
-  ~ScopedInputDevice();
-  ScopedInputDevice(const ScopedInputDevice&) = delete;
-  ScopedInputDevice& operator=(const ScopedInputDevice&) = delete;
-
- private:
-  InputDevice* m_previous;
 };
 
 // The system's own device: XTest on the X display named by DISPLAY, or

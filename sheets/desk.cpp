@@ -13,8 +13,6 @@ Desk& currentDesk() {
   return *g_desk;
 }
 
-ScopedDesk::ScopedDesk(Desk& desk) : m_previous(g_desk) { g_desk = &desk; }
-
-ScopedDesk::~ScopedDesk() { g_desk = m_previous; }
+ScopedDesk::ScopedDesk(Desk& desk) : ScopedOverride(g_desk, &desk) {}
 
 }  // namespace ratedesk

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include "sheets/scoped_override.h"
 
 namespace ratedesk {
 
@@ -30,15 +31,9 @@ class Desk {
 Desk& currentDesk();
 
 // Installs a desk for its lifetime and restores the previous one after.
-class ScopedDesk {
+class ScopedDesk : public ScopedOverride<Desk*> {
  public:
   explicit ScopedDesk(Desk& desk);
-  ~ScopedDesk();
-  ScopedDesk(const ScopedDesk&) = delete;
-  ScopedDesk& operator=(const ScopedDesk&) = delete;
-
- private:
-  Desk* m_previous;
 };
 
 }  // namespace ratedesk

@@ -27,9 +27,7 @@ JobLog& currentJobLog() {
   return *g_jobLog;
 }
 
-ScopedJobLog::ScopedJobLog(JobLog& log) : m_previous(g_jobLog) { g_jobLog = &log; }
-
-ScopedJobLog::~ScopedJobLog() { g_jobLog = m_previous; }
+ScopedJobLog::ScopedJobLog(JobLog& log) : ScopedOverride(g_jobLog, &log) {}
 
 FirebaseJobLog::FirebaseJobLog(JobLogSettings settings) : m_settings(std::move(settings)) {}
 

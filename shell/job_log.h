@@ -12,6 +12,7 @@
 #include <string>
 
 #include "shell/http_client.h"
+#include "sheets/scoped_override.h"
 
 namespace ratedesk {
 
@@ -27,15 +28,9 @@ class JobLog {
 JobLog& currentJobLog();
 
 // Installs a job log for its lifetime and restores the previous one after.
-class ScopedJobLog {
+class ScopedJobLog : public ScopedOverride<JobLog*> {
  public:
   explicit ScopedJobLog(JobLog& log);
-  ~ScopedJobLog();
-  ScopedJobLog(const ScopedJobLog&) = delete;
-  ScopedJobLog& operator=(const ScopedJobLog&) = delete;
-
- private:
-  JobLog* m_previous;
 };
 
 struct JobLogSettings {

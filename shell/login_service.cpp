@@ -17,11 +17,7 @@ LoginService& currentLoginService() {
   return *g_loginService;
 }
 
-ScopedLoginService::ScopedLoginService(LoginService& service) : m_previous(g_loginService) {
-  g_loginService = &service;
-}
-
-ScopedLoginService::~ScopedLoginService() { g_loginService = m_previous; }
+ScopedLoginService::ScopedLoginService(LoginService& service) : ScopedOverride(g_loginService, &service) {}
 
 bool statusIsTrue(const nlohmann::json& status) {
   switch (status.type()) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/http_client.h"
+#include "sheets/scoped_override.h"
 
 namespace ratedesk {
 
@@ -24,15 +25,9 @@ class LoginService {
 LoginService& currentLoginService();
 
 // Installs a login service for its lifetime and restores the previous one after.
-class ScopedLoginService {
+class ScopedLoginService : public ScopedOverride<LoginService*> {
  public:
   explicit ScopedLoginService(LoginService& service);
-  ~ScopedLoginService();
-  ScopedLoginService(const ScopedLoginService&) = delete;
-  ScopedLoginService& operator=(const ScopedLoginService&) = delete;
-
- private:
-  LoginService* m_previous;
 };
 
 // The truth of an answer's status: true for JSON true, a number other than 0,

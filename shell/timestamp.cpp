@@ -42,10 +42,6 @@ std::string timestampText(TimePoint t) {
 
 std::string nowText() { return timestampText(g_clock ? g_clock() : std::chrono::system_clock::now()); }
 
-ScopedClock::ScopedClock(std::function<TimePoint()> clock) : m_previous(std::move(g_clock)) {
-  g_clock = std::move(clock);
-}
-
-ScopedClock::~ScopedClock() { g_clock = std::move(m_previous); }
+ScopedClock::ScopedClock(std::function<TimePoint()> clock) : ScopedOverride(g_clock, std::move(clock)) {}
 
 }  // namespace ratedesk

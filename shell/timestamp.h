@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include "sheets/scoped_override.h"
 
 namespace ratedesk {
 
@@ -19,15 +20,9 @@ std::string timestampText(TimePoint t);
 std::string nowText();
 
 // Installs a clock for its lifetime and restores the previous one after.
-class ScopedClock {
+class ScopedClock : public ScopedOverride<std::function<TimePoint()>> {
  public:
   explicit ScopedClock(std::function<TimePoint()> clock);
-  ~ScopedClock();
-  ScopedClock(const ScopedClock&) = delete;
-  ScopedClock& operator=(const ScopedClock&) = delete;
-
- private:
-  std::function<TimePoint()> m_previous;
 };
 
 }  // namespace ratedesk
