@@ -11,11 +11,16 @@ of the desk and independent of the C++ code.
 
 import datetime
 import math
+import os
+import sys
 
 import openpyxl
 import xlrd
 import xlwt
 from openpyxl.utils.datetime import CALENDAR_MAC_1904, to_excel
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from golden_form import column_letters, number_text, quoted  # noqa: E402
 
 ERROR_TEXTS = {0: "#NULL!", 7: "#DIV/0!", 15: "#VALUE!", 23: "#REF!", 29: "#NAME?", 36: "#NUM!", 42: "#N/A"}
 
@@ -136,32 +141,6 @@ def write_both(folder, stem, cells, date1904=False):
 
 # ------------------------------------------------------- the golden text form
 
-def quoted(text):
-    out = '"'
-    for ch in text:
-        if ch == '"':
-            out += '\\"'
-        elif ch == "\\":
-            out += "\\\\"
-        elif ch == "\n":
-            out += "\\n"
-        elif ch == "\t":
-            out += "\\t"
-        elif ch == "\r":
-            out += "\\r"
-        elif ord(ch) < 0x20:
-            out += "\\x%02X" % ord(ch)
-        else:
-            out += ch
-    return out + '"'
-
-
-def number_text(x):
-    if x == 0:
-        return "0.0"
-    return repr(float(x))
-
-
 def describe_value(v):
     if v is None or v == "":
         return "empty"
@@ -172,15 +151,6 @@ def describe_value(v):
     if isinstance(v, Err):
         return "error %d" % v.code
     return "number " + number_text(v)
-
-
-def column_letters(col):
-    letters = ""
-    n = col
-    while n > 0:
-        letters = chr(ord("A") + (n - 1) % 26) + letters
-        n = (n - 1) // 26
-    return letters
 
 
 def describe_book(book):

@@ -62,7 +62,9 @@ std::string runPython(const std::string& script, const std::string& args) {
     std::ofstream out(scriptPath);
     out << script;
   }
-  const std::string command = "/usr/bin/python3 " + shellQuote(scriptPath) + " " + args + " 2>&1";
+  // The oracles share the golden form's helpers in tests/support.
+  const std::string command = "PYTHONPATH=" + shellQuote(sourcePath("tests/support")) + " /usr/bin/python3 " +
+                              shellQuote(scriptPath) + " " + args + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) {
     ADD_FAILURE() << "cannot start python3";

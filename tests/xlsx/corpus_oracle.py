@@ -26,38 +26,11 @@ import openpyxl
 import openpyxl.worksheet._reader as sheet_reader
 from openpyxl.utils.datetime import to_excel
 
+from golden_form import column_letters, quoted  # tests/support, on PYTHONPATH
+
 sheet_reader.from_excel = lambda value, *args, **kwargs: value
 
 ERRORS = {"#NULL!": 0, "#DIV/0!": 7, "#VALUE!": 15, "#REF!": 23, "#NAME?": 29, "#NUM!": 36, "#N/A": 42}
-
-
-def quoted(text):
-    out = ['"']
-    for ch in text:
-        if ch == '"':
-            out.append('\\"')
-        elif ch == "\\":
-            out.append("\\\\")
-        elif ch == "\n":
-            out.append("\\n")
-        elif ch == "\t":
-            out.append("\\t")
-        elif ch == "\r":
-            out.append("\\r")
-        elif ord(ch) < 0x20:
-            out.append("\\x%02X" % ord(ch))
-        else:
-            out.append(ch)
-    out.append('"')
-    return "".join(out)
-
-
-def column_letters(col):
-    letters = ""
-    while col > 0:
-        col, rem = divmod(col - 1, 26)
-        letters = chr(65 + rem) + letters
-    return letters
 
 
 def describe(cell, epoch):
