@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -12,24 +11,13 @@
 namespace ratedesk {
 namespace {
 
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using test::CliRun;
 
 // Runs ratedesk-cli feed with the arguments, after the environment prefix
 // (e.g. "env -u DISPLAY").
-CliRun runFeed(const test::ScratchDir& dir, const std::vector<std::string>& args, const std::string& prefix = "") {
-  std::string command = prefix + " " + test::shellQuote(RATEDESK_RUNTIME_DIR "/ratedesk-cli") + " feed";
-  for (const std::string& arg : args) command += " " + test::shellQuote(arg);
-  command += " >" + test::shellQuote(dir.file("out.txt")) + " 2>" + test::shellQuote(dir.file("err.txt"));
-  const int status = std::system(command.c_str());
-  CliRun run;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = test::readFile(dir.file("out.txt"));
-  run.err = test::readFile(dir.file("err.txt"));
-  return run;
+CliRun runFeed(const test::ScratchDir&, std::vector<std::string> args, const std::string& prefix = "") {
+  args.insert(args.begin(), "feed");
+  return test::runCli(args, {}, prefix);
 }
 
 std::string saveColumnA(const test::ScratchDir& dir, const std::vector<Value>& values) {

@@ -1,11 +1,9 @@
 #include "tests/hyundai/job_test_support.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <filesystem>
 
-#include <sys/wait.h>
 
 #include "sheets/output_book.h"
 #include "sheets/workbook.h"
@@ -43,24 +41,6 @@ std::vector<std::string> filesIn(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-CliRun runCli(const std::vector<std::string>& args) {
-  ScratchDir dir;
-  const std::string errPath = dir.file("stderr.txt");
-  std::string command = shellQuote(std::string(RATEDESK_RUNTIME_DIR) + "/ratedesk-cli");
-  for (const std::string& arg : args) command += " " + shellQuote(arg);
-  command += " 2>" + shellQuote(errPath);
-  CliRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buf{};
-  std::size_t n = 0;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) run.out.append(buf.data(), n);
-  const int status = ::pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = readFile(errPath);
-  return run;
 }
 
 }  // namespace ratedesk::test

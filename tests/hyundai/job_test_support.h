@@ -25,13 +25,5 @@ std::string describeWritten(const OutputBook& book);
 // The names of the files in a folder, sorted.
 std::vector<std::string> filesIn(const std::string& folder);
 
-// What a run of the built ratedesk-cli gave.
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-// Runs ratedesk-cli with the arguments, each quoted for the shell.
-CliRun runCli(const std::vector<std::string>& args);
 
 }  // namespace ratedesk::test

@@ -1,14 +1,12 @@
 // The OOCL job end to end on real files: the order of its steps, its
 // failures, what it leaves on disk, and its twin `ratedesk-cli convert oocl`.
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -149,36 +147,18 @@ TEST(OoclJob, AFailedCubicValuesSaveKeepsTheFilledWorkbookAndShowsNothing) {
   EXPECT_TRUE(fs::is_directory(dir.file("Rates_CubicValues.xlsx")));
 }
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using test::CliRun;
 
 // Runs ratedesk-cli in the folder; stdout and stderr apart.
 CliRun runCli(const test::ScratchDir& dir, const std::string& args) {
-  const std::string errPath = dir.file("stderr.txt");
-  const std::string command = "cd " + test::shellQuote(dir.path().string()) + " && " +
-                              test::shellQuote(std::string(RATEDESK_RUNTIME_DIR) + "/ratedesk-cli") + " " + args +
-                              " 2>" + test::shellQuote(errPath);
-  CliRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buf{};
-  std::size_t n = 0;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) run.out.append(buf.data(), n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = test::readFile(errPath);
-  fs::remove(errPath);
-  return run;
+  return test::runCliWords(args, dir.path().string());
 }
 
 TEST(OoclCli, ConvertPrintsTheSummaryAsJson) {
   test::ScratchDir dir;
   copyCase(dir, "mismatches", "Rates.xlsx");
   const CliRun run = runCli(dir, "convert oocl Rates.xlsx --port-codes " + test::shellQuote(portCodes()));
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "{\"file_name\":\"Rates\",\"lines\":9,\"pol_mismatches\":9,\"pod_mismatches\":12}\n");
   EXPECT_EQ(run.err, "Warning: 12 POD mismatches and 9 POL mismatches found\nProcess Status: Process Completed\n");
   EXPECT_TRUE(fs::exists(dir.file("Rates_Filled.xlsx")));
@@ -189,12 +169,12 @@ TEST(OoclCli, ThePortTableDefaultsToTheWorkingDirectory) {
   test::ScratchDir dir;
   copyCase(dir, "no_data_rows", "Empty.xlsx");
   CliRun run = runCli(dir, "convert oocl Empty.xlsx");
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("port_codes.xlsx"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
   fs::copy_file(portCodes(), dir.file("port_codes.xlsx"));
   run = runCli(dir, "convert oocl Empty.xlsx");
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "{\"file_name\":\"Empty\",\"lines\":-3,\"pol_mismatches\":0,\"pod_mismatches\":0}\n");
 }
 
@@ -212,7 +192,7 @@ TEST(OoclCli, UsageErrorsAndFailures) {
                                          {"convert oocl missing.xlsx --port-codes " + test::shellQuote(portCodes()), 1},
                                          {"convert oocl '' --port-codes " + test::shellQuote(portCodes()), 1}}) {
     const CliRun run = runCli(dir, c.args);
-    EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
+    EXPECT_EQ(run.exitCode, c.status) << c.args << "\n" << run.err;
     EXPECT_EQ(run.out, "") << c.args;
     EXPECT_NE(run.err, "") << c.args;
   }

@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -80,6 +81,26 @@ std::string runPython(const std::string& script, const std::string& args) {
     return {};
   }
   return output;
+}
+
+CliRun runCliWords(const std::string& words, const std::string& workingDir, const std::string& prefix) {
+  ScratchDir streams;
+  std::string command;
+  if (!workingDir.empty()) command = "cd " + shellQuote(workingDir) + " && ";
+  command += prefix + " " + shellQuote(std::string(RATEDESK_RUNTIME_DIR) + "/ratedesk-cli") + " " + words + " >" +
+             shellQuote(streams.file("out.txt")) + " 2>" + shellQuote(streams.file("err.txt"));
+  const int status = std::system(command.c_str());
+  CliRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = readFile(streams.file("out.txt"));
+  run.err = readFile(streams.file("err.txt"));
+  return run;
+}
+
+CliRun runCli(const std::vector<std::string>& args, const std::string& workingDir, const std::string& prefix) {
+  std::string words;
+  for (const std::string& arg : args) words += " " + shellQuote(arg);
+  return runCliWords(words, workingDir, prefix);
 }
 
 std::string cellRef(std::size_t row, std::size_t col) {

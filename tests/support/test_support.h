@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace ratedesk {
 class Sheet;
@@ -40,6 +41,19 @@ std::string readFile(const std::string& path);
 
 // Quotes a text for /bin/sh.
 std::string shellQuote(const std::string& text);
+
+// What a run of the built ratedesk-cli gave.
+struct CliRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+// Runs the built ratedesk-cli with `words` (already shell words) as its
+// arguments, in workingDir when given, after the shell words `prefix`
+// (e.g. "env -u DISPLAY").
+CliRun runCliWords(const std::string& words, const std::string& workingDir = {}, const std::string& prefix = {});
+// As runCliWords, each argument quoted for the shell.
+CliRun runCli(const std::vector<std::string>& args, const std::string& workingDir = {}, const std::string& prefix = {});
 
 // Golden text forms, one cell a line, row-major, cells holding nothing left out:
 //   A1 text "Origin"        (C-style escapes: \" \\ \n \t \r \xHH)

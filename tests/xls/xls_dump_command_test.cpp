@@ -3,7 +3,6 @@
 #include <fstream>
 #include <string>
 
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -12,23 +11,9 @@
 namespace ratedesk {
 namespace {
 
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using test::CliRun;
 
-CliRun dump(const test::ScratchDir& dir, const std::string& file) {
-  const std::string command = test::shellQuote(RATEDESK_RUNTIME_DIR "/ratedesk-cli") + " dump " +
-                              test::shellQuote(file) + " >" + test::shellQuote(dir.file("out.txt")) + " 2>" +
-                              test::shellQuote(dir.file("err.txt"));
-  const int status = std::system(command.c_str());
-  CliRun run;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = test::readFile(dir.file("out.txt"));
-  run.err = test::readFile(dir.file("err.txt"));
-  return run;
-}
+CliRun dump(const test::ScratchDir&, const std::string& file) { return test::runCli({"dump", file}); }
 
 TEST(XlsDumpCommand, PrintsTheFirstWorksheet) {
   test::ScratchDir dir;
