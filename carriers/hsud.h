@@ -1,12 +1,68 @@
-// The HSUD conversion: an HSUD rate sheet into the rate template.
+// The HSUD conversion: an HSUD rate sheet into the rate template, one rate
+// line for every pair of a port of loading and a port of destination of each
+// rate row.
+//
+// HSUD writes the ports of a row as free text, several names to a cell:
+// "North Asia: Busan, Kobe (via Pusan)". The names are looked up in the port
+// table (the text of column E before its first ","); a text holding a name the
+// table lacks is written whole, marked red and counted. One validity period,
+// right of the "Agr. Eff. Date" label, is written on every line as read.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "carriers/conversion_summary.h"
+#include "carriers/port_table.h"
+#include "sheets/output_book.h"
+#include "sheets/sheet.h"
+#include "sheets/value.h"
 
 namespace ratedesk {
 
-// The job: file dialog, port table, conversion, saves, messages.
-// Throws Failure on every failure.
+// The codes of a location text, or the codes found before its first missing
+// name followed by the whole location text.
+struct LocationResult {
+  std::vector<Value> entries;
+  bool mismatch = false;  // set when the last entry is the location text
+  bool operator==(const LocationResult&) const = default;
+};
+
+// The names of a location text: "(" adds the current name and ends the text,
+// "," adds it, ":" drops what was gathered since the last ","; every other
+// character (line breaks, full-width punctuation) is part of a name. The name
+// after the last "," counts only when a "(" follows it. Names are trimmed of
+// Unicode white space; empty names are kept.
+//   locationNames("North Asia: Busan, Kobe(")  // {"Busan", "Kobe"}
+//   locationNames("Busan, Kobe")               // {"Busan"}
+std::vector<std::string_view> locationNames(std::string_view location);
+
+// The location result of a text against the port table's code list
+// (abbriviation) and HSUD name list (origin), of equal length and order: each
+// name's code is that of the first row whose name is a text equal to it.
+// Throws SheetError when the lists differ in length.
+LocationResult destinationMap(const std::vector<Value>& abbriviation, const std::vector<Value>& origin,
+                              std::string_view location);
+// The same through the table's index.
+LocationResult destinationMap(const PortTable& table, std::string_view location);
+
+struct HsudConversion {
+  OutputBook filled;
+  OutputBook cubicValues;
+  long long lines = 0;
+  long long polMismatches = 0;  // rate lines with an unmatched port of loading
+  long long podMismatches = 0;  // rate lines with an unmatched port of destination
+};
+
+// The conversion of a read sheet, all in memory, with a table loaded with HSUD
+// names. Throws SheetError, naming the cell, when the sheet has no "POL"
+// label, when a validity date would lie outside the sheet, when a line needs
+// the dates and no "Agr. Eff. Date" label exists, when a data row's port cell
+// (H or M) holds no text, and when a needed cell lies outside the sheet.
+HsudConversion convertHsud(const Sheet& sheet, const PortTable& table);
+
+// The job: file dialog, sheet, port table, conversion, saves as ".xls" (holding
+// Office Open XML), messages. Throws Failure on every failure.
 ConversionSummary Excel_HSUD_Dizazid();
 
 }  // namespace ratedesk
