@@ -1,10 +1,231 @@
 #include "carriers/hsud.h"
 
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "carriers/white_space.h"
+#include "sheets/desk.h"
 #include "sheets/errors.h"
+#include "sheets/messages.h"
+#include "sheets/names.h"
+#include "sheets/rate_template.h"
+#include "sheets/workbook.h"
 
 namespace ratedesk {
 
-// The HSUD converter has not been built yet; its button takes the failure path.
-ConversionSummary Excel_HSUD_Dizazid() { throw Failure("the HSUD conversion is not built yet"); }
+namespace {
+
+// Columns of the rate sheet, counted from 0.
+constexpr std::size_t kPolColumn = 7;         // H
+constexpr std::size_t kPodColumn = 12;        // M
+constexpr std::size_t kContainerSize = 17;    // R
+constexpr std::size_t kContainerType = 18;    // S
+constexpr std::size_t kRateColumn = 29;       // AD
+
+// The table starts three rows below the last "POL" label: two heading rows
+// lie between.
+constexpr std::size_t kFirstDataRowOffset = 3;
+
+constexpr std::string_view kPolLabel = "POL";
+constexpr std::string_view kValidityLabel = "Agr. Eff. Date";
+
+struct FixedCell {
+  int column;
+  std::string_view text;
+};
+// What every HSUD rate line carries in the template.
+constexpr std::array<FixedCell, 4> kFixedCells = {{
+    {template_column::kMode, "SEA"},
+    {template_column::kCurrency, "USD"},
+    {template_column::kContainerClass, "N"},
+    {template_column::kServiceLevel, "STD"},
+}};
+
+// CubicValues columns, counted from 1.
+constexpr int kCubicRate = 1;
+constexpr int kCubicContainer = 2;
+constexpr int kCubicOrigin = 3;
+constexpr int kCubicDestination = 4;
+
+bool isLabel(const CellView& cell, std::string_view label) { return cell.kind == CellKind::Text && cell.text == label; }
+
+// The codes of the names in order up to the first one that codeOf misses;
+// then the whole location text, and the flag.
+template <class CodeOf>
+LocationResult mapLocation(std::string_view location, CodeOf&& codeOf) {
+  LocationResult result;
+  for (std::string_view name : locationNames(location)) {
+    const Value* code = codeOf(name);
+    if (code == nullptr) {
+      result.entries.push_back(Value::text(std::string(location)));
+      result.mismatch = true;
+      break;
+    }
+    result.entries.push_back(*code);
+  }
+  return result;
+}
+
+// The validity dates as read, from right of and below their label.
+struct Validity {
+  Value start;
+  Value expiry;
+};
+
+// The last row holding "POL" and the dates of the last row holding
+// "Agr. Eff. Date" (its leftmost label); a label whose dates would lie outside
+// the sheet fails at once.
+struct Labels {
+  std::optional<std::size_t> polRow;
+  std::optional<Validity> validity;
+};
+
+Labels scanLabels(const Sheet& sheet) {
+  Labels labels;
+  std::optional<std::size_t> polSeen;
+  std::optional<std::size_t> validitySeen;
+  sheet.forEachCell([&](std::size_t row, std::size_t col, const CellView& cell) {
+    if (polSeen != row && isLabel(cell, kPolLabel)) {
+      polSeen = row;
+      labels.polRow = row;
+    }
+    if (validitySeen != row && isLabel(cell, kValidityLabel)) {
+      validitySeen = row;
+      const std::string where = "the \"" + std::string(kValidityLabel) + "\" label in cell " + cellName(row, col);
+      if (col + 1 >= sheet.cols()) {
+        throw SheetError(where + " stands in the sheet's last column: there is no start date to its right");
+      }
+      if (row + 1 >= sheet.rows()) {
+        throw SheetError(where + " stands in the sheet's last row: there is no expiry date below the start date");
+      }
+      labels.validity = Validity{sheet.at(row, col + 1), sheet.at(row + 1, col + 1)};
+    }
+  });
+  return labels;
+}
+
+// The text of a port cell; an empty cell is the empty text.
+std::string_view portText(const Sheet& sheet, std::size_t row, std::size_t col) {
+  const CellView cell = sheet.view(row, col);
+  if (cell.kind == CellKind::Empty) return {};
+  if (cell.kind == CellKind::Text) return cell.text;
+  const char* what = cell.kind == CellKind::Number ? "a number" : cell.kind == CellKind::Boolean ? "a true/false value"
+                                                                                                  : "an error value";
+  throw SheetError("cell " + cellName(row, col) + " holds " + what + " (" + cellText(sheet.at(row, col)) +
+                   "), not a text of port names");
+}
+
+// Port texts are read up to their first "(": one more at the end makes the
+// name after the last "," count.
+std::string closed(std::string_view text) { return std::string(text) + "("; }
+
+// Writes the lines of one data row: every POL entry with every POD entry.
+void writeRow(HsudConversion& out, const Sheet& sheet, std::size_t row, const LocationResult& pol,
+              const LocationResult& pod, const std::optional<Validity>& validity) {
+  if (pol.entries.empty() || pod.entries.empty()) return;
+  if (!validity) {
+    throw SheetError("the rate lines of row " + std::to_string(row + 1) + " need the validity dates: no cell holds \"" +
+                     std::string(kValidityLabel) + "\"");
+  }
+  const Value container = Value::text(cellText(sheet.at(row, kContainerSize)) + cellText(sheet.at(row, kContainerType)));
+  const Value rate = sheet.at(row, kRateColumn);
+  for (const Value& origin : pol.entries) {
+    for (const Value& destination : pod.entries) {
+      const auto line = static_cast<std::size_t>(out.lines);
+      const std::size_t filledRow = line + 2;
+      const std::size_t cubicRow = line + 1;
+
+      out.filled.set(filledRow, template_column::kOrigin, origin);
+      out.filled.set(filledRow, template_column::kDest, destination);
+      for (const FixedCell& fixed : kFixedCells) {
+        out.filled.set(filledRow, fixed.column, Value::text(std::string(fixed.text)));
+      }
+      out.filled.set(filledRow, template_column::kContainer, container);
+      out.filled.set(filledRow, template_column::kStartDate, validity->start);
+      out.filled.set(filledRow, template_column::kExpiryDate, validity->expiry);
+
+      out.cubicValues.set(cubicRow, kCubicRate, rate);
+      out.cubicValues.set(cubicRow, kCubicContainer, container);
+      out.cubicValues.set(cubicRow, kCubicOrigin, origin);
+      out.cubicValues.set(cubicRow, kCubicDestination, destination);
+
+      if (pol.mismatch) {
+        out.filled.setRed(filledRow, template_column::kOrigin);
+        out.cubicValues.setRed(cubicRow, kCubicOrigin);
+        ++out.polMismatches;
+      }
+      if (pod.mismatch) {
+        out.filled.setRed(filledRow, template_column::kDest);
+        out.cubicValues.setRed(cubicRow, kCubicDestination);
+        ++out.podMismatches;
+      }
+      ++out.lines;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string_view> locationNames(std::string_view location) {
+  std::vector<std::string_view> names;
+  std::size_t start = 0;  // where the current name began
+  for (std::size_t i = 0; i < location.size(); ++i) {
+    const char c = location[i];
+    if (c == '(' || c == ',') names.push_back(trimWhiteSpace(location.substr(start, i - start)));
+    if (c == '(') return names;
+    if (c == ',' || c == ':') start = i + 1;
+  }
+  return names;  // the name after the last "," is never closed
+}
+
+LocationResult destinationMap(const std::vector<Value>& abbriviation, const std::vector<Value>& origin,
+                              std::string_view location) {
+  if (abbriviation.size() != origin.size()) throw SheetError("the port table's code and name lists differ in length");
+  return mapLocation(location, [&](std::string_view name) -> const Value* {
+    for (std::size_t p = 0; p < origin.size(); ++p) {
+      if (origin[p].isText() && origin[p].text() == name) return &abbriviation[p];
+    }
+    return nullptr;
+  });
+}
+
+LocationResult destinationMap(const PortTable& table, std::string_view location) {
+  return mapLocation(location, [&](std::string_view name) { return table.lookup(name); });
+}
+
+HsudConversion convertHsud(const Sheet& sheet, const PortTable& table) {
+  HsudConversion out;
+  out.filled = newFilledBook();
+  const Labels labels = scanLabels(sheet);
+  if (!labels.polRow) throw SheetError("no cell holds \"POL\": this is not an HSUD rate sheet");
+
+  for (std::size_t row = *labels.polRow + kFirstDataRowOffset; row < sheet.rows(); ++row) {
+    const std::string_view polText = portText(sheet, row, kPolColumn);
+    const std::string_view podText = portText(sheet, row, kPodColumn);
+    const LocationResult pol = destinationMap(table, closed(polText));
+    // A single destination has no "," after it; closing the text keeps it. An
+    // empty cell names no destination, so its row writes no line.
+    const LocationResult pod = podText.empty() ? LocationResult{} : destinationMap(table, closed(podText));
+    writeRow(out, sheet, row, pol, pod, labels.validity);
+  }
+  return out;
+}
+
+ConversionSummary Excel_HSUD_Dizazid() {
+  Desk& desk = currentDesk();
+  const std::string path = desk.openFile("Select HSUD Excel Sheet", "/");
+  const Sheet sheet = openFirstSheet(path);
+  const PortTable table = loadPortTable(PortNames::Hsud);
+  HsudConversion result = convertHsud(sheet, table);
+
+  const OutputNames names = outputNames(OutputJob::Hsud, path);
+  result.filled.save(names.filled);
+  result.cubicValues.save(names.cubicValues);
+  showMismatchWarning(desk, result.podMismatches, result.polMismatches);
+  showCompletion(desk);
+  return {fileNameStem(path), result.lines, result.polMismatches, result.podMismatches};
+}
 
 }  // namespace ratedesk

@@ -77,13 +77,6 @@ constexpr int kCubicContainer = 3;
 
 Value textValue(std::string_view text) { return Value::text(std::string(text)); }
 
-// "K12" for (row 11, col 10) counted from 0: what a clerk finds in Excel.
-std::string cellName(std::size_t row, std::size_t col) {
-  std::string letters;
-  for (std::size_t n = col + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-  return letters + std::to_string(row + 1);
-}
-
 struct Labels {
   std::optional<Value> contract;
   std::optional<std::size_t> tableRow;

@@ -7,22 +7,17 @@
 
 namespace ratedesk {
 
-namespace {
-
-// "A", "B", ... "Z", "AA" ...: for messages a clerk can find in Excel.
-std::string columnLetters(std::size_t col) {
+std::string cellName(std::size_t row, std::size_t col) {
   std::string letters;
   for (std::size_t n = col + 1; n > 0; n = (n - 1) / 26) {
     letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
   }
-  return letters;
+  return letters + std::to_string(row + 1);
 }
-
-}  // namespace
 
 void Sheet::checkInside(std::size_t row, std::size_t col) const {
   if (row < m_rows && col < m_cols) return;
-  throw SheetError("cell " + columnLetters(col) + std::to_string(row + 1) + " lies outside the sheet, which has " +
+  throw SheetError("cell " + cellName(row, col) + " lies outside the sheet, which has " +
                    std::to_string(m_rows) + " rows and " + std::to_string(m_cols) + " columns");
 }
 

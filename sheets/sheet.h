@@ -23,6 +23,10 @@ namespace ratedesk {
 
 enum class DateSystem : std::uint8_t { D1900, D1904 };
 
+// The Excel name of a cell counted from 0: "K12" for (row 11, col 10), what a
+// clerk finds in Excel.
+std::string cellName(std::size_t row, std::size_t col);
+
 // A cell as stored, without copying its text.
 struct CellView {
   CellKind kind = CellKind::Empty;
