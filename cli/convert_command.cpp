@@ -1,10 +1,12 @@
 #include <array>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "carriers/hsud.h"
 #include "carriers/hyundai.h"
 #include "carriers/oocl.h"
 #include "carriers/port_table.h"
@@ -22,8 +24,10 @@ int printResult(const nlohmann::ordered_json& result) {
   return kExitOk;
 }
 
-// convert oocl FILE [--port-codes PATH]
-int convertOocl(const Args& args) {
+// convert CARRIER FILE [--port-codes PATH] for the carriers whose conversion
+// looks ports up in the port table.
+int convertWithPortTable(std::string_view carrier, ConversionSummary (*job)(), const Args& args) {
+  const std::string command = "convert " + std::string(carrier);
   std::optional<std::string> file;
   std::optional<std::string> portCodes;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -31,20 +35,20 @@ int convertOocl(const Args& args) {
       if (i + 1 == args.size()) return usageError("--port-codes needs a PATH");
       portCodes = args[++i];
     } else if (args[i].starts_with("--")) {
-      return usageError("convert oocl: unknown option " + args[i]);
+      return usageError(command + ": unknown option " + args[i]);
     } else if (file) {
-      return usageError("convert oocl takes one FILE");
+      return usageError(command + " takes one FILE");
     } else {
       file = args[i];
     }
   }
-  if (!file) return usageError("convert oocl needs a FILE");
+  if (!file) return usageError(command + " needs a FILE");
   CliDesk desk({*file});
   ScopedDesk installed(desk);
   std::optional<ScopedPortTablePath> table;
   if (portCodes) table.emplace(*portCodes);
   try {
-    const ConversionSummary summary = Excel_OOCL();
+    const ConversionSummary summary = job();
     nlohmann::ordered_json result;
     result["file_name"] = summary.fileName;
     result["lines"] = summary.lines;
@@ -55,6 +59,9 @@ int convertOocl(const Args& args) {
     return jobFailed(e.what());
   }
 }
+
+int convertOocl(const Args& args) { return convertWithPortTable("oocl", Excel_OOCL, args); }
+int convertHsud(const Args& args) { return convertWithPortTable("hsud", Excel_HSUD_Dizazid, args); }
 
 // convert hyundai FILE
 int convertHyundai(const Args& args) {
@@ -78,19 +85,20 @@ struct Carrier {
   int (*convert)(const Args& args);  // the arguments after the carrier's name
 };
 
-constexpr std::array<Carrier, 2> kCarriers = {{
+constexpr std::array<Carrier, 3> kCarriers = {{
     {"hyundai", convertHyundai},
     {"oocl", convertOocl},
+    {"hsud", convertHsud},
 }};
 
 }  // namespace
 
 int convertCommand(const Args& args) {
-  if (args.empty()) return usageError("convert needs a carrier: hyundai or oocl");
+  if (args.empty()) return usageError("convert needs a carrier: hyundai, oocl or hsud");
   for (const Carrier& carrier : kCarriers) {
     if (args[0] == carrier.name) return carrier.convert(Args(args.begin() + 1, args.end()));
   }
-  return usageError("convert: unknown carrier \"" + args[0] + "\" (hyundai or oocl)");
+  return usageError("convert: unknown carrier \"" + args[0] + "\" (hyundai, oocl or hsud)");
 }
 
 }  // namespace ratedesk::cli

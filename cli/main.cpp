@@ -24,6 +24,10 @@ commands:
       _CubicValues.xlsx; the port table defaults to port_codes.xlsx in the
       working directory. Prints {"file_name", "lines", "pol_mismatches",
       "pod_mismatches"}.
+  convert hsud FILE [--port-codes PATH]
+      HSUD rate sheet (.xls or .xlsx) into FILE-stem_Filled.xls and
+      _CubicValues.xls (both Office Open XML); the port table as for oocl.
+      Prints {"file_name", "lines", "pol_mismatches", "pod_mismatches"}.
   diff OLD NEW
       Rate Difference Finder: the rates that changed from OLD to NEW (both
       Hyundai sheets); writes OLD-stem_Filled_updated.EXT and

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -60,7 +61,7 @@ class Desktop : public testing::Test {
     for (const char* file : {"loginWindow.ui", "UserInterface.ui", "Tarvick.ico"}) {
       fs::copy_file(fs::path(RATEDESK_RUNTIME_DIR) / file, m_work.path() / file);
     }
-    for (const char* file : {"port_codes.xlsx", "Hyundai_AUEC_March.xlsx"}) {
+    for (const char* file : {"port_codes.xlsx", "Hyundai_AUEC_March.xlsx", "HSUD_AU_Q2.xlsx"}) {
       fs::copy_file(test::sourcePath(std::string("samples/") + file), m_work.path() / file);
     }
     m_display.emplace(m_logs.file("xvfb.log"));
@@ -146,7 +147,7 @@ class Desktop : public testing::Test {
   int m_port = 0;
 };
 
-TEST_F(Desktop, LogInConvertAHyundaiSheetAndFailAnHsudRun) {
+TEST_F(Desktop, LogInConvertHyundaiAndHsudSheetsAndCancelARun) {
   startProgram();
   const std::string login = waitForWindow(*m_display, "ratedesk - Log in");
   ASSERT_FALSE(login.empty()) << programLog();
@@ -187,8 +188,24 @@ TEST_F(Desktop, LogInConvertAHyundaiSheetAndFailAnHsudRun) {
       test::shellQuote(filled) + " " + test::shellQuote(cubic));
   EXPECT_EQ(cells, "19 18 CNSGH BUSAN 40Hc 2024-03-01 1850\n");
 
-  // A run that fails (HSUD has no converter yet) leaves the window usable.
+  // The HSUD sample has one destination the port table lacks.
   click(*m_display, kHsud);
+  const std::string hsudDialog = waitForWindow(*m_display, "Select HSUD Excel Sheet");
+  ASSERT_FALSE(hsudDialog.empty()) << programLog();
+  test::focusWindow(*m_display, hsudDialog);
+  test::typeText(*m_display, (m_work.path() / "HSUD_AU_Q2.xlsx").string());
+  test::pressKey(*m_display, "Return");
+  answerBox("Warning", "mismatch_warning");
+  answerBox("Process Status", "hsud_completion_message");
+  EXPECT_TRUE(fs::exists(m_work.path() / "HSUD_AU_Q2_Filled.xls")) << programLog();
+  EXPECT_TRUE(fs::exists(m_work.path() / "HSUD_AU_Q2_CubicValues.xls"));
+
+  // A cancelled dialog fails the run, and the window stays usable.
+  click(*m_display, kHsud);
+  const std::string cancelled = waitForWindow(*m_display, "Select HSUD Excel Sheet");
+  ASSERT_FALSE(cancelled.empty()) << programLog();
+  test::focusWindow(*m_display, cancelled);
+  test::pressKey(*m_display, "Escape");
   answerBox("Error", "error_message");
 
   click(*m_display, kMainClose);
@@ -208,9 +225,16 @@ TEST_F(Desktop, LogInConvertAHyundaiSheetAndFailAnHsudRun) {
   EXPECT_EQ(record.at("Number Of Lines"), 18);
   EXPECT_TRUE(record.at("Execution Time ").is_number_float());
 
+  // Pushed in order, so the keys the database made sort as the runs ran.
   const auto& hsud = data["Job_Details"]["Excel_Automation"]["HSUD"][id];
-  ASSERT_EQ(hsud.size(), 1u) << data.dump(2);
-  EXPECT_EQ(hsud.begin()->at("Status"), "Fail");
+  ASSERT_EQ(hsud.size(), 2u) << data.dump(2);
+  const auto& converted = hsud.begin().value();
+  EXPECT_EQ(converted.at("Status"), "Success");
+  EXPECT_EQ(converted.at("File Name "), "HSUD_AU_Q2");
+  EXPECT_EQ(converted.at("Number Of Lines Processed"), 16);
+  EXPECT_EQ(converted.at("Location mismatches"),
+            nlohmann::json({{"Port Of Loading", 0}, {"Port Of Destination", 2}}));
+  EXPECT_EQ(std::next(hsud.begin()).value().at("Status"), "Fail");
 }
 
 TEST_F(Desktop, ClosingTheLoginWindowAfterARejectedPressEndsWithStatusZero) {

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes the sample workbooks of samples/: a Hyundai rate sheet that converts
-cleanly and a small port-code table for the working directory.
+cleanly, an HSUD rate sheet with one destination the port table lacks, and a
+small port-code table for the working directory.
 
     /usr/bin/python3 tests/shell/make_samples.py samples
 """
@@ -84,6 +85,49 @@ def hyundai_sheet(path):
     book.save(path)
 
 
+# Rows of the sample HSUD sheet: POL text, POD text, size, type, rate.
+HSUD_ROWS = [
+    ("SHANGHAI, NINGBO", "SYDNEY, MELBOURNE (via BUSAN)", "20", "GP", 1180),
+    ("SHANGHAI, NINGBO", "SYDNEY, MELBOURNE (via BUSAN)", "40", "GP", 1920),
+    ("SHANGHAI, NINGBO", "SYDNEY, MELBOURNE (via BUSAN)", "40", "HC", 1920),
+    ("North China: QINGDAO", "BRISBANE", "20", "GP", 1240),
+    ("North China: QINGDAO", "BRISBANE", "40", "HC", 1990),
+    ("BUSAN", "FREMANTLE, ADELAIDE", "40", "HC", 2150.5),
+]
+
+
+def hsud_sheet(path):
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = "Tariff"
+    sheet["A1"] = "HSUD - ASIA TO AUSTRALIA SERVICE CONTRACT RATES"
+    sheet["A1"].font = Font(bold=True, size=14)
+    sheet["A3"] = "Agr. Eff. Date"
+    date_cell(sheet, "B3", datetime.datetime(2024, 4, 1))
+    sheet["A4"] = "Agr. Exp. Date"
+    date_cell(sheet, "B4", datetime.datetime(2024, 6, 30))
+
+    heading = {"B": "Trade", "H": "POL", "M": "POD", "R": "Size", "S": "Type", "AD": "Rate"}
+    for col, text in heading.items():
+        cell = sheet[f"{col}7"]
+        cell.value = text
+        cell.fill = HEADER_FILL
+        cell.font = HEADER_FONT
+    sheet["H8"] = "Port of loading"
+    sheet["M8"] = "Port of discharge"
+    sheet["AD8"] = "USD per container"
+    for row, (pol, pod, size, kind, rate) in enumerate(HSUD_ROWS, start=10):
+        sheet[f"B{row}"] = "ASIA-AU"
+        sheet[f"H{row}"] = pol
+        sheet[f"M{row}"] = pod
+        sheet[f"R{row}"] = size
+        sheet[f"S{row}"] = kind
+        sheet[f"AD{row}"] = rate
+    for col, width in {"A": 16, "B": 12, "H": 24, "M": 32}.items():
+        sheet.column_dimensions[col].width = width
+    book.save(path)
+
+
 PORTS = [
     ("Code", "Country", "Location", "Function", "Port Name"),
     ("CNSGH", "China", "Shanghai", "Seaport", "SHANGHAI"),
@@ -116,6 +160,7 @@ def main():
     folder = Path(sys.argv[1] if len(sys.argv) > 1 else "samples")
     folder.mkdir(parents=True, exist_ok=True)
     hyundai_sheet(folder / "Hyundai_AUEC_March.xlsx")
+    hsud_sheet(folder / "HSUD_AU_Q2.xlsx")
     port_codes(folder / "port_codes.xlsx")
 
 
