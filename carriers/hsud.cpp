@@ -31,12 +31,8 @@ constexpr std::size_t kFirstDataRowOffset = 3;
 constexpr std::string_view kPolLabel = "POL";
 constexpr std::string_view kValidityLabel = "Agr. Eff. Date";
 
-struct FixedCell {
-  int column;
-  std::string_view text;
-};
 // What every HSUD rate line carries in the template.
-constexpr std::array<FixedCell, 4> kFixedCells = {{
+constexpr std::array<FixedText, 4> kFixedCells = {{
     {template_column::kMode, "SEA"},
     {template_column::kCurrency, "USD"},
     {template_column::kContainerClass, "N"},
@@ -139,9 +135,7 @@ void writeRow(HsudConversion& out, const Sheet& sheet, std::size_t row, const Lo
 
       out.filled.set(filledRow, template_column::kOrigin, origin);
       out.filled.set(filledRow, template_column::kDest, destination);
-      for (const FixedCell& fixed : kFixedCells) {
-        out.filled.set(filledRow, fixed.column, Value::text(std::string(fixed.text)));
-      }
+      writeFixedTexts(out.filled, filledRow, kFixedCells);
       out.filled.set(filledRow, template_column::kContainer, container);
       out.filled.set(filledRow, template_column::kStartDate, validity->start);
       out.filled.set(filledRow, template_column::kExpiryDate, validity->expiry);

@@ -57,12 +57,8 @@ constexpr std::array<RateLine, 3> kRateLines = {{
     {5, "40Hc", "40HC"},  // F
 }};
 
-struct FixedCell {
-  int column;
-  std::string_view text;
-};
 // What every Hyundai rate line carries in the template.
-constexpr std::array<FixedCell, 5> kFixedCells = {{
+constexpr std::array<FixedText, 5> kFixedCells = {{
     {template_column::kDest, kDestination},
     {template_column::kMode, "SEA"},
     {template_column::kCurrency, "USD"},
@@ -154,7 +150,7 @@ void writeRoute(HyundaiConversion& out, const Sheet& sheet, std::size_t row, con
     const std::size_t cubicRow = line + 1;
     out.filled.set(filledRow, template_column::kOrigin, origin);
     out.filled.set(filledRow, template_column::kVia, via);
-    for (const FixedCell& fixed : kFixedCells) out.filled.set(filledRow, fixed.column, textValue(fixed.text));
+    writeFixedTexts(out.filled, filledRow, kFixedCells);
     out.filled.set(filledRow, template_column::kContainer, textValue(kRateLines[k].filledContainer));
     out.filled.set(filledRow, template_column::kStartDate, start);
     out.filled.set(filledRow, template_column::kExpiryDate, expiry);

@@ -36,12 +36,8 @@ struct RateLine {
 };
 constexpr std::array<RateLine, 3> kRateLines = {{{"20Gp", 3}, {"40Gp", 4}, {"40Hc", 5}}};
 
-struct FixedCell {
-  int column;
-  std::string_view text;
-};
 // What every OOCL rate line carries in the template.
-constexpr std::array<FixedCell, 6> kFixedCells = {{
+constexpr std::array<FixedText, 6> kFixedCells = {{
     {template_column::kMode, "SEA"},
     {template_column::kCurrency, "USD"},
     {template_column::kCarrierOrganisation, "OOCL_WW"},
@@ -149,7 +145,7 @@ void writeCombination(OoclConversion& out, const Sheet& sheet, std::size_t row, 
 
     out.filled.set(filledRow, template_column::kOrigin, pol);
     out.filled.set(filledRow, template_column::kDest, pod);
-    for (const FixedCell& fixed : kFixedCells) out.filled.set(filledRow, fixed.column, Value::text(std::string(fixed.text)));
+    writeFixedTexts(out.filled, filledRow, kFixedCells);
     out.filled.set(filledRow, template_column::kContainer, container);
     out.filled.set(filledRow, template_column::kStartDate, Value::text(validity.start));
     if (validity.expiry) out.filled.set(filledRow, template_column::kExpiryDate, Value::text(*validity.expiry));

@@ -10,6 +10,10 @@ void writeTemplateHeader(OutputBook& filled) {
   }
 }
 
+void writeFixedTexts(OutputBook& filled, std::size_t row, std::span<const FixedText> cells) {
+  for (const FixedText& cell : cells) filled.set(row, static_cast<std::size_t>(cell.column), Value::text(std::string(cell.text)));
+}
+
 OutputBook newFilledBook() {
   OutputBook filled;
   writeTemplateHeader(filled);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "sheets/output_book.h"
@@ -31,6 +33,15 @@ inline constexpr int kStartDate = 19;
 inline constexpr int kExpiryDate = 20;
 inline constexpr int kContractNumber = 21;
 }  // namespace template_column
+
+// A template cell that every rate line of a carrier carries with the same text.
+struct FixedText {
+  int column;
+  std::string_view text;
+};
+
+// Writes the fixed texts into a row of the Filled workbook.
+void writeFixedTexts(OutputBook& filled, std::size_t row, std::span<const FixedText> cells);
 
 // Writes the template's column names into row 1.
 void writeTemplateHeader(OutputBook& filled);
