@@ -7,7 +7,8 @@
 //   job:        Excel_HSUD_Dizazid() from dialog to completion message;
 //   read+write: opening the sheet and the port table, and saving two
 //               workbooks holding the very cells the job writes;
-// each the best of five runs taken in turns. Prints both and their ratio (target: at most 1.5). Usage: bench_hsud [ROWS].
+// each the best of five runs taken in turns. Prints both and their ratio
+// (target: at most 1.5). Usage: bench_hsud [ROWS].
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
