@@ -125,7 +125,8 @@ void writeRow(HsudConversion& out, const Sheet& sheet, std::size_t row, const Lo
     throw SheetError("the rate lines of row " + std::to_string(row + 1) + " need the validity dates: no cell holds \"" +
                      std::string(kValidityLabel) + "\"");
   }
-  const Value container = Value::text(cellText(sheet.at(row, kContainerSize)) + cellText(sheet.at(row, kContainerType)));
+  std::string container = cellText(sheet.at(row, kContainerSize));  // R is read before S
+  container += cellText(sheet.at(row, kContainerType));
   const Value rate = sheet.at(row, kRateColumn);
   for (const Value& origin : pol.entries) {
     for (const Value& destination : pod.entries) {
@@ -136,12 +137,12 @@ void writeRow(HsudConversion& out, const Sheet& sheet, std::size_t row, const Lo
       out.filled.set(filledRow, template_column::kOrigin, origin);
       out.filled.set(filledRow, template_column::kDest, destination);
       writeFixedTexts(out.filled, filledRow, kFixedCells);
-      out.filled.set(filledRow, template_column::kContainer, container);
+      out.filled.set(filledRow, template_column::kContainer, Value::text(container));
       out.filled.set(filledRow, template_column::kStartDate, validity->start);
       out.filled.set(filledRow, template_column::kExpiryDate, validity->expiry);
 
       out.cubicValues.set(cubicRow, kCubicRate, rate);
-      out.cubicValues.set(cubicRow, kCubicContainer, container);
+      out.cubicValues.set(cubicRow, kCubicContainer, Value::text(container));
       out.cubicValues.set(cubicRow, kCubicOrigin, origin);
       out.cubicValues.set(cubicRow, kCubicDestination, destination);
 

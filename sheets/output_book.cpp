@@ -1,5 +1,6 @@
 #include "sheets/output_book.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -23,11 +24,22 @@ void OutputBook::set(std::size_t row, std::size_t col, Value value) { cell(row, 
 
 void OutputBook::setRed(std::size_t row, std::size_t col) { cell(row, col).red = true; }
 
+namespace {
+constexpr std::size_t kReservedWidth = 32;
+}  // namespace
+
 OutputCell& OutputBook::cell(std::size_t row, std::size_t col) {
   if (row == 0 || col == 0) throw SaveError("output cells are counted from row 1, column 1");
   if (m_rows.size() < row) m_rows.resize(row);
   auto& cells = m_rows[row - 1];
-  if (cells.size() < col) cells.resize(col);
+  if (cells.size() < col) {
+    // Rate lines are written cell by cell, left to right: a row that grows
+    // takes the width of the rows before it at once, up to the template's
+    // width, so that one stray wide row does not widen every other.
+    m_width = std::max(m_width, col);
+    if (cells.capacity() < col) cells.reserve(std::max(col, std::min(m_width, kReservedWidth)));
+    cells.resize(col);
+  }
   return cells[col - 1];
 }
 

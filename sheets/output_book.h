@@ -48,6 +48,7 @@ class OutputBook {
   friend class OutputBookWriter;
   OutputCell& cell(std::size_t row, std::size_t col);
   std::vector<std::vector<OutputCell>> m_rows;  // [row - 1][col - 1]
+  std::size_t m_width = 0;                      // the widest row so far
 };
 
 }  // namespace ratedesk
