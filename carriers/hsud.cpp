@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "carriers/port_line.h"
 #include "carriers/white_space.h"
 #include "sheets/desk.h"
 #include "sheets/errors.h"
@@ -38,12 +39,6 @@ constexpr std::array<FixedText, 4> kFixedCells = {{
     {template_column::kContainerClass, "N"},
     {template_column::kServiceLevel, "STD"},
 }};
-
-// CubicValues columns, counted from 1.
-constexpr int kCubicRate = 1;
-constexpr int kCubicContainer = 2;
-constexpr int kCubicOrigin = 3;
-constexpr int kCubicDestination = 4;
 
 bool isLabel(const CellView& cell, std::string_view label) { return cell.kind == CellKind::Text && cell.text == label; }
 
@@ -125,8 +120,9 @@ void writeRow(HsudConversion& out, const Sheet& sheet, std::size_t row, const Lo
     throw SheetError("the rate lines of row " + std::to_string(row + 1) + " need the validity dates: no cell holds \"" +
                      std::string(kValidityLabel) + "\"");
   }
-  std::string container = cellText(sheet.at(row, kContainerSize));  // R is read before S
-  container += cellText(sheet.at(row, kContainerType));
+  std::string containerText = cellText(sheet.at(row, kContainerSize));  // R is read before S
+  containerText += cellText(sheet.at(row, kContainerType));
+  const Value container = Value::text(std::move(containerText));
   const Value rate = sheet.at(row, kRateColumn);
   for (const Value& origin : pol.entries) {
     for (const Value& destination : pod.entries) {
@@ -134,28 +130,13 @@ void writeRow(HsudConversion& out, const Sheet& sheet, std::size_t row, const Lo
       const std::size_t filledRow = line + 2;
       const std::size_t cubicRow = line + 1;
 
-      out.filled.set(filledRow, template_column::kOrigin, origin);
-      out.filled.set(filledRow, template_column::kDest, destination);
+      writePortLine(out.filled, out.cubicValues, filledRow, cubicRow,
+                    {origin, destination, pol.mismatch, pod.mismatch, container, rate});
       writeFixedTexts(out.filled, filledRow, kFixedCells);
-      out.filled.set(filledRow, template_column::kContainer, Value::text(container));
       out.filled.set(filledRow, template_column::kStartDate, validity->start);
       out.filled.set(filledRow, template_column::kExpiryDate, validity->expiry);
-
-      out.cubicValues.set(cubicRow, kCubicRate, rate);
-      out.cubicValues.set(cubicRow, kCubicContainer, Value::text(container));
-      out.cubicValues.set(cubicRow, kCubicOrigin, origin);
-      out.cubicValues.set(cubicRow, kCubicDestination, destination);
-
-      if (pol.mismatch) {
-        out.filled.setRed(filledRow, template_column::kOrigin);
-        out.cubicValues.setRed(cubicRow, kCubicOrigin);
-        ++out.polMismatches;
-      }
-      if (pod.mismatch) {
-        out.filled.setRed(filledRow, template_column::kDest);
-        out.cubicValues.setRed(cubicRow, kCubicDestination);
-        ++out.podMismatches;
-      }
+      if (pol.mismatch) ++out.polMismatches;
+      if (pod.mismatch) ++out.podMismatches;
       ++out.lines;
     }
   }

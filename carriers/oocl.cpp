@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "carriers/oocl_parsing.h"
+#include "carriers/port_line.h"
 #include "sheets/desk.h"
 #include "sheets/errors.h"
 #include "sheets/messages.h"
@@ -45,12 +46,6 @@ constexpr std::array<FixedText, 6> kFixedCells = {{
     {template_column::kServiceLevel, "STD"},
     {template_column::kCommodityCode, "GEN"},
 }};
-
-// CubicValues columns, counted from 1.
-constexpr int kCubicRate = 1;
-constexpr int kCubicContainer = 2;
-constexpr int kCubicOrigin = 3;
-constexpr int kCubicDestination = 4;
 
 bool isLabel(const Value& value) { return value.kind() == CellKind::Text && value.text() == kHeaderLabel; }
 
@@ -142,29 +137,15 @@ void writeCombination(OoclConversion& out, const Sheet& sheet, std::size_t row, 
     const std::size_t filledRow = line + 2;
     const std::size_t cubicRow = line + 1;
     const Value container = Value::text(std::string(kRateLines[k].container));
+    const Value rate = sheet.at(row, kRateLines[k].rateColumn);
 
-    out.filled.set(filledRow, template_column::kOrigin, pol);
-    out.filled.set(filledRow, template_column::kDest, pod);
+    writePortLine(out.filled, out.cubicValues, filledRow, cubicRow,
+                  {pol, pod, ports.polMismatch, ports.podMismatch, container, rate});
     writeFixedTexts(out.filled, filledRow, kFixedCells);
-    out.filled.set(filledRow, template_column::kContainer, container);
     out.filled.set(filledRow, template_column::kStartDate, Value::text(validity.start));
     if (validity.expiry) out.filled.set(filledRow, template_column::kExpiryDate, Value::text(*validity.expiry));
-
-    out.cubicValues.set(cubicRow, kCubicRate, sheet.at(row, kRateLines[k].rateColumn));
-    out.cubicValues.set(cubicRow, kCubicContainer, container);
-    out.cubicValues.set(cubicRow, kCubicOrigin, pol);
-    out.cubicValues.set(cubicRow, kCubicDestination, pod);
-
-    if (ports.polMismatch) {
-      out.filled.setRed(filledRow, template_column::kOrigin);
-      out.cubicValues.setRed(cubicRow, kCubicOrigin);
-      ++out.polMismatches;
-    }
-    if (ports.podMismatch) {
-      out.filled.setRed(filledRow, template_column::kDest);
-      out.cubicValues.setRed(cubicRow, kCubicDestination);
-      ++out.podMismatches;
-    }
+    if (ports.polMismatch) ++out.polMismatches;
+    if (ports.podMismatch) ++out.podMismatches;
   }
   ++out.combinations;
 }

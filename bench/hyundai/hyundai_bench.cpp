@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/timing.h"
 #include "carriers/hyundai.h"
 #include "carriers/hyundai_sheet_reader.h"
 #include "compare/rate_comparison.h"
@@ -52,18 +53,8 @@ std::string sheetPath(std::size_t routes, const std::string& issue, const std::s
   return path.string();
 }
 
-double secondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The best of several runs, to keep the machine's noise out.
-double best(const std::function<void()>& work, int runs) {
-  double fastest = 1e300;
-  for (int i = 0; i < runs; ++i) fastest = std::min(fastest, secondsOf(work));
-  return fastest;
-}
+using bench::best;
+using bench::secondsOf;
 
 void benchConvert(std::size_t routes, const std::string& extension) {
   const std::string input = sheetPath(routes, "old", extension);

@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include "bench/support/timing.h"
 #include "carriers/oocl.h"
 #include "carriers/port_table.h"
 #include "sheets/names.h"
@@ -190,18 +191,8 @@ void writeRateSheet(const std::string& path, std::size_t dataRows) {
   sheet.save(path, "SB Rates");
 }
 
-double secondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The best of several runs, to keep the machine's noise out.
-double best(const std::function<void()>& work, int runs = 3) {
-  double fastest = 1e300;
-  for (int i = 0; i < runs; ++i) fastest = std::min(fastest, secondsOf(work));
-  return fastest;
-}
+using bench::best;
+using bench::secondsOf;
 
 int run(std::size_t dataRows) {
   const fs::path folder = fs::temp_directory_path() / ("ratedesk_bench_oocl_" + std::to_string(::getpid()));

@@ -61,28 +61,6 @@ std::string portTableOf(const std::string& folder) {
   return test::sourcePath("tests/hsud/" + (fs::exists(named) ? firstLine(named) : std::string("port_codes.xlsx")));
 }
 
-std::string failureName(const Failure& e) {
-  if (dynamic_cast<const OpenError*>(&e) != nullptr) return "OpenError";
-  if (dynamic_cast<const SheetError*>(&e) != nullptr) return "SheetError";
-  if (dynamic_cast<const SaveError*>(&e) != nullptr) return "SaveError";
-  return "Failure";
-}
-
-// The values of a book as the reader sees them once it is saved.
-std::string describeAsRead(const OutputBook& book) {
-  SheetBuilder builder;
-  for (std::size_t r = 1; r <= book.rows(); ++r) {
-    for (std::size_t c = 1; book.find(r, c) != nullptr; ++c) {
-      const Value& v = book.find(r, c)->value;
-      const auto row = static_cast<std::uint32_t>(r - 1);
-      const auto col = static_cast<std::uint32_t>(c - 1);
-      if (v.kind() == CellKind::Text && !v.text().empty()) builder.setText(row, col, v.text());
-      if (v.isNumeric()) builder.setNumber(row, col, v.number());  // booleans and errors as their numbers
-    }
-  }
-  return test::describe(std::move(builder).finish());
-}
-
 // What the job gave: the desk's event lines, then "summary FILE LINES POL POD"
 // or "failure KIND".
 struct JobOutcome {
@@ -101,7 +79,7 @@ JobOutcome runJob(const std::string& input, const std::string& portTable) {
     last = "summary " + s.fileName + " " + std::to_string(s.lines) + " " + std::to_string(s.polMismatches) + " " +
            std::to_string(s.podMismatches) + "\n";
   } catch (const Failure& e) {
-    last = "failure " + failureName(e) + "\n";
+    last = "failure " + test::failureName(e) + "\n";
     outcome.reason = e.what();
   }
   for (const std::string& line : desk.eventLines()) outcome.result += line + "\n";
@@ -159,8 +137,8 @@ TEST_P(HsudGolden, JobAndConversion) {
   EXPECT_EQ(test::describe(out.filled), test::readFile(folder + "/filled.txt"));
   EXPECT_EQ(test::describe(out.cubicValues), test::readFile(folder + "/cubic_values.txt"));
   // What the job saved reads back as those cells.
-  EXPECT_EQ(test::describe(openFirstSheet(placed.filled)), describeAsRead(out.filled));
-  EXPECT_EQ(test::describe(openFirstSheet(placed.cubicValues)), describeAsRead(out.cubicValues));
+  EXPECT_EQ(test::describe(openFirstSheet(placed.filled)), test::describeAsRead(out.filled));
+  EXPECT_EQ(test::describe(openFirstSheet(placed.cubicValues)), test::describeAsRead(out.cubicValues));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HsudGolden, ::testing::ValuesIn(goldenRuns()),

@@ -21,28 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string failureName(const Failure& e) {
-  if (dynamic_cast<const OpenError*>(&e) != nullptr) return "OpenError";
-  if (dynamic_cast<const SheetError*>(&e) != nullptr) return "SheetError";
-  if (dynamic_cast<const SaveError*>(&e) != nullptr) return "SaveError";
-  return "Failure";
-}
-
-// The values of a book as the reader sees them once it is saved.
-std::string describeAsRead(const OutputBook& book) {
-  SheetBuilder builder;
-  for (std::size_t r = 1; r <= book.rows(); ++r) {
-    for (std::size_t c = 1; book.find(r, c) != nullptr; ++c) {
-      const Value& v = book.find(r, c)->value;
-      const auto row = static_cast<std::uint32_t>(r - 1);
-      const auto col = static_cast<std::uint32_t>(c - 1);
-      if (v.kind() == CellKind::Text && !v.text().empty()) builder.setText(row, col, v.text());
-      if (v.isNumeric()) builder.setNumber(row, col, v.number());  // booleans and errors as their numbers
-    }
-  }
-  return test::describe(std::move(builder).finish());
-}
-
 std::vector<std::string> goldenCases() {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(test::sourcePath("tests/oocl/golden"))) {
@@ -72,7 +50,7 @@ TEST_P(OoclGolden, JobAndConversion) {
                 " " + std::to_string(s.podMismatches) + "\n";
     } catch (const Failure& e) {
       for (const std::string& line : desk.eventLines()) result += line + "\n";
-      result += "failure " + failureName(e) + "\n";
+      result += "failure " + test::failureName(e) + "\n";
     }
   }
   EXPECT_EQ(result, test::readFile(folder + "/result.txt"));
@@ -90,8 +68,8 @@ TEST_P(OoclGolden, JobAndConversion) {
   EXPECT_EQ(test::describe(out.filled), test::readFile(folder + "/filled.txt"));
   EXPECT_EQ(test::describe(out.cubicValues), test::readFile(folder + "/cubic_values.txt"));
   // What the job saved reads back as those cells.
-  EXPECT_EQ(test::describe(openFirstSheet(filledPath)), describeAsRead(out.filled));
-  EXPECT_EQ(test::describe(openFirstSheet(cubicPath)), describeAsRead(out.cubicValues));
+  EXPECT_EQ(test::describe(openFirstSheet(filledPath)), test::describeAsRead(out.filled));
+  EXPECT_EQ(test::describe(openFirstSheet(cubicPath)), test::describeAsRead(out.cubicValues));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OoclGolden, ::testing::ValuesIn(goldenCases()),

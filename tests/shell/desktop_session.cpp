@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,9 +50,12 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
   std::vector<char*> argp = pointers(args);
   std::vector<char*> envp = pointers(env);
 
+  const pid_t parent = getpid();
   m_pid = fork();
   if (m_pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
+    // Only async-signal-safe calls between fork and exec. A test that aborts
+    // runs no destructor: the child then ends with it instead of lingering.
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(125);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (log >= 0) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sheets/errors.h"
 #include "sheets/output_book.h"
 #include "sheets/sheet.h"
 #include "sheets/value.h"
@@ -168,6 +169,27 @@ std::string describe(const OutputBook& book) {
     }
   }
   return out;
+}
+
+std::string describeAsRead(const OutputBook& book) {
+  SheetBuilder builder;
+  for (std::size_t r = 1; r <= book.rows(); ++r) {
+    for (std::size_t c = 1; book.find(r, c) != nullptr; ++c) {
+      const Value& v = book.find(r, c)->value;
+      const auto row = static_cast<std::uint32_t>(r - 1);
+      const auto col = static_cast<std::uint32_t>(c - 1);
+      if (v.kind() == CellKind::Text && !v.text().empty()) builder.setText(row, col, v.text());
+      if (v.isNumeric()) builder.setNumber(row, col, v.number());
+    }
+  }
+  return describe(std::move(builder).finish());
+}
+
+std::string failureName(const Failure& e) {
+  if (dynamic_cast<const OpenError*>(&e) != nullptr) return "OpenError";
+  if (dynamic_cast<const SheetError*>(&e) != nullptr) return "SheetError";
+  if (dynamic_cast<const SaveError*>(&e) != nullptr) return "SaveError";
+  return "Failure";
 }
 
 }  // namespace ratedesk::test

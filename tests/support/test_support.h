@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace ratedesk {
+class Failure;
 class Sheet;
 class OutputBook;
 class Value;
@@ -64,6 +65,14 @@ CliRun runCli(const std::vector<std::string>& args, const std::string& workingDi
 std::string describe(const Value& value);
 std::string describe(const Sheet& sheet);
 std::string describe(const OutputBook& book);
+// describe(Sheet) of the sheet the reader gives for a saved book: texts that
+// are not empty and numbers (booleans and errors as their numbers), no fills.
+std::string describeAsRead(const OutputBook& book);
+
+// The failure's class for golden results: "OpenError", "SheetError",
+// "SaveError" or "Failure".
+std::string failureName(const Failure& e);
+
 // "A1" for (row 1, col 1), counted from 1.
 std::string cellRef(std::size_t row, std::size_t col);
 
