@@ -75,13 +75,9 @@ struct Labels {
 
 Labels scanLabels(const Sheet& sheet) {
   Labels labels;
-  std::optional<std::size_t> polSeen;
-  std::optional<std::size_t> validitySeen;
+  std::optional<std::size_t> validitySeen;  // the row of the last validity label
   sheet.forEachCell([&](std::size_t row, std::size_t col, const CellView& cell) {
-    if (polSeen != row && isLabel(cell, kPolLabel)) {
-      polSeen = row;
-      labels.polRow = row;
-    }
+    if (labels.polRow != row && isLabel(cell, kPolLabel)) labels.polRow = row;
     if (validitySeen != row && isLabel(cell, kValidityLabel)) {
       validitySeen = row;
       const std::string where = "the \"" + std::string(kValidityLabel) + "\" label in cell " + cellName(row, col);
