@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "carriers/port_line.h"
-#include "carriers/white_space.h"
-#include "sheets/desk.h"
+#include "sheets/white_space.h"
+#include "sheets/desk/desk.h"
 #include "sheets/errors.h"
-#include "sheets/messages.h"
-#include "sheets/names.h"
+#include "sheets/desk/messages.h"
+#include "sheets/desk/names.h"
 #include "sheets/rate_template.h"
 #include "sheets/workbook.h"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "carriers/hyundai_sheet_reader.h"
-#include "sheets/desk.h"
-#include "sheets/messages.h"
-#include "sheets/names.h"
+#include "sheets/desk/desk.h"
+#include "sheets/desk/messages.h"
+#include "sheets/desk/names.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "carriers/white_space.h"
+#include "sheets/white_space.h"
 
 namespace ratedesk {
 

@@ -9,10 +9,10 @@
 
 #include "carriers/oocl_parsing.h"
 #include "carriers/port_line.h"
-#include "sheets/desk.h"
+#include "sheets/desk/desk.h"
 #include "sheets/errors.h"
-#include "sheets/messages.h"
-#include "sheets/names.h"
+#include "sheets/desk/messages.h"
+#include "sheets/desk/names.h"
 #include "sheets/rate_template.h"
 
 namespace ratedesk {

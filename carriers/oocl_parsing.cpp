@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "sheets/white_space.h"
+
 namespace ratedesk {
 
 namespace {
@@ -79,14 +81,6 @@ const std::array<Destination, 14>& destinationTable() {
 }
 
 // ---- date -----------------------------------------------------------------
-
-bool isWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view trimWhiteSpace(std::string_view text) {
-  while (!text.empty() && isWhiteSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isWhiteSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -177,8 +171,8 @@ ValidityPair date(std::string_view validity) {
   const std::size_t dash = validity.find('-');
   if (dash != std::string_view::npos) {
     const std::string_view rest = validity.substr(dash + 1);
-    const auto start = dayMonthYear(trimWhiteSpace(validity.substr(0, dash)));
-    const auto expiry = dayMonthYear(trimWhiteSpace(rest.substr(0, rest.find('-'))));
+    const auto start = dayMonthYear(trimAsciiWhiteSpace(validity.substr(0, dash)));
+    const auto expiry = dayMonthYear(trimAsciiWhiteSpace(rest.substr(0, rest.find('-'))));
     if (start && expiry) return {*start, *expiry};
   }
   return {std::string(validity), std::nullopt};

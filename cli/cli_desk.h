@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sheets/desk.h"
+#include "sheets/desk/desk.h"
 
 namespace ratedesk {
 

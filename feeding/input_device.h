@@ -18,13 +18,6 @@
 
 namespace ratedesk {
 
-// The input could not be sent: no display, no XTest, a character that no key
-// of the keyboard gives, a SendInput call that the system refused.
-class InputError : public Failure {
- public:
-  using Failure::Failure;
-};
-
 // A screen's size in device pixels.
 struct ScreenSize {
   int width = 0;

@@ -4,8 +4,8 @@
 
 #include "feeding/feed_sequence.h"
 #include "feeding/input_device.h"
-#include "sheets/desk.h"
-#include "sheets/messages.h"
+#include "sheets/desk/desk.h"
+#include "sheets/desk/messages.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk {

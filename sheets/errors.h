@@ -45,6 +45,13 @@ class DeskError : public Failure {
   using Failure::Failure;
 };
 
+// Synthesised input that could not be sent: no display, no XTest, a character
+// that no key of the keyboard gives, a SendInput call that the system refused.
+class InputError : public Failure {
+ public:
+  using Failure::Failure;
+};
+
 // A remote service (login service, job log) that failed or answered nonsense.
 class ServiceError : public Failure {
  public:

@@ -17,6 +17,7 @@
 #include <zip.h>
 
 #include "sheets/errors.h"
+#include "sheets/sheet.h"
 
 namespace ratedesk {
 
@@ -55,11 +56,8 @@ namespace {
 constexpr std::string_view kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
-std::string columnRef(std::size_t col) {
-  std::string letters;
-  for (std::size_t n = col; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-  return letters;
-}
+// Output columns count from 1.
+std::string columnRef(std::size_t col) { return columnLetters(col - 1); }
 
 // Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
 std::size_t utf8Length(std::string_view s, std::size_t i) {

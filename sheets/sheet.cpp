@@ -7,13 +7,15 @@
 
 namespace ratedesk {
 
-std::string cellName(std::size_t row, std::size_t col) {
+std::string columnLetters(std::size_t col) {
   std::string letters;
   for (std::size_t n = col + 1; n > 0; n = (n - 1) / 26) {
     letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
   }
-  return letters + std::to_string(row + 1);
+  return letters;
 }
+
+std::string cellName(std::size_t row, std::size_t col) { return columnLetters(col) + std::to_string(row + 1); }
 
 void Sheet::checkInside(std::size_t row, std::size_t col) const {
   if (row < m_rows && col < m_cols) return;

@@ -23,8 +23,11 @@ namespace ratedesk {
 
 enum class DateSystem : std::uint8_t { D1900, D1904 };
 
+// The Excel letters of a column counted from 0: "A" for 0, "Z" for 25, "AA" for 26.
+std::string columnLetters(std::size_t col);
+
 // The Excel name of a cell counted from 0: "K12" for (row 11, col 10), what a
-// clerk finds in Excel.
+// clerk finds in Excel. Both readers and every job name cells this way.
 std::string cellName(std::size_t row, std::size_t col);
 
 // A cell as stored, without copying its text.

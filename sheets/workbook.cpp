@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 
 #include "sheets/errors.h"
-#include "sheets/xls_reader.h"
-#include "sheets/xlsx_reader.h"
+#include "sheets/xls/xls_reader.h"
+#include "sheets/xlsx/xlsx_reader.h"
 
 namespace ratedesk {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "compare/difference_json.h"
-#include "sheets/names.h"
+#include "sheets/desk/names.h"
 
 namespace ratedesk {
 

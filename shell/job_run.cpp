@@ -3,7 +3,7 @@
 #include <exception>
 #include <iostream>
 
-#include "sheets/desk.h"
+#include "sheets/desk/desk.h"
 #include "shell/device_id.h"
 #include "shell/job_log.h"
 #include "shell/timestamp.h"

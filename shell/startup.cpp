@@ -7,8 +7,8 @@
 #include <string>
 
 #include "feeding/input_device.h"
-#include "sheets/desk.h"
-#include "sheets/qt_desk.h"
+#include "sheets/desk/desk.h"
+#include "sheets/desk/qt_desk.h"
 #include "shell/application.h"
 #include "shell/job_log.h"
 #include "shell/login_service.h"

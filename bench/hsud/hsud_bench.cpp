@@ -25,9 +25,9 @@
 #include "carriers/hsud.h"
 #include "carriers/port_table.h"
 #include "sheets/errors.h"
-#include "sheets/names.h"
+#include "sheets/desk/names.h"
 #include "sheets/output_book.h"
-#include "sheets/scripted_desk.h"
+#include "sheets/desk/scripted_desk.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk {

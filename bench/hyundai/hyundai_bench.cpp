@@ -26,7 +26,7 @@
 #include "carriers/hyundai_sheet_reader.h"
 #include "compare/rate_comparison.h"
 #include "compare/rate_difference.h"
-#include "sheets/scripted_desk.h"
+#include "sheets/desk/scripted_desk.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk {

@@ -23,8 +23,8 @@
 #include "bench/support/timing.h"
 #include "carriers/oocl.h"
 #include "carriers/port_table.h"
-#include "sheets/names.h"
-#include "sheets/scripted_desk.h"
+#include "sheets/desk/names.h"
+#include "sheets/desk/scripted_desk.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk {

@@ -25,7 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "sheets/xls_reader.h"
+#include "sheets/xls/xls_reader.h"
 #include "tests/xls/xls_builder.h"
 
 extern char** environ;

@@ -28,7 +28,8 @@
 #include <zip.h>
 
 #include "sheets/errors.h"
-#include "sheets/xlsx_reader.h"
+#include "sheets/sheet.h"
+#include "sheets/xlsx/xlsx_reader.h"
 
 extern char** environ;
 
@@ -38,11 +39,7 @@ constexpr int kCols = 30;
 constexpr int kDistinctStrings = 100000;
 constexpr int kRepeats = 3;
 
-std::string colLetters(int col) {
-  std::string letters;
-  for (int n = col + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-  return letters;
-}
+std::string colLetters(int col) { return ratedesk::columnLetters(static_cast<std::size_t>(col)); }
 
 // Even columns hold shared strings, odd ones numbers with up to 17 digits.
 std::string sheetXml(int rows) {

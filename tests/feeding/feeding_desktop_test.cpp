@@ -10,7 +10,7 @@
 #include "feeding/rate_feeding.h"
 #include "feeding/x11_input_device.h"
 #include "sheets/output_book.h"
-#include "sheets/scripted_desk.h"
+#include "sheets/desk/scripted_desk.h"
 #include "tests/feeding/desktop_session.h"
 #include "tests/support/test_support.h"
 

@@ -9,7 +9,7 @@
 #include "feeding/recording_input_device.h"
 #include "sheets/errors.h"
 #include "sheets/output_book.h"
-#include "sheets/scripted_desk.h"
+#include "sheets/desk/scripted_desk.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {

@@ -16,7 +16,7 @@
 #include "carriers/hsud.h"
 #include "carriers/port_table.h"
 #include "sheets/errors.h"
-#include "sheets/scripted_desk.h"
+#include "sheets/desk/scripted_desk.h"
 #include "sheets/workbook.h"
 #include "tests/support/test_support.h"
 

@@ -13,7 +13,7 @@
 #include "carriers/port_table.h"
 #include "sheets/errors.h"
 #include "sheets/output_book.h"
-#include "sheets/scripted_desk.h"
+#include "sheets/desk/scripted_desk.h"
 #include "sheets/workbook.h"
 #include "tests/support/test_support.h"
 

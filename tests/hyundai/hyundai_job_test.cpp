@@ -10,7 +10,7 @@
 #include "carriers/hyundai.h"
 #include "carriers/hyundai_sheet_reader.h"
 #include "sheets/errors.h"
-#include "sheets/scripted_desk.h"
+#include "sheets/desk/scripted_desk.h"
 #include "sheets/workbook.h"
 #include "tests/hyundai/job_test_support.h"
 #include "tests/support/test_support.h"

@@ -13,7 +13,7 @@
 #include "carriers/oocl.h"
 #include "carriers/port_table.h"
 #include "sheets/errors.h"
-#include "sheets/scripted_desk.h"
+#include "sheets/desk/scripted_desk.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {

@@ -8,9 +8,9 @@
 
 #include "sheets/errors.h"
 #include "feeding/recording_input_device.h"
-#include "sheets/messages.h"
+#include "sheets/desk/messages.h"
 #include "sheets/output_book.h"
-#include "sheets/scripted_desk.h"
+#include "sheets/desk/scripted_desk.h"
 #include "shell/device_id.h"
 #include "shell/job_run.h"
 #include "tests/shell/shell_test_support.h"

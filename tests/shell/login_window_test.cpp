@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "sheets/scripted_desk.h"
+#include "sheets/desk/scripted_desk.h"
 #include "shell/device_id.h"
 #include "shell/job_records.h"
 #include "shell/login_service.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "sheets/errors.h"
-#include "sheets/scripted_desk.h"
+#include "sheets/desk/scripted_desk.h"
 #include "shell/device_id.h"
 #include "shell/job_records.h"
 #include "shell/main_window.h"

@@ -104,11 +104,7 @@ CliRun runCli(const std::vector<std::string>& args, const std::string& workingDi
   return runCliWords(words, workingDir, prefix);
 }
 
-std::string cellRef(std::size_t row, std::size_t col) {
-  std::string letters;
-  for (std::size_t n = col; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-  return letters + std::to_string(row);
-}
+std::string cellRef(std::size_t row, std::size_t col) { return cellName(row - 1, col - 1); }
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sheets/biff_records.h"
-#include "sheets/compound_file.h"
+#include "sheets/xls/biff_records.h"
+#include "sheets/xls/compound_file.h"
 #include "sheets/workbook.h"
 #include "tests/support/test_support.h"
 

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "sheets/biff_records.h"
+#include "sheets/xls/biff_records.h"
 #include "sheets/errors.h"
 #include "sheets/sheet.h"
-#include "sheets/xls_reader.h"
+#include "sheets/xls/xls_reader.h"
 #include "tests/support/test_support.h"
 #include "tests/xls/xls_builder.h"
 

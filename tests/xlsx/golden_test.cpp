@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "sheets/errors.h"
-#include "sheets/xlsx_reader.h"
+#include "sheets/xlsx/xlsx_reader.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {

@@ -11,8 +11,8 @@
 #include "sheets/errors.h"
 #include "sheets/output_book.h"
 #include "sheets/workbook.h"
-#include "sheets/xlsx_package.h"
-#include "sheets/xlsx_reader.h"
+#include "sheets/xlsx/xlsx_package.h"
+#include "sheets/xlsx/xlsx_reader.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "sheets/errors.h"
-#include "sheets/xlsx_text.h"
-#include "sheets/xlsx_workbook.h"
+#include "sheets/xlsx/xlsx_text.h"
+#include "sheets/xlsx/xlsx_workbook.h"
 
 namespace ratedesk {
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "sheets/errors.h"
-#include "sheets/xml_scanner.h"
+#include "sheets/xlsx/xml_scanner.h"
 
 namespace ratedesk {
 namespace {

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "sheets/errors.h"
-#include "sheets/xls_reader.h"
+#include "sheets/xls/xls_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

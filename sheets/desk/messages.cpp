@@ -1,0 +1,22 @@
+#include "sheets/desk/messages.h"
+
+#include <string>
+
+namespace ratedesk {
+
+void showCompletion(Desk& desk) { desk.information("Process Status", "Process Completed"); }
+
+std::optional<std::string> mismatchWarningText(long long podCount, long long polCount) {
+  if (podCount > 0 && polCount > 0) {
+    return std::to_string(podCount) + " POD mismatches and " + std::to_string(polCount) + " POL mismatches found";
+  }
+  if (podCount > 0) return std::to_string(podCount) + " POD mismatches found";
+  if (polCount > 0) return std::to_string(polCount) + " POL mismatches found";
+  return std::nullopt;
+}
+
+void showMismatchWarning(Desk& desk, long long podCount, long long polCount) {
+  if (auto text = mismatchWarningText(podCount, polCount)) desk.warning("Warning", *text);
+}
+
+}  // namespace ratedesk

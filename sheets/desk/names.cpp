@@ -1,0 +1,52 @@
+#include "sheets/desk/names.h"
+
+#include "sheets/errors.h"
+
+namespace ratedesk {
+
+namespace {
+
+// Index where the file's name starts.
+std::size_t nameStart(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+}  // namespace
+
+std::string fileName(std::string_view path) { return std::string(path.substr(nameStart(path))); }
+
+std::string pathStem(std::string_view path) {
+  const std::size_t dot = path.find('.', nameStart(path));
+  return std::string(path.substr(0, dot));
+}
+
+std::optional<std::string> firstExtension(std::string_view path) {
+  const std::size_t dot = path.find('.', nameStart(path));
+  if (dot == std::string_view::npos) return std::nullopt;
+  const std::string_view rest = path.substr(dot + 1);
+  return std::string(rest.substr(0, rest.find('.')));
+}
+
+std::string fileNameStem(std::string_view path) { return fileName(pathStem(path)); }
+
+OutputNames outputNames(OutputJob job, std::string_view path) {
+  const std::string stem = pathStem(path);
+  switch (job) {
+    case OutputJob::Hyundai:
+    case OutputJob::Hsud:
+      return {stem + "_Filled.xls", stem + "_CubicValues.xls"};
+    case OutputJob::Oocl:
+      return {stem + "_Filled.xlsx", stem + "_CubicValues.xlsx"};
+    case OutputJob::RateDifference: {
+      const auto extension = firstExtension(path);
+      if (!extension) {
+        throw SheetError("\"" + fileName(path) + "\" has no extension to name the updated workbooks by");
+      }
+      return {stem + "_Filled_updated." + *extension, stem + "_CubicValues_updated." + *extension};
+    }
+  }
+  return {};
+}
+
+}  // namespace ratedesk

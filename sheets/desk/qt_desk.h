@@ -1,0 +1,22 @@
+// The Desk of the desktop program: Qt file dialog and message boxes.
+//
+// Every file dialog gets its own hidden owner window carrying the icon
+// "Tarvick.ico" from the working directory, placed at the centre of the
+// screen. The dialog is Qt's own (not the platform's), so it looks the same
+// everywhere and can be driven in tests. Needs a QApplication.
+#pragma once
+
+#include "sheets/desk/desk.h"
+
+namespace ratedesk {
+
+class QtDesk : public Desk {
+ public:
+  // Throws DeskError before any dialog when the icon cannot be loaded.
+  std::string openFile(std::string_view title, std::string_view initialFolder) override;
+  void information(std::string_view title, std::string_view text) override;
+  void warning(std::string_view title, std::string_view text) override;
+  void error(std::string_view title, std::string_view text) override;
+};
+
+}  // namespace ratedesk

@@ -1,0 +1,188 @@
+#include "sheets/xls/biff_records.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "sheets/errors.h"
+
+namespace ratedesk::biff {
+
+namespace {
+
+// Big enough for the longest record (4 + 65535 bytes) and for few reads.
+constexpr std::size_t kWindow = std::size_t{256} << 10;
+constexpr std::size_t kHeader = 4;
+
+}  // namespace
+
+std::string recordName(std::uint16_t type) {
+  static constexpr std::array<std::pair<std::uint16_t, const char*>, 22> kNames = {{
+      {record::kFormula, "FORMULA"},   {record::kEof, "EOF"},           {record::kDateMode, "DATEMODE"},
+      {record::kFilePass, "FILEPASS"}, {record::kContinue, "CONTINUE"}, {record::kCodePage, "CODEPAGE"},
+      {record::kBoundSheet, "BOUNDSHEET"}, {record::kMulRk, "MULRK"},   {record::kMulBlank, "MULBLANK"},
+      {record::kRString, "RSTRING"},   {record::kSst, "SST"},           {record::kLabelSst, "LABELSST"},
+      {record::kDimensions, "DIMENSIONS"}, {record::kBlank, "BLANK"},   {record::kNumber, "NUMBER"},
+      {record::kLabel, "LABEL"},       {record::kBoolErr, "BOOLERR"},   {record::kString, "STRING"},
+      {record::kArray, "ARRAY"},       {record::kRk, "RK"},             {record::kShrFmla, "SHRFMLA"},
+      {record::kBof, "BOF"},
+  }};
+  for (const auto& [id, name] : kNames) {
+    if (id == type) return name;
+  }
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%04X", static_cast<unsigned>(type));
+  return buf;
+}
+
+RecordReader::RecordReader(const CompoundStream& stream)
+    : m_stream(stream), m_window(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, stream.size()))) {}
+
+void RecordReader::seek(std::uint64_t offset) {
+  if (offset > m_stream.size()) {
+    throw OpenError("a record position (" + std::to_string(offset) + ") lies past the end of the workbook stream (" +
+                    std::to_string(m_stream.size()) + " bytes)");
+  }
+  m_pos = offset;
+}
+
+bool RecordReader::ensure(std::size_t n) {
+  if (m_pos >= m_windowStart && m_pos + n <= m_windowStart + m_windowLength) return true;
+  const std::uint64_t left = m_stream.size() - m_pos;
+  if (n > left) return false;
+  m_windowLength = static_cast<std::size_t>(std::min<std::uint64_t>(m_window.size(), left));
+  m_windowStart = m_pos;
+  m_stream.read(m_pos, m_windowLength, m_window.data());
+  return true;
+}
+
+bool RecordReader::next(Record& record) {
+  if (m_pos >= m_stream.size()) return false;
+  if (!ensure(kHeader)) {
+    throw OpenError("the workbook stream ends inside a record header at offset " + std::to_string(m_pos));
+  }
+  const std::uint8_t* head = m_window.data() + (m_pos - m_windowStart);
+  const auto type = static_cast<std::uint16_t>(head[0] | (head[1] << 8));
+  const auto length = static_cast<std::size_t>(head[2] | (head[3] << 8));
+  if (!ensure(kHeader + length)) {
+    throw OpenError("the workbook stream is cut off: its " + recordName(type) + " record at offset " +
+                    std::to_string(m_pos) + " runs past the end");
+  }
+  record.type = type;
+  record.offset = m_pos;
+  record.data = std::span<const std::uint8_t>(m_window.data() + (m_pos - m_windowStart) + kHeader, length);
+  m_pos += kHeader + length;
+  return true;
+}
+
+std::optional<std::uint16_t> RecordReader::peekType() {
+  if (!ensure(kHeader)) return std::nullopt;
+  const std::uint8_t* head = m_window.data() + (m_pos - m_windowStart);
+  return static_cast<std::uint16_t>(head[0] | (head[1] << 8));
+}
+
+ContinuedRecord readContinued(RecordReader& records, std::span<const std::uint8_t> first) {
+  ContinuedRecord out;
+  out.bytes.assign(first.begin(), first.end());
+  out.ends.push_back(out.bytes.size());
+  Record r;
+  while (records.peekType() == record::kContinue && records.next(r)) {
+    out.bytes.insert(out.bytes.end(), r.data.begin(), r.data.end());
+    out.ends.push_back(out.bytes.size());
+  }
+  return out;
+}
+
+DataCursor::DataCursor(std::span<const std::uint8_t> bytes, std::string what)
+    : m_bytes(bytes), m_singleEnd(bytes.size()), m_ends(&m_singleEnd, 1), m_what(std::move(what)) {}
+
+DataCursor::DataCursor(const ContinuedRecord& record, std::string what)
+    : m_bytes(record.bytes), m_ends(record.ends), m_what(std::move(what)) {}
+
+void DataCursor::need(std::uint64_t n) const {
+  if (n > m_bytes.size() - m_pos) throw OpenError(m_what + " is cut off");
+}
+
+std::uint8_t DataCursor::u8() {
+  need(1);
+  return m_bytes[m_pos++];
+}
+
+std::uint16_t DataCursor::u16() {
+  need(2);
+  const auto v = static_cast<std::uint16_t>(m_bytes[m_pos] | (m_bytes[m_pos + 1] << 8));
+  m_pos += 2;
+  return v;
+}
+
+std::uint32_t DataCursor::u32() {
+  need(4);
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | m_bytes[m_pos + static_cast<std::size_t>(i)];
+  m_pos += 4;
+  return v;
+}
+
+void DataCursor::skip(std::uint64_t n) {
+  need(n);
+  m_pos += static_cast<std::size_t>(n);
+}
+
+void DataCursor::characters(std::size_t count, bool wide, std::string& out) {
+  Utf16ToUtf8 utf16(out);
+  for (;;) {
+    while (m_segment < m_ends.size() && m_ends[m_segment] < m_pos) ++m_segment;
+    const std::size_t end = m_segment < m_ends.size() ? m_ends[m_segment] : m_bytes.size();
+    const std::size_t fit = wide ? (end - m_pos) / 2 : end - m_pos;
+    const std::size_t take = std::min(fit, count);
+    if (wide) {
+      utf16.append(m_bytes.data() + m_pos, take);
+    } else {
+      appendLatin1(out, m_bytes.data() + m_pos, take);
+    }
+    m_pos += wide ? 2 * take : take;
+    count -= take;
+    if (count == 0) break;
+    // The characters go on in the next record, after an option byte of their own.
+    if (m_segment + 1 >= m_ends.size()) throw OpenError(m_what + " is cut off in the middle of a string");
+    m_pos = end;
+    ++m_segment;
+    if (m_pos < m_ends[m_segment]) wide = (m_bytes[m_pos++] & 0x01) != 0;
+  }
+  utf16.finish();
+}
+
+void DataCursor::unicodeString(int lengthBytes, std::string& out) {
+  const std::size_t count = lengthBytes == 1 ? u8() : u16();
+  // Some writers leave out the option byte of an empty string at a record's end.
+  if (count == 0 && atEnd()) return;
+  const std::uint8_t options = u8();
+  const std::size_t runs = (options & 0x08) != 0 ? u16() : 0;
+  const std::uint32_t phonetic = (options & 0x04) != 0 ? u32() : 0;
+  characters(count, (options & 0x01) != 0, out);
+  skip(4ULL * runs);
+  skip(phonetic);
+}
+
+void DataCursor::byteString(int lengthBytes, CodepageText& codePage, std::string& out) {
+  const std::size_t count = lengthBytes == 1 ? u8() : u16();
+  need(count);
+  codePage.append(out, m_bytes.data() + m_pos, count);
+  m_pos += count;
+}
+
+double rkNumber(std::uint32_t rk) {
+  double value = 0.0;
+  if ((rk & 0x02) != 0) {
+    value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+  } else {
+    value = std::bit_cast<double>(std::uint64_t{rk & 0xFFFFFFFCU} << 32);
+  }
+  // Divided, not multiplied by 0.01: that is the number Excel means.
+  return (rk & 0x01) != 0 ? value / 100.0 : value;
+}
+
+}  // namespace ratedesk::biff

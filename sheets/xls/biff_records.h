@@ -1,0 +1,129 @@
+// BIFF records: the record stream inside a workbook's "Workbook" (or "Book")
+// stream, the record ids this reader knows, and the strings records carry,
+// which may run on into CONTINUE records.
+//
+//   RecordReader records(stream);
+//   Record r;
+//   while (records.next(r)) { if (r.type == record::kEof) break; ... }
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sheets/xls/compound_file.h"
+#include "sheets/xls/xls_text.h"
+
+namespace ratedesk::biff {
+
+namespace record {
+inline constexpr std::uint16_t kFormula = 0x0006;
+inline constexpr std::uint16_t kEof = 0x000A;
+inline constexpr std::uint16_t kDateMode = 0x0022;
+inline constexpr std::uint16_t kFilePass = 0x002F;
+inline constexpr std::uint16_t kContinue = 0x003C;
+inline constexpr std::uint16_t kCodePage = 0x0042;
+inline constexpr std::uint16_t kBoundSheet = 0x0085;
+inline constexpr std::uint16_t kMulRk = 0x00BD;
+inline constexpr std::uint16_t kMulBlank = 0x00BE;
+inline constexpr std::uint16_t kRString = 0x00D6;
+inline constexpr std::uint16_t kSst = 0x00FC;
+inline constexpr std::uint16_t kLabelSst = 0x00FD;
+inline constexpr std::uint16_t kDimensions = 0x0200;
+inline constexpr std::uint16_t kBlank = 0x0201;
+inline constexpr std::uint16_t kNumber = 0x0203;
+inline constexpr std::uint16_t kLabel = 0x0204;
+inline constexpr std::uint16_t kBoolErr = 0x0205;
+inline constexpr std::uint16_t kString = 0x0207;
+inline constexpr std::uint16_t kArray = 0x0221;
+inline constexpr std::uint16_t kTable = 0x0236;
+inline constexpr std::uint16_t kRk = 0x027E;
+inline constexpr std::uint16_t kShrFmla = 0x04BC;
+inline constexpr std::uint16_t kBof = 0x0809;
+// The BOF records of Excel 2, 3 and 4, which kept each sheet in its own file.
+inline constexpr std::uint16_t kBofBiff2 = 0x0009;
+inline constexpr std::uint16_t kBofBiff3 = 0x0209;
+inline constexpr std::uint16_t kBofBiff4 = 0x0409;
+}  // namespace record
+
+// The name of a record id for messages ("FORMULA"), or its hex form.
+std::string recordName(std::uint16_t type);
+
+struct Record {
+  std::uint16_t type = 0;
+  std::span<const std::uint8_t> data;  // valid until the reader's next call
+  std::uint64_t offset = 0;            // of the record's header in the stream
+};
+
+// Reads records one after another through a window onto the stream.
+class RecordReader {
+ public:
+  explicit RecordReader(const CompoundStream& stream);
+  std::uint64_t size() const { return m_stream.size(); }
+  // Moves to a stream offset; throws OpenError past the stream's end.
+  void seek(std::uint64_t offset);
+  // The next record; false at the end of the stream. Throws OpenError for a
+  // record cut off by the stream's end.
+  bool next(Record& record);
+  // The id of the record next() would give; nothing at the end of the stream.
+  std::optional<std::uint16_t> peekType();
+
+ private:
+  bool ensure(std::size_t n);
+  const CompoundStream& m_stream;
+  std::vector<std::uint8_t> m_window;
+  std::uint64_t m_windowStart = 0;
+  std::size_t m_windowLength = 0;
+  std::uint64_t m_pos = 0;
+};
+
+// A record followed by its CONTINUE records: their data end to end, and
+// where each record's data ends.
+struct ContinuedRecord {
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::size_t> ends;
+};
+// Reads the CONTINUE records that follow (the first record's data is given).
+ContinuedRecord readContinued(RecordReader& records, std::span<const std::uint8_t> first);
+
+// Reads numbers and strings from record data. Numbers run straight across
+// record boundaries; the characters of a string take a fresh option byte (8 or
+// 16 bits) at each boundary they cross. Every read past the data throws
+// OpenError naming `what`.
+class DataCursor {
+ public:
+  DataCursor(std::span<const std::uint8_t> bytes, std::string what);
+  DataCursor(const ContinuedRecord& record, std::string what);
+  DataCursor(const DataCursor&) = delete;
+  DataCursor& operator=(const DataCursor&) = delete;
+
+  bool atEnd() const { return m_pos >= m_bytes.size(); }
+  std::uint8_t u8();
+  std::uint16_t u16();
+  std::uint32_t u32();
+  void skip(std::uint64_t n);
+  // A BIFF8 string: its length (1 or 2 bytes), option byte, rich-text and
+  // phonetic runs (skipped) and characters, appended to out as UTF-8.
+  void unicodeString(int lengthBytes, std::string& out);
+  // An Excel 5/95 string: its length (1 or 2 bytes) and bytes in the code page.
+  void byteString(int lengthBytes, CodepageText& codePage, std::string& out);
+
+ private:
+  void need(std::uint64_t n) const;
+  void characters(std::size_t count, bool wide, std::string& out);
+  std::span<const std::uint8_t> m_bytes;
+  std::size_t m_singleEnd = 0;
+  std::span<const std::size_t> m_ends;
+  std::size_t m_segment = 0;
+  std::size_t m_pos = 0;
+  std::string m_what;
+};
+
+// The number an RK value stands for: a 30-bit integer or the high 30 bits of
+// a double, divided by 100 when its lowest bit says so.
+double rkNumber(std::uint32_t rk);
+
+}  // namespace ratedesk::biff

@@ -1,0 +1,121 @@
+#include "sheets/xls/xls_text.h"
+
+#include <cerrno>
+#include <vector>
+
+#include <iconv.h>
+
+#include "sheets/errors.h"
+
+namespace ratedesk {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The iconv name of a CODEPAGE number, as Excel numbers them.
+std::string iconvName(std::uint16_t codePage) {
+  switch (codePage) {
+    case 367: return "ASCII";
+    case 1200: return "UTF-16LE";
+    case 10000:
+    case 32768: return "MACINTOSH";
+    case 10007: return "MAC-CYRILLIC";
+    case 10029: return "MAC-CENTRALEUROPE";
+    case 10079: return "MAC-IS";
+    case 32769: return "CP1252";  // Excel 97 writes this for Windows Latin-1
+    default: return "CP" + std::to_string(codePage);
+  }
+}
+
+}  // namespace
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+void appendLatin1(std::string& out, const std::uint8_t* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) appendUtf8(out, bytes[i]);
+}
+
+void Utf16ToUtf8::append(const std::uint8_t* units, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto u = static_cast<char16_t>(units[2 * i] | (units[2 * i + 1] << 8));
+    if (m_high != 0) {
+      if (u >= 0xDC00 && u <= 0xDFFF) {
+        appendUtf8(m_out, 0x10000 + ((char32_t{m_high} - 0xD800) << 10) + (char32_t{u} - 0xDC00));
+        m_high = 0;
+        continue;
+      }
+      appendUtf8(m_out, kReplacement);
+      m_high = 0;
+    }
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      m_high = u;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      appendUtf8(m_out, kReplacement);
+    } else {
+      appendUtf8(m_out, u);
+    }
+  }
+}
+
+void Utf16ToUtf8::finish() {
+  if (m_high != 0) appendUtf8(m_out, kReplacement);
+  m_high = 0;
+}
+
+CodepageText::CodepageText(std::uint16_t codePage) {
+  const std::string name = iconvName(codePage);
+  iconv_t cd = ::iconv_open("UTF-8", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    throw OpenError("the workbook's text is in code page " + std::to_string(codePage) +
+                    ", which this system cannot convert");
+  }
+  m_iconv = cd;
+}
+
+CodepageText::~CodepageText() { ::iconv_close(static_cast<iconv_t>(m_iconv)); }
+
+void CodepageText::append(std::string& out, const std::uint8_t* bytes, std::size_t n) {
+  std::size_t ascii = 0;
+  while (ascii < n && bytes[ascii] < 0x80) ++ascii;
+  if (ascii == n) {
+    out.append(reinterpret_cast<const char*>(bytes), n);
+    return;
+  }
+  auto cd = static_cast<iconv_t>(m_iconv);
+  ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::vector<char> buf(4 * n + 8);
+  char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+  std::size_t inLeft = n;
+  while (inLeft > 0) {
+    char* o = buf.data();
+    std::size_t outLeft = buf.size();
+    const std::size_t rc = ::iconv(cd, &in, &inLeft, &o, &outLeft);
+    out.append(buf.data(), buf.size() - outLeft);
+    if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      // A byte the code page does not define, or a lead byte without its trail.
+      appendUtf8(out, kReplacement);
+      ++in;
+      --inLeft;
+      ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+}
+
+}  // namespace ratedesk

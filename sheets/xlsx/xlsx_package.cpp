@@ -1,0 +1,202 @@
+#include "sheets/xlsx/xlsx_package.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+
+#include <zip.h>
+
+#include "sheets/errors.h"
+
+namespace ratedesk {
+
+namespace {
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::uint64_t kCapFloor = 64 * kMiB;
+constexpr std::uint64_t kCapCeiling = 1024 * kMiB;
+constexpr std::uint64_t kCapRatio = 100;
+
+std::uint64_t capFor(std::uint64_t packageSize) {
+  return std::clamp(packageSize * kCapRatio, kCapFloor, kCapCeiling);
+}
+
+std::string zipErrorText(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+bool isCompoundFile(std::string_view head) {
+  static constexpr std::string_view kCompound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  return head.substr(0, kCompound.size()) == kCompound;
+}
+
+// The reason for a failed zip_open: what a clerk can tell from it. head is
+// the file's first bytes.
+std::string openFailure(int code, std::string_view head) {
+  switch (code) {
+    case ZIP_ER_NOZIP:
+      // A password-protected .xlsx is an encrypted package inside a compound file.
+      if (isCompoundFile(head)) return "it is a compound file (an encrypted workbook or an .xls one), not an .xlsx package";
+      return "it is not a zip archive (an .xlsx workbook is one)";
+    case ZIP_ER_INCONS: return "its zip archive is damaged (inconsistent directory)";
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_EOF: return "its zip archive is truncated or unreadable (" + zipErrorText(code) + ")";
+    default: return "its zip archive cannot be opened (" + zipErrorText(code) + ")";
+  }
+}
+
+// Part names in relationships may start with "/"; zip entries never do.
+std::string entryName(const std::string& partName) {
+  return !partName.empty() && partName[0] == '/' ? partName.substr(1) : partName;
+}
+
+// The index of the part's zip entry, or -1. Some Windows tools write the
+// entry names with "\" between folders; Excel opens those packages too.
+zip_int64_t locate(zip* archive, const std::string& name) {
+  const zip_int64_t index = zip_name_locate(archive, name.c_str(), ZIP_FL_NOCASE);
+  if (index >= 0 || name.find('/') == std::string::npos) return index;
+  std::string windows = name;
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  return zip_name_locate(archive, windows.c_str(), ZIP_FL_NOCASE);
+}
+
+}  // namespace
+
+XlsxPartStream::XlsxPartStream(zip_file* file, std::string name, std::uint64_t declared)
+    : m_file(file), m_name(std::move(name)), m_declared(declared) {}
+
+XlsxPartStream::XlsxPartStream(XlsxPartStream&& other) noexcept
+    : m_file(std::exchange(other.m_file, nullptr)),
+      m_name(std::move(other.m_name)),
+      m_declared(other.m_declared),
+      m_got(other.m_got) {}
+
+XlsxPartStream::~XlsxPartStream() {
+  if (m_file != nullptr) zip_fclose(m_file);
+}
+
+std::size_t XlsxPartStream::read(char* buffer, std::size_t capacity) {
+  if (m_file == nullptr) return 0;
+  const zip_int64_t n = zip_fread(m_file, buffer, capacity);
+  if (n < 0) {
+    const zip_error_t* error = zip_file_get_error(m_file);
+    const int code = zip_error_code_zip(error);
+    if (code == ZIP_ER_CRC) throw OpenError("part " + m_name + " is damaged: its CRC does not match");
+    throw OpenError("part " + m_name + " cannot be inflated: " + zip_error_strerror(const_cast<zip_error_t*>(error)));
+  }
+  m_got += static_cast<std::uint64_t>(n);
+  if (m_got > m_declared) {
+    throw OpenError("part " + m_name + " inflates to more than the " + std::to_string(m_declared) +
+                    " bytes its zip entry declares");
+  }
+  if (n == 0) {
+    zip_file* file = std::exchange(m_file, nullptr);
+    if (m_got != m_declared) {
+      zip_fclose(file);
+      throw OpenError("part " + m_name + " is truncated: it inflates to " + std::to_string(m_got) + " of " +
+                      std::to_string(m_declared) + " bytes");
+    }
+    const int code = zip_fclose(file);
+    if (code == ZIP_ER_CRC) throw OpenError("part " + m_name + " is damaged: its CRC does not match");
+    if (code != 0) throw OpenError("part " + m_name + " cannot be read: " + zipErrorText(code));
+  }
+  return static_cast<std::size_t>(n);
+}
+
+XlsxPackage::XlsxPackage(zip* archive, std::uint64_t packageSize) : m_archive(archive), m_cap(capFor(packageSize)) {
+  // libzip opens an empty file as an archive without entries.
+  if (zip_get_num_entries(m_archive, 0) <= 0) {
+    zip_discard(std::exchange(m_archive, nullptr));
+    throw OpenError("it is an empty zip archive or an empty file, not a workbook");
+  }
+}
+
+XlsxPackage::XlsxPackage(XlsxPackage&& other) noexcept
+    : m_archive(std::exchange(other.m_archive, nullptr)), m_cap(other.m_cap) {}
+
+XlsxPackage& XlsxPackage::operator=(XlsxPackage&& other) noexcept {
+  std::swap(m_archive, other.m_archive);
+  std::swap(m_cap, other.m_cap);
+  return *this;
+}
+
+XlsxPackage::~XlsxPackage() {
+  if (m_archive != nullptr) zip_discard(m_archive);
+}
+
+XlsxPackage XlsxPackage::openFile(const std::string& path) {
+  int code = 0;
+  zip* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (archive == nullptr) {
+    std::ifstream in(path, std::ios::binary);
+    char head[8] = {};
+    in.read(head, sizeof head);
+    throw OpenError(openFailure(code, std::string_view(head, static_cast<std::size_t>(in.gcount()))));
+  }
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  return XlsxPackage(archive, ec ? 0 : size);
+}
+
+XlsxPackage XlsxPackage::openBuffer(std::string_view bytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (source == nullptr) {
+    const std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw OpenError("its zip archive cannot be opened (" + text + ")");
+  }
+  zip* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (archive == nullptr) {
+    const int code = zip_error_code_zip(&error);
+    zip_error_fini(&error);
+    zip_source_free(source);
+    throw OpenError(openFailure(code, bytes));
+  }
+  zip_error_fini(&error);
+  return XlsxPackage(archive, bytes.size());
+}
+
+bool XlsxPackage::has(const std::string& partName) const {
+  return locate(m_archive, entryName(partName)) >= 0;
+}
+
+std::uint64_t XlsxPackage::declaredSize(const std::string& partName) const {
+  const zip_int64_t index = locate(m_archive, entryName(partName));
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (index < 0 || zip_stat_index(m_archive, static_cast<zip_uint64_t>(index), 0, &st) != 0) return 0;
+  return (st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0;
+}
+
+XlsxPartStream XlsxPackage::open(const std::string& partName) const {
+  const std::string name = entryName(partName);
+  const zip_int64_t index = locate(m_archive, name);
+  if (index < 0) throw OpenError("part " + name + " is missing from the package");
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(m_archive, static_cast<zip_uint64_t>(index), 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+    throw OpenError("part " + name + " has an unreadable zip entry");
+  }
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE) {
+    throw OpenError("part " + name + " is encrypted");
+  }
+  if (st.size > m_cap) {
+    throw OpenError("part " + name + " declares " + std::to_string(st.size) + " bytes, more than the " +
+                    std::to_string(m_cap) + " a workbook of this size may hold");
+  }
+  zip_file* file = zip_fopen_index(m_archive, static_cast<zip_uint64_t>(index), 0);
+  if (file == nullptr) {
+    throw OpenError("part " + name + " cannot be opened: " + zip_strerror(m_archive));
+  }
+  return XlsxPartStream(file, name, st.size);
+}
+
+}  // namespace ratedesk

@@ -1,0 +1,98 @@
+#include "sheets/xlsx/xlsx_reader.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "sheets/errors.h"
+#include "sheets/xlsx/xlsx_package.h"
+#include "sheets/xlsx/xlsx_shared_strings.h"
+#include "sheets/xlsx/xlsx_workbook.h"
+#include "sheets/xlsx/xlsx_worksheet.h"
+
+namespace ratedesk {
+
+namespace {
+
+Sheet firstSheetOf(const XlsxPackage& package) {
+  const XlsxWorkbook workbook = readXlsxWorkbook(package);
+  const XlsxSheetEntry* first = nullptr;
+  for (const XlsxSheetEntry& sheet : workbook.sheets) {
+    if (sheet.kind == XlsxSheetKind::Worksheet) {
+      first = &sheet;
+      break;
+    }
+  }
+  if (first == nullptr) throw OpenError("the workbook holds no worksheet");
+  SheetBuilder builder;
+  builder.setDateSystem(workbook.dateSystem);
+  if (!workbook.sharedStringsPart.empty()) readXlsxSharedStrings(package, workbook.sharedStringsPart, builder);
+  const std::size_t sharedCount = builder.stringCount();
+  try {
+    readXlsxCells(package, first->part, sharedCount, workbook.dateSystem, builder);
+  } catch (const OpenError& e) {
+    throw OpenError("sheet \"" + first->name + "\": " + e.what());
+  }
+  return std::move(builder).finish();
+}
+
+std::vector<MergedRange> mergedRangesOf(const XlsxPackage& package, const std::string& sheetName) {
+  const XlsxWorkbook workbook = readXlsxWorkbook(package);
+  for (const XlsxSheetEntry& sheet : workbook.sheets) {
+    if (sheet.name != sheetName) continue;
+    if (sheet.kind != XlsxSheetKind::Worksheet) {
+      throw OpenError("sheet \"" + sheetName + "\" is not a worksheet, so it has no merged cells");
+    }
+    return readXlsxMergeCells(package, sheet.part);
+  }
+  std::string names;
+  for (const XlsxSheetEntry& sheet : workbook.sheets) names += (names.empty() ? "\"" : ", \"") + sheet.name + "\"";
+  throw OpenError("the workbook has no sheet named \"" + sheetName + "\" (its sheets: " +
+                  (names.empty() ? "none" : names) + ")");
+}
+
+// Runs a read and gives every failure the file's name; an allocation that
+// fails on a hostile file is a failure of the file, not a crash.
+template <class Fn>
+auto reading(const std::string& what, Fn&& fn) -> decltype(fn()) {
+  try {
+    return fn();
+  } catch (const OpenError& e) {
+    throw OpenError("cannot read " + what + ": " + e.what());
+  } catch (const std::bad_alloc&) {
+    throw OpenError("cannot read " + what + ": it needs more memory than this machine has");
+  } catch (const std::length_error&) {
+    throw OpenError("cannot read " + what + ": it holds more than a workbook can");
+  }
+}
+
+std::string quotedPath(const std::string& path) { return "\"" + path + "\""; }
+
+}  // namespace
+
+Sheet readXlsxFirstSheet(const std::string& path) {
+  return reading(quotedPath(path), [&] { return firstSheetOf(XlsxPackage::openFile(path)); });
+}
+
+std::vector<MergedRange> readXlsxMergedRanges(const std::string& path, const std::string& sheetName) {
+  return reading(quotedPath(path), [&] { return mergedRangesOf(XlsxPackage::openFile(path), sheetName); });
+}
+
+Sheet readXlsxFirstSheetFromBuffer(std::string_view bytes) {
+  return reading("the workbook", [&] { return firstSheetOf(XlsxPackage::openBuffer(bytes)); });
+}
+
+std::vector<MergedRange> readXlsxMergedRangesFromBuffer(std::string_view bytes, const std::string& sheetName) {
+  return reading("the workbook", [&] { return mergedRangesOf(XlsxPackage::openBuffer(bytes), sheetName); });
+}
+
+std::vector<std::string> readXlsxSheetNames(const std::string& path) {
+  return reading(quotedPath(path), [&] {
+    std::vector<std::string> names;
+    for (const XlsxSheetEntry& sheet : readXlsxWorkbook(XlsxPackage::openFile(path)).sheets) {
+      names.push_back(sheet.name);
+    }
+    return names;
+  });
+}
+
+}  // namespace ratedesk

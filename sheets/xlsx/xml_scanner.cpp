@@ -1,0 +1,365 @@
+#include "sheets/xlsx/xml_scanner.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sheets/errors.h"
+
+namespace ratedesk {
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t kMaxToken = std::size_t{256} << 20;  // one tag or text run
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Appends the UTF-8 form of code point cp at out; returns the new end, or
+// nullptr when cp is not a character XML may hold.
+char* putUtf8(char* out, unsigned long cp) {
+  if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF || cp == 0xFFFE || cp == 0xFFFF) return nullptr;
+  if (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') return nullptr;
+  if (cp < 0x80) {
+    *out++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (cp >> 6));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (cp >> 12));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (cp >> 18));
+    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+
+class Scanner {
+ public:
+  Scanner(const std::function<std::size_t(char*, std::size_t)>& read, XmlScanCallbacks& callbacks)
+      : m_read(read), m_callbacks(callbacks) {}
+
+  void run() {
+    while (m_end < 3 && !m_eof) fill();
+    if (m_end - m_pos >= 3 && std::memcmp(m_buf.data() + m_pos, "\xEF\xBB\xBF", 3) == 0) m_pos += 3;
+    for (;;) {
+      const std::size_t lt = find('<', m_pos);
+      if (lt == npos) {
+        if (!m_eof) {
+          more();
+          continue;
+        }
+        textRun(m_pos, m_end);
+        m_pos = m_end;
+        break;
+      }
+      if (lt > m_pos) {
+        textRun(m_pos, lt);
+        m_pos = lt;
+      }
+      markup();
+    }
+    if (!m_open.empty()) malformed("element <" + m_names.substr(m_open.back()) + "> is never closed", offset(m_end));
+    if (!m_sawRoot) malformed("no element", offset(m_end));
+  }
+
+ private:
+  static constexpr std::size_t npos = std::string::npos;
+
+  // Where buffer index `at` lies in the part, as "line L, column C".
+  std::string offset(std::size_t at) const {
+    std::size_t line = m_lines + 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < at && i < m_end; ++i) {
+      if (m_buf[i] == '\n') {
+        ++line;
+        lineStart = i + 1;
+      }
+    }
+    const std::size_t column = (at - lineStart) + (line == m_lines + 1 ? m_column : 0) + 1;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+  }
+
+  [[noreturn]] static void malformed(const std::string& what, const std::string& where) {
+    throw OpenError("not well-formed XML: " + what + " at " + where);
+  }
+
+  std::size_t find(char c, std::size_t from) const {
+    if (from >= m_end) return npos;
+    const void* hit = std::memchr(m_buf.data() + from, c, m_end - from);
+    return hit == nullptr ? npos : static_cast<std::size_t>(static_cast<const char*>(hit) - m_buf.data());
+  }
+
+  std::size_t find(std::string_view s, std::size_t from) const {
+    if (from >= m_end) return npos;
+    const std::size_t at = std::string_view(m_buf.data() + from, m_end - from).find(s);
+    return at == npos ? npos : from + at;
+  }
+
+  void fill() {
+    if (m_eof) return;
+    if (m_buf.size() < m_end + kChunk) m_buf.resize(m_end + kChunk);
+    const std::size_t n = m_read(m_buf.data() + m_end, kChunk);
+    if (n == 0) {
+      m_eof = true;
+    } else {
+      m_end += n;
+    }
+  }
+
+  // Drops what was scanned and reads more; fails when one token outgrows the cap.
+  void more() {
+    if (m_pos > 0) {
+      // Keep count of the lines dropped, for the messages.
+      for (std::size_t i = 0; i < m_pos; ++i) {
+        if (m_buf[i] == '\n') {
+          ++m_lines;
+          m_column = 0;
+        } else {
+          ++m_column;
+        }
+      }
+      std::memmove(m_buf.data(), m_buf.data() + m_pos, m_end - m_pos);
+      m_end -= m_pos;
+      m_pos = 0;
+    }
+    if (m_end > kMaxToken) malformed("a single tag or text longer than 256 MiB", offset(0));
+    fill();
+  }
+
+  // Makes sure the text "needle" is found at or after from; gives its index
+  // relative to m_pos (which more() may move), or fails at the end.
+  std::size_t require(std::string_view needle, std::size_t from, const char* what) {
+    std::size_t rel = from - m_pos;
+    for (;;) {
+      const std::size_t at = find(needle, m_pos + rel);
+      if (at != npos) return at - m_pos;
+      if (m_eof) malformed(std::string(what) + " is cut off by the end of the part", offset(m_pos));
+      const std::size_t scanned = m_end - m_pos;
+      rel = scanned >= needle.size() ? scanned - needle.size() + 1 : 0;
+      more();
+    }
+  }
+
+  // Character data between tags: only white space outside the root element.
+  void textRun(std::size_t from, std::size_t to) {
+    if (m_open.empty()) {
+      for (std::size_t i = from; i < to; ++i) {
+        if (!isSpace(m_buf[i])) malformed("text outside the root element", offset(i));
+      }
+      return;
+    }
+    if (!m_callbacks.wantsText()) return;
+    const std::size_t end = decode(from, to, false);
+    if (end > from) m_callbacks.text(std::string_view(m_buf.data() + from, end - from));
+  }
+
+  // Decodes entity and character references of [from, to) in place, with
+  // XML's line-end handling ("\r\n" and a lone "\r" read as "\n"); in
+  // attribute values white space also becomes spaces. Gives the new end.
+  std::size_t decode(std::size_t from, std::size_t to, bool attribute, bool references = true) {
+    char* out = m_buf.data() + from;
+    for (std::size_t i = from; i < to;) {
+      const char c = m_buf[i];
+      if (c == '\r') {
+        *out++ = attribute ? ' ' : '\n';
+        i += i + 1 < to && m_buf[i + 1] == '\n' ? 2 : 1;
+        continue;
+      }
+      if (c != '&' || !references) {
+        *out++ = attribute && isSpace(c) ? ' ' : c;
+        ++i;
+        continue;
+      }
+      const std::size_t semi = find(';', i);
+      if (semi == npos || semi >= to || semi - i > 12) malformed("a \"&\" that starts no reference", offset(i));
+      const std::string_view ref(m_buf.data() + i + 1, semi - i - 1);
+      if (ref == "lt") {
+        *out++ = '<';
+      } else if (ref == "gt") {
+        *out++ = '>';
+      } else if (ref == "amp") {
+        *out++ = '&';
+      } else if (ref == "quot") {
+        *out++ = '"';
+      } else if (ref == "apos") {
+        *out++ = '\'';
+      } else if (ref.size() >= 2 && ref[0] == '#') {
+        out = characterReference(ref.substr(1), out, i);
+      } else {
+        malformed("the undeclared entity &" + std::string(ref) + ";", offset(i));
+      }
+      i = semi + 1;
+    }
+    return static_cast<std::size_t>(out - m_buf.data());
+  }
+
+  char* characterReference(std::string_view digits, char* out, std::size_t at) {
+    const bool hex = digits.front() == 'x';
+    if (hex) digits.remove_prefix(1);
+    if (digits.empty()) malformed("an empty character reference", offset(at));
+    unsigned long cp = 0;
+    for (const char d : digits) {
+      int v = -1;
+      if (d >= '0' && d <= '9') v = d - '0';
+      if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
+      if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
+      if (v < 0) malformed("a bad character reference", offset(at));
+      cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(v);
+      if (cp > 0x10FFFF) malformed("a character reference beyond Unicode", offset(at));
+    }
+    char* next = putUtf8(out, cp);
+    if (next == nullptr) malformed("a reference to a character XML cannot hold", offset(at));
+    return next;
+  }
+
+  // m_pos is at "<".
+  void markup() {
+    while (m_end - m_pos < 9 && !m_eof) more();
+    const std::string_view head(m_buf.data() + m_pos, m_end - m_pos);
+    if (head.substr(0, 4) == "<!--") {
+      m_pos += require("-->", m_pos + 4, "a comment") + 3;
+    } else if (head.substr(0, 9) == "<![CDATA[") {
+      const std::size_t rel = require("]]>", m_pos + 9, "a CDATA section");
+      if (m_open.empty()) malformed("CDATA outside the root element", offset(m_pos));
+      if (rel > 9 && m_callbacks.wantsText()) {
+        const std::size_t from = m_pos + 9;
+        const std::size_t end = decode(from, from + rel - 9, false, false);
+        m_callbacks.text(std::string_view(m_buf.data() + from, end - from));
+      }
+      m_pos += rel + 3;
+    } else if (head.substr(0, 2) == "<?") {
+      m_pos += require("?>", m_pos + 2, "a processing instruction") + 2;
+    } else if (head.substr(0, 2) == "<!") {
+      if (head.substr(0, 9) == "<!DOCTYPE") throw OpenError("it declares a DTD, which workbook parts may not");
+      malformed("markup that is not XML", offset(m_pos));
+    } else {
+      const std::size_t rel = tagEnd();
+      if (m_buf[m_pos + 1] == '/') {
+        endTag(m_pos + 2, m_pos + rel);
+      } else {
+        startTag(m_pos + 1, m_pos + rel);
+      }
+      m_pos += rel + 1;
+    }
+  }
+
+  // The ">" that closes the tag at m_pos, skipping quoted attribute values;
+  // relative to m_pos.
+  std::size_t tagEnd() {
+    std::size_t rel = 1;
+    char quote = 0;
+    for (;;) {
+      for (std::size_t i = m_pos + rel; i < m_end; ++i) {
+        const char c = m_buf[i];
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+          if (c == '<') malformed("\"<\" inside an attribute value", offset(i));
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          return i - m_pos;
+        } else if (c == '<') {
+          malformed("\"<\" inside a tag", offset(i));
+        }
+      }
+      if (m_eof) malformed("a tag cut off by the end of the part", offset(m_pos));
+      rel = m_end - m_pos;
+      more();
+    }
+  }
+
+  std::size_t nameEnd(std::size_t from, std::size_t to) const {
+    std::size_t i = from;
+    while (i < to && !isSpace(m_buf[i]) && m_buf[i] != '/' && m_buf[i] != '=' && m_buf[i] != '"' &&
+           m_buf[i] != '\'') {
+      ++i;
+    }
+    return i;
+  }
+
+  // [from, to): the tag's text after "<", up to its ">".
+  void startTag(std::size_t from, std::size_t to) {
+    if (m_open.empty() && m_sawRoot) malformed("a second root element", offset(from));
+    const bool empty = to > from && m_buf[to - 1] == '/';
+    if (empty) --to;
+    const std::size_t nameStop = nameEnd(from, to);
+    if (nameStop == from) malformed("a tag without a name", offset(from));
+    m_attrs.clear();
+    std::size_t i = nameStop;
+    while (i < to) {
+      if (!isSpace(m_buf[i])) malformed("attributes must be separated by white space", offset(i));
+      while (i < to && isSpace(m_buf[i])) ++i;
+      if (i == to) break;
+      const std::size_t attrName = i;
+      i = nameEnd(i, to);
+      if (i == attrName) malformed("an attribute without a name", offset(i));
+      const std::size_t attrNameEnd = i;
+      while (i < to && isSpace(m_buf[i])) ++i;
+      if (i == to || m_buf[i] != '=') malformed("an attribute without a value", offset(attrName));
+      ++i;
+      while (i < to && isSpace(m_buf[i])) ++i;
+      if (i == to || (m_buf[i] != '"' && m_buf[i] != '\'')) malformed("an attribute value without quotes", offset(i));
+      const char quote = m_buf[i];
+      const std::size_t value = i + 1;
+      const std::size_t close = find(quote, value);
+      if (close == npos || close >= to) malformed("an attribute value without its closing quote", offset(i));
+      m_buf[attrNameEnd] = '\0';
+      m_buf[decode(value, close, true)] = '\0';
+      m_attrs.push_back(m_buf.data() + attrName);
+      m_attrs.push_back(m_buf.data() + value);
+      i = close + 1;
+    }
+    m_attrs.push_back(nullptr);
+    // The name ends at white space, "/" or ">": safe to terminate in place.
+    m_buf[nameStop] = '\0';
+    const char* name = m_buf.data() + from;
+    m_sawRoot = true;
+    m_open.push_back(m_names.size());
+    m_names.append(name, nameStop - from);
+    m_callbacks.start(name, m_attrs.data());
+    if (empty) closeTop(name);
+  }
+
+  void endTag(std::size_t from, std::size_t to) {
+    while (to > from && isSpace(m_buf[to - 1])) --to;
+    const std::string_view name(m_buf.data() + from, to - from);
+    if (m_open.empty() || std::string_view(m_names).substr(m_open.back()) != name) {
+      malformed("the end tag </" + std::string(name) + "> matches no open element", offset(from));
+    }
+    m_buf[to] = '\0';
+    closeTop(m_buf.data() + from);
+  }
+
+  void closeTop(const char* name) {
+    m_callbacks.end(name);
+    m_names.resize(m_open.back());
+    m_open.pop_back();
+  }
+
+  const std::function<std::size_t(char*, std::size_t)>& m_read;
+  XmlScanCallbacks& m_callbacks;
+  std::string m_buf;
+  std::size_t m_pos = 0;
+  std::size_t m_end = 0;
+  std::size_t m_lines = 0;   // line ends before the buffer's start
+  std::size_t m_column = 0;  // bytes since the last of them
+  bool m_eof = false;
+  bool m_sawRoot = false;
+  std::vector<const char*> m_attrs;
+  std::string m_names;              // the open elements' names, one after the other
+  std::vector<std::size_t> m_open;  // where each open element's name starts in m_names
+};
+
+}  // namespace
+
+void scanXml(const std::function<std::size_t(char*, std::size_t)>& read, XmlScanCallbacks& callbacks) {
+  Scanner(read, callbacks).run();
+}
+
+}  // namespace ratedesk

@@ -1,0 +1,128 @@
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include "sheets/errors.h"
+#include "sheets/desk/qt_desk.h"
+#include "tests/support/test_support.h"
+
+namespace ratedesk {
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "qt_desk_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication application(argc, argv);
+  return application;
+}
+
+// Calls act on the first modal widget of type W once it is shown.
+template <class W>
+void whenModal(std::function<void(W*)> act) {
+  auto* timer = new QTimer(&app());
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()); w != nullptr && w->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      act(w);
+    }
+  });
+  timer->start(10);
+}
+
+struct Seen {
+  QString title;
+  QString directory;
+  QStringList filters;
+  QString selectedFilter;
+  bool native = true;
+  QString ownerIconName;
+  bool ownerHidden = false;
+};
+
+TEST(QtDesk, FileDialogAnsweredByTyping) {
+  app();
+  test::ScratchDir dir;
+  const std::string chosen = dir.file("March.xls");
+  std::ofstream(chosen) << "x";
+
+  Seen seen;
+  whenModal<QFileDialog>([&](QFileDialog* dialog) {
+    seen.title = dialog->windowTitle();
+    seen.directory = dialog->directory().absolutePath();
+    seen.filters = dialog->nameFilters();
+    seen.selectedFilter = dialog->selectedNameFilter();
+    seen.native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+    if (auto* owner = dialog->parentWidget()) {
+      seen.ownerHidden = !owner->isVisible();
+      seen.ownerIconName = owner->windowIcon().isNull() ? "none" : "icon";
+    }
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, QString::fromStdString(chosen));
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  QtDesk desk;
+  EXPECT_EQ(desk.openFile("Select Hyundai Excel Sheet", dir.path().generic_string()), chosen);
+  EXPECT_EQ(seen.title, "Select Hyundai Excel Sheet");
+  EXPECT_EQ(seen.directory.toStdString(), dir.path().generic_string());
+  EXPECT_EQ(seen.filters, (QStringList{"excel files (*.xls)", "all files (*.*)"}));
+  EXPECT_EQ(seen.selectedFilter, "excel files (*.xls)");
+  EXPECT_FALSE(seen.native);
+  EXPECT_TRUE(seen.ownerHidden);
+  EXPECT_EQ(seen.ownerIconName, "icon");
+}
+
+TEST(QtDesk, CancelGivesTheEmptyPath) {
+  app();
+  whenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+  QtDesk desk;
+  EXPECT_EQ(desk.openFile("Select excel file", "/"), "");
+}
+
+TEST(QtDesk, MissingIconFailsBeforeAnyDialog) {
+  app();
+  test::ScratchDir dir;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  bool dialogShown = false;
+  whenModal<QFileDialog>([&](QFileDialog* dialog) {
+    dialogShown = true;
+    dialog->reject();
+  });
+  QtDesk desk;
+  EXPECT_THROW(desk.openFile("Select OOCL excel file", "/"), DeskError);
+  std::filesystem::current_path(previous);
+  QTest::qWait(50);
+  EXPECT_FALSE(dialogShown);
+}
+
+TEST(QtDesk, MessageBoxes) {
+  app();
+  QStringList seen;
+  auto answer = [&](QMessageBox* box) {
+    seen << box->windowTitle() + "|" + box->text() + "|" + QString::number(box->icon());
+    box->accept();
+  };
+  QtDesk desk;
+  whenModal<QMessageBox>(answer);
+  desk.information("Process Status", "Process Completed");
+  whenModal<QMessageBox>(answer);
+  desk.warning("Warning", "5 POL mismatches found");
+  whenModal<QMessageBox>(answer);
+  desk.error("Error", "Invalid Excel File");
+  EXPECT_EQ(seen, (QStringList{"Process Status|Process Completed|1", "Warning|5 POL mismatches found|2",
+                               "Error|Invalid Excel File|3"}));
+}
+
+}  // namespace
+}  // namespace ratedesk
