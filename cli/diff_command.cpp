@@ -20,10 +20,14 @@ int diffCommand(const Args& args) {
   ScopedDesk installed(desk);
   try {
     const DiffSummary summary = comp();
-    nlohmann::ordered_json result;
-    result["differences"] = differencesJson(summary.differences);
-    result["old_file_name"] = summary.oldFileName;
-    std::cout << result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    // {"differences": {...}, "old_file_name": "..."}, written a difference at
+    // a time: the object can hold hundreds of thousands of them. Invalid
+    // UTF-8 in a file name or a cell is replaced.
+    constexpr auto kReplace = nlohmann::ordered_json::error_handler_t::replace;
+    std::cout << "{\"differences\":";
+    writeDifferencesJson(std::cout, summary.differences, kReplace);
+    std::cout << ",\"old_file_name\":" << nlohmann::ordered_json(summary.oldFileName).dump(-1, ' ', false, kReplace)
+              << "}\n";
     return kExitOk;
   } catch (const Failure& e) {
     return jobFailed(e.what());

@@ -2,6 +2,7 @@
 // what the job record's "Updates" holds.
 #pragma once
 
+#include <ostream>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -16,8 +17,19 @@ namespace ratedesk {
 // as its whole number (1, 42).
 nlohmann::ordered_json valueJson(const Value& value);
 
-// The differences numbered from 1: {"1": {"Origin", "Destination",
-// "Cubic_Value", "Old_Rate", "New_Rate"}, ...}; {} when there are none.
+// One difference: {"Origin", "Destination", "Cubic_Value", "Old_Rate",
+// "New_Rate"}.
+nlohmann::ordered_json differenceJson(const Difference& difference);
+
+// The differences numbered from 1: {"1": {...}, "2": {...}, ...}; {} when
+// there are none. Time and memory grow linearly with the differences.
 nlohmann::ordered_json differencesJson(const std::vector<Difference>& differences);
+
+// Writes the text that differencesJson(differences).dump(-1, ' ', false,
+// handler) gives, byte for byte, one difference at a time (without holding
+// the whole object). Throws nlohmann's type_error on invalid UTF-8 only
+// under the strict handler.
+void writeDifferencesJson(std::ostream& out, const std::vector<Difference>& differences,
+                          nlohmann::ordered_json::error_handler_t handler);
 
 }  // namespace ratedesk
