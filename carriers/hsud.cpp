@@ -193,8 +193,7 @@ ConversionSummary Excel_HSUD_Dizazid() {
   HsudConversion result = convertHsud(sheet, table);
 
   const OutputNames names = outputNames(OutputJob::Hsud, path);
-  result.filled.save(names.filled);
-  result.cubicValues.save(names.cubicValues);
+  saveOutputBooks(result.filled, names.filled, result.cubicValues, names.cubicValues);
   showMismatchWarning(desk, result.podMismatches, result.polMismatches);
   showCompletion(desk);
   return {fileNameStem(path), result.lines, result.polMismatches, result.podMismatches};

@@ -30,8 +30,7 @@ HyundaiSummary Excel_Hyunday() {
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
 
   const OutputNames names = outputNames(OutputJob::Hyundai, path);
-  conversion.filled.save(names.filled);
-  conversion.cubicValues.save(names.cubicValues);
+  saveOutputBooks(conversion.filled, names.filled, conversion.cubicValues, names.cubicValues);
   showCompletion(desk);
   return {roundTo5Decimals(elapsed.count()), pathStem(path), conversion.lineCount()};
 }

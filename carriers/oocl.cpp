@@ -260,8 +260,7 @@ ConversionSummary Excel_OOCL() {
       convertOocl(sheet, table, [&] { return mergedRanges(path, std::string(kOriginSheetName)); });
 
   const OutputNames names = outputNames(OutputJob::Oocl, path);
-  result.filled.save(names.filled);
-  result.cubicValues.save(names.cubicValues);
+  saveOutputBooks(result.filled, names.filled, result.cubicValues, names.cubicValues);
   showMismatchWarning(desk, result.podMismatches, result.polMismatches);
   showCompletion(desk);
   return {fileNameStem(path), result.combinations - 3, result.polMismatches, result.podMismatches};

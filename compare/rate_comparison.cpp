@@ -16,8 +16,8 @@ namespace {
 constexpr int kCubicRate = 1;  // CubicValues column A
 
 Value cellValue(const OutputBook& book, std::size_t row, std::size_t col) {
-  const OutputCell* cell = book.find(row, col);
-  return cell == nullptr ? Value() : cell->value;
+  const auto cell = book.find(row, col);
+  return cell ? cell->value : Value();
 }
 
 bool sameKey(const RateLine& a, const RateLine& b) {

@@ -47,8 +47,8 @@ DiffSummary comp() {
   RateChanges changes = compareRateLines(rateLinesOf(oldIssue.conversion), rateLinesOf(newIssue.conversion));
   applyRateChanges(changes, oldIssue.conversion.filled, oldIssue.conversion.cubicValues);
 
-  oldIssue.conversion.filled.save(oldIssue.updatedNames.filled);
-  oldIssue.conversion.cubicValues.save(oldIssue.updatedNames.cubicValues);
+  saveOutputBooks(oldIssue.conversion.filled, oldIssue.updatedNames.filled, oldIssue.conversion.cubicValues,
+                  oldIssue.updatedNames.cubicValues);
   showCompletion(desk);
   return {std::move(changes.differences), std::move(oldIssue.fileName)};
 }

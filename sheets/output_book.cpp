@@ -2,34 +2,154 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <new>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <zip.h>
-
+#include "sheets/chunked_deflate.h"
 #include "sheets/errors.h"
-#include "sheets/sheet.h"
+#include "sheets/output_book_writer.h"
+#include "sheets/replace_file.h"
+#include "sheets/zip_writer.h"
 
 namespace ratedesk {
 
-void OutputBook::set(std::size_t row, std::size_t col, Value value) { cell(row, col).value = std::move(value); }
-
-void OutputBook::setRed(std::size_t row, std::size_t col) { cell(row, col).red = true; }
-
 namespace {
+
+// Texts compared eight bytes at a time: cell texts are short, and a call to
+// memcmp for each would cost more than the comparing.
+std::uint64_t loadWord(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+std::uint64_t loadHalfWord(const char* at) {
+  std::uint32_t half;
+  std::memcpy(&half, at, sizeof half);
+  return half;
+}
+
+// A word that, for texts of the same size, tells them apart when they are at
+// most eight bytes long (overlapping loads cover every byte), and holds their
+// first eight bytes when longer.
+std::uint64_t headOf(std::string_view text) {
+  const char* at = text.data();
+  const std::size_t n = text.size();
+  if (n >= 8) return loadWord(at);
+  if (n >= 4) return loadHalfWord(at) | loadHalfWord(at + n - 4) << 32;
+  if (n == 0) return 0;
+  const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(at[i])}; };
+  return byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+}
+
+// Whether two texts of the same size n > 8 and the same head are equal.
+bool sameTail(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 8; i + 8 < n; i += 8) {
+    if (loadWord(a + i) != loadWord(b + i)) return false;
+  }
+  return loadWord(a + n - 8) == loadWord(b + n - 8);
+}
+
 constexpr std::size_t kReservedWidth = 32;
+
 }  // namespace
 
-OutputCell& OutputBook::cell(std::size_t row, std::size_t col) {
+// The texts of a book, each kept once and numbered in the order first set.
+// A column holds few texts in turn (a destination, three containers, a few
+// dates), so each column remembers its last few and most cells skip the hash.
+struct OutputBook::Texts {
+  std::deque<std::string> byNumber;  // a deque: its texts never move, so views stay valid
+  std::unordered_map<std::string_view, std::uint32_t> numbers;
+
+  struct Seen {
+    std::string_view text;
+    std::uint64_t head = 0;
+    std::uint32_t number = 0;
+  };
+  struct Recent {
+    std::array<Seen, 8> texts{};  // the empty text until used
+    std::size_t next = 0;
+  };
+  std::vector<Recent> recent;  // by column
+
+  Texts() {
+    byNumber.emplace_back();  // the empty text is number 0
+    numbers.emplace(byNumber.back(), kEmptyText);
+  }
+  Texts(const Texts& other) : byNumber(other.byNumber) {
+    for (std::size_t i = 0; i < byNumber.size(); ++i) numbers.emplace(byNumber[i], static_cast<std::uint32_t>(i));
+  }
+  Texts& operator=(const Texts&) = delete;
+
+  std::uint32_t numberOf(std::size_t column, std::string_view text) {
+    if (column >= recent.size()) recent.resize(column + 1);
+    Recent& seen = recent[column];
+    const std::uint64_t head = headOf(text);
+    for (const Seen& s : seen.texts) {
+      if (s.head == head && s.text.size() == text.size() &&
+          (text.size() <= 8 || sameTail(s.text.data(), text.data(), text.size()))) {
+        return s.number;
+      }
+    }
+    std::uint32_t number = 0;
+    if (const auto found = numbers.find(text); found != numbers.end()) {
+      number = found->second;
+    } else {
+      if (byNumber.size() >= std::numeric_limits<std::uint32_t>::max()) {
+        throw SaveError("the workbook holds more different texts than can be saved");
+      }
+      number = static_cast<std::uint32_t>(byNumber.size());
+      byNumber.emplace_back(text);
+      numbers.emplace(byNumber.back(), number);
+    }
+    seen.texts[seen.next] = {byNumber[number], head, number};
+    seen.next = (seen.next + 1) % seen.texts.size();
+    return number;
+  }
+};
+
+OutputBook::OutputBook() = default;
+OutputBook::~OutputBook() = default;
+OutputBook::OutputBook(OutputBook&& other) noexcept = default;
+OutputBook& OutputBook::operator=(OutputBook&& other) noexcept = default;
+
+OutputBook::OutputBook(const OutputBook& other)
+    : m_rows(other.m_rows),
+      m_width(other.m_width),
+      m_texts(other.m_texts ? std::make_unique<Texts>(*other.m_texts) : nullptr) {}
+
+OutputBook& OutputBook::operator=(const OutputBook& other) {
+  if (this != &other) *this = OutputBook(other);
+  return *this;
+}
+
+OutputBook::Texts& OutputBook::texts() {
+  if (!m_texts) m_texts = std::make_unique<Texts>();
+  return *m_texts;
+}
+
+std::size_t OutputBook::textCount() const { return m_texts ? m_texts->byNumber.size() : 0; }
+
+std::string_view OutputBook::textOf(std::uint32_t number) const { return m_texts->byNumber[number]; }
+
+void OutputBook::set(std::size_t row, std::size_t col, Value value) {
+  Slot& cell = slot(row, col);
+  cell.kind = value.kind();
+  cell.number = value.number();
+  cell.text = value.kind() == CellKind::Text ? texts().numberOf(col - 1, value.text()) : kEmptyText;
+}
+
+void OutputBook::setRed(std::size_t row, std::size_t col) { slot(row, col).red = true; }
+
+OutputBook::Slot& OutputBook::slot(std::size_t row, std::size_t col) {
   if (row == 0 || col == 0) throw SaveError("output cells are counted from row 1, column 1");
   if (m_rows.size() < row) m_rows.resize(row);
   auto& cells = m_rows[row - 1];
@@ -44,339 +164,145 @@ OutputCell& OutputBook::cell(std::size_t row, std::size_t col) {
   return cells[col - 1];
 }
 
-const OutputCell* OutputBook::find(std::size_t row, std::size_t col) const {
-  if (row == 0 || col == 0 || row > m_rows.size()) return nullptr;
+std::optional<OutputCell> OutputBook::find(std::size_t row, std::size_t col) const {
+  if (row == 0 || col == 0 || row > m_rows.size()) return std::nullopt;
   const auto& cells = m_rows[row - 1];
-  if (col > cells.size()) return nullptr;
-  return &cells[col - 1];
+  if (col > cells.size()) return std::nullopt;
+  const Slot& cell = cells[col - 1];
+  OutputCell out;
+  out.red = cell.red;
+  switch (cell.kind) {
+    case CellKind::Empty:
+      break;
+    case CellKind::Text:
+      out.value = Value::text(std::string(textOf(cell.text)));
+      break;
+    case CellKind::Number:
+      out.value = Value::number(cell.number);
+      break;
+    case CellKind::Boolean:
+      out.value = Value::boolean(cell.number != 0);
+      break;
+    case CellKind::Error:
+      out.value = Value::error(static_cast<int>(cell.number));
+      break;
+  }
+  return out;
 }
 
 namespace {
 
-constexpr std::string_view kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-
-// Output columns count from 1.
-std::string columnRef(std::size_t col) { return columnLetters(col - 1); }
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-  }
-  return n;
-}
-
-bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-
-// Text as XML character data. Characters XML cannot hold become Excel's
-// _xHHHH_ escapes (which Excel reads back as the character); a literal
-// "_xHHHH_" is protected as "_x005F_xHHHH_"; bytes that are not UTF-8
-// become U+FFFD.
-void appendXmlText(std::string& out, std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const char c = s[i];
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x80) {
-      const std::size_t n = utf8Length(s, i);
-      if (n == 0) {
-        out += "\xEF\xBF\xBD";
-        ++i;
-      } else {
-        out.append(s.substr(i, n));
-        i += n;
-      }
-      continue;
-    }
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\t':
-      case '\n': out += c; break;
-      case '\r': out += "&#13;"; break;
-      default:
-        if (u < 0x20) {
-          static constexpr char kDigits[] = "0123456789ABCDEF";
-          out += "_x00";
-          out += kDigits[u >> 4];
-          out += kDigits[u & 15];
-          out += '_';
-        } else if (c == '_' && i + 6 < s.size() && s[i + 1] == 'x' && isHex(s[i + 2]) && isHex(s[i + 3]) &&
-                   isHex(s[i + 4]) && isHex(s[i + 5]) && s[i + 6] == '_') {
-          out += "_x005F_";
-        } else {
-          out += c;
-        }
-    }
-    ++i;
-  }
-}
-
-void appendNumber(std::string& out, double number) {
-  std::array<char, 32> buf{};
-  auto result = std::to_chars(buf.data(), buf.data() + buf.size(), number);  // shortest round trip
-  out.append(buf.data(), result.ptr);
-}
-
-class SharedStrings {
+// One workbook's package: its XML is written into the compressor as it is
+// built; finish() once the work has compressed every chunk.
+class PackageBuild {
  public:
-  std::size_t indexOf(const std::string& text) {
-    auto [it, added] = m_index.try_emplace(text, m_order.size());
-    if (added) m_order.push_back(&it->first);
-    ++m_uses;
-    return it->second;
+  PackageBuild(const OutputBook& book, DeflateWork& work) : m_sheet(work), m_strings(work) {
+    OutputBookWriter::writeParts(book, m_sheet, m_strings);
   }
-  std::string xml() const {
-    std::string out(kXmlHead);
-    out += "<sst xmlns=\"";
-    out += kMainNs;
-    out += "\" count=\"" + std::to_string(m_uses) + "\" uniqueCount=\"" + std::to_string(m_order.size()) + "\">";
-    for (const std::string* text : m_order) {
-      out += "<si><t xml:space=\"preserve\">";
-      appendXmlText(out, *text);
-      out += "</t></si>";
-    }
-    out += "</sst>";
-    return out;
+
+  std::string finish() {
+    std::vector<ZipPart> parts = OutputBookWriter::fixedParts();
+    parts.emplace_back("xl/sharedStrings.xml", m_strings.take());
+    parts.emplace_back("xl/worksheets/sheet1.xml", m_sheet.take());
+    return zipPackage(parts);
   }
 
  private:
-  std::unordered_map<std::string, std::size_t> m_index;
-  std::vector<const std::string*> m_order;
-  std::size_t m_uses = 0;
+  DeflateWriter m_sheet;
+  DeflateWriter m_strings;
 };
 
-}  // namespace
+[[noreturn]] void outOfMemory() { throw SaveError("not enough memory to build the workbook"); }
 
-class OutputBookWriter {
- public:
-  static std::string sheetXml(const OutputBook& book, SharedStrings& strings) {
-    std::string out(kXmlHead);
-    out += "<worksheet xmlns=\"";
-    out += kMainNs;
-    out += "\"><sheetData>";
-    for (std::size_t r = 0; r < book.m_rows.size(); ++r) {
-      const auto& cells = book.m_rows[r];
-      const std::string rowNumber = std::to_string(r + 1);
-      bool opened = false;
-      for (std::size_t c = 0; c < cells.size(); ++c) {
-        const OutputCell& cell = cells[c];
-        if (cell.value.isEmpty() && !cell.red) continue;  // the empty text writes no cell
-        if (!opened) {
-          out += "<row r=\"" + rowNumber + "\">";
-          opened = true;
-        }
-        out += "<c r=\"" + columnRef(c + 1) + rowNumber + "\"";
-        if (cell.red) out += " s=\"1\"";
-        if (cell.value.isEmpty()) {
-          out += "/>";
-        } else if (cell.value.isText()) {
-          out += " t=\"s\"><v>" + std::to_string(strings.indexOf(cell.value.text())) + "</v></c>";
-        } else if (!std::isfinite(cell.value.number())) {
-          out += " t=\"e\"><v>#NUM!</v></c>";
-        } else {
-          out += "><v>";
-          appendNumber(out, cell.value.number());
-          out += "</v></c>";
-        }
-      }
-      if (opened) out += "</row>";
-    }
-    out += "</sheetData></worksheet>";
-    return out;
-  }
-};
-
-namespace {
-
-constexpr std::string_view kContentTypes =
-    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-    "<Override PartName=\"/xl/workbook.xml\" "
-    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-    "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-    "<Override PartName=\"/xl/styles.xml\" "
-    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-    "<Override PartName=\"/xl/sharedStrings.xml\" "
-    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
-    "</Types>";
-
-constexpr std::string_view kRootRels =
-    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId1\" "
-    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-    "Target=\"xl/workbook.xml\"/></Relationships>";
-
-constexpr std::string_view kWorkbook =
-    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-    "<bookViews><workbookView/></bookViews>"
-    "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-
-constexpr std::string_view kWorkbookRels =
-    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId1\" "
-    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-    "Target=\"worksheets/sheet1.xml\"/>"
-    "<Relationship Id=\"rId2\" "
-    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
-    "<Relationship Id=\"rId3\" "
-    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
-    "Target=\"sharedStrings.xml\"/></Relationships>";
-
-// Style 1 is the red fill: solid pattern, start and end colour FFFF0000.
-constexpr std::string_view kStyles =
-    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-    "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
-    "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill>"
-    "<fill><patternFill patternType=\"gray125\"/></fill>"
-    "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFF0000\"/><bgColor rgb=\"FFFF0000\"/>"
-    "</patternFill></fill></fills>"
-    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-    "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
-    "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"2\" borderId=\"0\" xfId=\"0\" applyFill=\"1\"/></cellXfs>"
-    "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
-    "</styleSheet>";
-
-struct ZipSourceFree {
-  void operator()(zip_source_t* s) const { zip_source_free(s); }
-};
-
-[[noreturn]] void zipFailure(const char* what, zip_error_t* error) {
-  std::string reason = std::string(what) + ": " + zip_error_strerror(error);
-  throw SaveError(reason);
-}
-
-void addPart(zip_t* archive, const char* name, std::string content) {
-  // The archive must own the bytes until it is closed.
-  auto* bytes = static_cast<char*>(std::malloc(content.size() ? content.size() : 1));
-  if (bytes == nullptr) throw SaveError("out of memory while building the workbook");
-  std::memcpy(bytes, content.data(), content.size());
-  zip_source_t* source = zip_source_buffer(archive, bytes, content.size(), 1);
-  if (source == nullptr) {
-    std::free(bytes);
-    zipFailure("cannot add a part to the workbook", zip_get_error(archive));
-  }
-  const zip_int64_t index = zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8);
-  if (index < 0) {
-    zip_source_free(source);
-    zipFailure("cannot add a part to the workbook", zip_get_error(archive));
-  }
-  // Sheet XML is so repetitive that the fastest deflate level loses little
-  // size and saves most of the time of a save.
-  if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) < 0) {
-    zipFailure("cannot add a part to the workbook", zip_get_error(archive));
+// Memory running out while a workbook is built is a failed save.
+template <class Work>
+auto savingStep(Work work) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
   }
 }
 
-std::string withHead(std::string_view body) { return std::string(kXmlHead) + std::string(body); }
+void rethrowAsSaveError(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(std::move(failure));
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+  }
+}
 
 }  // namespace
 
 std::string OutputBook::package() const {
-  SharedStrings strings;
-  std::string sheet = OutputBookWriter::sheetXml(*this, strings);
-
-  zip_error_t error;
-  zip_error_init(&error);
-  std::unique_ptr<zip_source_t, ZipSourceFree> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
-  if (!buffer) zipFailure("cannot build the workbook", &error);
-  zip_t* archive = zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error);
-  if (archive == nullptr) zipFailure("cannot build the workbook", &error);
-  zip_source_keep(buffer.get());
-  try {
-    addPart(archive, "[Content_Types].xml", withHead(kContentTypes));
-    addPart(archive, "_rels/.rels", withHead(kRootRels));
-    addPart(archive, "xl/workbook.xml", withHead(kWorkbook));
-    addPart(archive, "xl/_rels/workbook.xml.rels", withHead(kWorkbookRels));
-    addPart(archive, "xl/styles.xml", withHead(kStyles));
-    addPart(archive, "xl/sharedStrings.xml", strings.xml());
-    addPart(archive, "xl/worksheets/sheet1.xml", std::move(sheet));
-  } catch (...) {
-    zip_discard(archive);
-    throw;
-  }
-  if (zip_close(archive) < 0) {
-    std::string reason = std::string("cannot build the workbook: ") + zip_strerror(archive);
-    zip_discard(archive);
-    throw SaveError(reason);
-  }
-
-  zip_source_t* src = buffer.get();
-  if (zip_source_open(src) < 0) zipFailure("cannot read the built workbook", zip_source_error(src));
-  std::string bytes;
-  std::array<char, 65536> chunk{};
-  for (;;) {
-    const zip_int64_t n = zip_source_read(src, chunk.data(), chunk.size());
-    if (n < 0) {
-      zip_source_close(src);
-      zipFailure("cannot read the built workbook", zip_source_error(src));
-    }
-    if (n == 0) break;
-    bytes.append(chunk.data(), static_cast<std::size_t>(n));
-  }
-  zip_source_close(src);
-  return bytes;
+  return savingStep([this] {
+    OutputBookWriter::fixedParts();
+    DeflateWork work(1);
+    PackageBuild build(*this, work);
+    work.producerDone();
+    work.runUntilDone();
+    return build.finish();
+  });
 }
-
-namespace {
-
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-[[noreturn]] void saveFailure(const std::string& path, const char* what, int err) {
-  throw SaveError("cannot save \"" + path + "\": " + what + ": " + std::strerror(err));
-}
-
-}  // namespace
 
 void OutputBook::save(const std::string& path) const {
   if (path.empty()) throw SaveError("cannot save a workbook without a name");
-  const std::string bytes = package();
+  replaceFile(path, package());
+}
 
-  std::string temp = folderOf(path) + "/.ratedesk-save-XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) saveFailure(path, "cannot write in its folder", errno);
-
-  // mkstemp makes the file private; give it the mode a new file would get.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      saveFailure(path, "cannot write", err);
+void saveOutputBooks(const OutputBook& first, const std::string& firstPath, const OutputBook& second,
+                     const std::string& secondPath) {
+  if (firstPath.empty()) throw SaveError("cannot save a workbook without a name");
+  savingStep([] { return &OutputBookWriter::fixedParts(); });  // made once, before a second thread runs
+  struct Book {
+    const OutputBook& book;
+    const std::string& path;
+    std::optional<PackageBuild> build;
+    std::optional<StagedFile> file;
+    std::exception_ptr failure;
+  };
+  Book books[2] = {{first, firstPath, {}, {}, {}}, {second, secondPath, {}, {}, {}}};
+  {
+    DeflateWork work(2);
+    // Builds a book's package, helps compress the chunks of both, and writes
+    // the book's file beside its target, not yet in place.
+    const auto stage = [&work](Book& b) {
+      try {
+        b.build.emplace(b.book, work);
+      } catch (...) {
+        b.failure = std::current_exception();
+      }
+      work.producerDone();
+      work.runUntilDone();
+      if (b.failure) return;
+      try {
+        b.file.emplace(b.path, savingStep([&] { return b.build->finish(); }));
+      } catch (...) {
+        b.failure = std::current_exception();
+      }
+      b.build.reset();
+    };
+    // The one place with a second thread: it stages the second book while
+    // this thread stages the first, each compressing chunks of either, and it
+    // is joined here, before any file is put in place, so that the job goes
+    // on as on one thread and the files land in the order below.
+    std::thread worker;
+    try {
+      worker = std::thread(stage, std::ref(books[1]));
+    } catch (const std::system_error&) {
+      // No thread to be had: one after the other.
+      first.save(firstPath);
+      second.save(secondPath);
+      return;
     }
-    written += static_cast<std::size_t>(n);
+    stage(books[0]);
+    worker.join();
   }
-  const int syncError = ::fsync(fd) != 0 ? errno : 0;
-  const int closeError = ::close(fd) != 0 ? errno : 0;
-  if (syncError != 0 || closeError != 0) {
-    ::unlink(temp.c_str());
-    saveFailure(path, "cannot write", syncError != 0 ? syncError : closeError);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    saveFailure(path, "cannot replace", err);
+  // The first lands before the second; when it fails, the second is not
+  // written (its staged file goes with it).
+  for (Book& b : books) {
+    if (b.failure) rethrowAsSaveError(b.failure);
+    b.file->putInPlace();
   }
 }
 

@@ -11,7 +11,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sheets/value.h"
@@ -25,30 +29,64 @@ struct OutputCell {
 
 class OutputBook {
  public:
+  OutputBook();
+  ~OutputBook();
+  OutputBook(const OutputBook& other);
+  OutputBook& operator=(const OutputBook& other);
+  OutputBook(OutputBook&& other) noexcept;
+  OutputBook& operator=(OutputBook&& other) noexcept;
+
   // Sets the value of a cell, keeping its fill. row and col count from 1.
   void set(std::size_t row, std::size_t col, Value value);
   // Gives a cell the red fill, keeping its value.
   void setRed(std::size_t row, std::size_t col);
 
-  // The cell at (row, col), or nullptr when nothing was set there.
-  const OutputCell* find(std::size_t row, std::size_t col) const;
+  // A copy of the cell at (row, col): an empty cell where nothing was set
+  // left of the row's last cell set; nothing past that cell.
+  std::optional<OutputCell> find(std::size_t row, std::size_t col) const;
   // Rows up to the last row that has a cell set (0 when none).
   std::size_t rows() const { return m_rows.size(); }
 
   // Writes the workbook to path, replacing an existing file without asking.
-  // The package is written to a temporary file in the same folder and renamed
-  // over the target, so a failed save leaves neither a half-written file nor a
-  // damaged earlier one. Throws SaveError with the reason.
+  // The file is written whole beside the target and renamed over it
+  // (sheets/replace_file.h), so a failed or killed save leaves neither a
+  // half-written file nor a damaged earlier one. Throws SaveError with the
+  // reason.
   void save(const std::string& path) const;
 
-  // The package bytes that save() writes.
+  // The package bytes that save() writes; the same book gives the same bytes.
   std::string package() const;
 
  private:
   friend class OutputBookWriter;
-  OutputCell& cell(std::size_t row, std::size_t col);
-  std::vector<std::vector<OutputCell>> m_rows;  // [row - 1][col - 1]
-  std::size_t m_width = 0;                      // the widest row so far
+  // A cell as stored, in 16 bytes: texts are kept once per book and named by
+  // their number, so a save reads little memory and compares no text.
+  struct Slot {
+    double number = 0.0;     // numbers, booleans (1, 0) and error codes
+    std::uint32_t text = 0;  // the number of the text, for texts
+    CellKind kind = CellKind::Empty;
+    bool red = false;
+  };
+  struct Texts;
+  static constexpr std::uint32_t kEmptyText = 0;  // the empty text's number in every book
+
+  Slot& slot(std::size_t row, std::size_t col);
+  Texts& texts();
+  std::size_t textCount() const;
+  std::string_view textOf(std::uint32_t number) const;
+
+  std::vector<std::vector<Slot>> m_rows;  // [row - 1][col - 1]
+  std::size_t m_width = 0;                // the widest row so far
+  std::unique_ptr<Texts> m_texts;         // null until a text is set
 };
+
+// The save step of a job: first saved at firstPath, then second at
+// secondPath, as two save() calls would, in less time. Both packages are
+// built at once, the second on a thread of its own that is joined before
+// anything is written; the first lands (is renamed into place) before the
+// second is written, and when the first fails the second is not written.
+// Throws SaveError; a failure of the second leaves the first saved.
+void saveOutputBooks(const OutputBook& first, const std::string& firstPath, const OutputBook& second,
+                     const std::string& secondPath);
 
 }  // namespace ratedesk

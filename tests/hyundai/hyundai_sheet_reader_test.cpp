@@ -51,7 +51,7 @@ const std::vector<Cell> kClosingAt20 = {{20, 1, text("REMARKS")}};
 std::string outline(const Sheet& sheet) {
   try {
     const HyundaiConversion c = readHyundaiSheet(sheet, OriginCodes::Mapped);
-    const OutputCell* contract = c.filled.find(2, 21);
+    const auto contract = c.filled.find(2, 21);
     return "start " + std::to_string(c.startRow) + " end " + std::to_string(c.endRow) + " routes " +
            std::to_string(c.routes) + " lines " + std::to_string(c.lineCount()) +
            (contract ? " contract " + test::describe(contract->value) : "");

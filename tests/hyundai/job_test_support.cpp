@@ -28,7 +28,7 @@ std::string describeSaved(const std::string& path) {
 std::string describeWritten(const OutputBook& book) {
   OutputBook written;
   for (std::size_t r = 1; r <= book.rows(); ++r) {
-    for (std::size_t c = 1; const OutputCell* cell = book.find(r, c); ++c) {
+    for (std::size_t c = 1; const auto cell = book.find(r, c); ++c) {
       const Value& v = cell->value;
       written.set(r, c, v.kind() == CellKind::Boolean || v.kind() == CellKind::Error ? Value::number(v.number()) : v);
     }

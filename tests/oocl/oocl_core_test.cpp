@@ -203,10 +203,10 @@ TEST(ConvertOocl, RatesKeepTheirKindsAndAMergedOriginCarriesDown) {
             "A8 number 220.0\nB8 text \"40Gp\"\nC8 text \"CNSHA\"\nD8 text \"NZWLG\"\n"
             "A9 number 320.0\nB9 text \"40Hc\"\nC9 text \"CNSHA\"\nD9 text \"NZWLG\"\n");
   // Rows 4 and 5 have no validity text: the empty start, no expiry.
-  const OutputCell* start = out.filled.find(2, 19);
-  ASSERT_NE(start, nullptr);
+  const auto start = out.filled.find(2, 19);
+  ASSERT_TRUE(start);
   EXPECT_EQ(start->value, t(""));
-  EXPECT_EQ(out.filled.find(2, 20), nullptr);
+  EXPECT_FALSE(out.filled.find(2, 20));
   EXPECT_EQ(out.filled.find(8, 19)->value, t("01-03-2024"));
   EXPECT_EQ(out.filled.find(10, 20)->value, t("31-03-2024"));
   EXPECT_EQ(out.filled.rows(), 10U);

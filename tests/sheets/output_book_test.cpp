@@ -1,8 +1,16 @@
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +19,8 @@
 #include "sheets/errors.h"
 #include "sheets/output_book.h"
 #include "sheets/rate_template.h"
+#include "sheets/replace_file.h"
+#include "sheets/workbook.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
@@ -75,8 +85,8 @@ TEST(OutputBook, TemplateHeader) {
   EXPECT_EQ(filled.find(1, 7)->value.text(), "Cont/ULD");
   EXPECT_EQ(filled.find(1, 21)->value.text(), "Contract Number");
   EXPECT_EQ(filled.find(1, 25)->value.text(), "Origin P/C");
-  EXPECT_EQ(filled.find(1, 26), nullptr);
-  EXPECT_EQ(filled.find(2, 1), nullptr);
+  EXPECT_FALSE(filled.find(1, 26));
+  EXPECT_FALSE(filled.find(2, 1));
 }
 
 TEST(OutputBook, SaveReplacesAnExistingFile) {
@@ -135,10 +145,313 @@ TEST(OutputBook, SaveThatFailsWhileWritingKeepsTheEarlierFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
 }
 
+TEST(OutputBook, CopiesKeepTheirTextsAndGiveTheSamePackage) {
+  OutputBook book;
+  book.set(1, 1, Value::text("AUEC"));
+  book.set(2, 1, Value::text("a text longer than a short string"));
+  book.set(2, 2, Value::text(""));
+  book.setRed(2, 2);
+  OutputBook copy = book;
+  book.set(1, 1, Value::text("changed"));  // the copy keeps its own texts
+  EXPECT_EQ(copy.find(1, 1)->value, Value::text("AUEC"));
+  EXPECT_EQ(copy.find(2, 1)->value, Value::text("a text longer than a short string"));
+  EXPECT_EQ(copy.find(2, 2)->value.kind(), CellKind::Text);
+  EXPECT_TRUE(copy.find(2, 2)->red);
+  EXPECT_FALSE(copy.find(1, 2));  // past the row's last cell
+  copy.set(3, 1, Value::text("AUEC"));
+  const OutputBook moved = std::move(copy);
+  EXPECT_EQ(moved.find(3, 1)->value, Value::text("AUEC"));
+  EXPECT_EQ(test::describe(moved), "A1 text \"AUEC\"\nA2 text \"a text longer than a short string\"\nB2 empty red\n"
+                                   "A3 text \"AUEC\"\n");
+  EXPECT_EQ(moved.package(), OutputBook(moved).package());
+}
+
 TEST(OutputBook, CellsAreCountedFromOne) {
   OutputBook book;
   EXPECT_THROW(book.set(0, 1, Value::text("x")), SaveError);
   EXPECT_THROW(book.setRed(1, 0), SaveError);
+}
+
+// A workbook of rate lines big enough that saving it takes a while.
+OutputBook bigBook(std::size_t rows) {
+  OutputBook book = newFilledBook();
+  for (std::size_t r = 2; r <= rows; ++r) {
+    book.set(r, 1, Value::text("CN" + std::to_string(r % 5000)));
+    book.set(r, 2, Value::text("AUEC"));
+    book.set(r, 3, Value::number(800.0 + static_cast<double>(r % 997) / 4));
+    book.set(r, 7, Value::text(r % 3 == 0 ? "20Gp" : r % 3 == 1 ? "40Gp" : "40Hc"));
+    book.set(r, 21, Value::text("contract " + std::to_string(r % 7)));
+  }
+  return book;
+}
+
+std::vector<std::string> namesIn(const test::ScratchDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Checks every part's CRC and prints the cells openpyxl reads: count, the sum
+// of the numbers, the texts' total length.
+constexpr const char* kCheckWithPython = R"(
+import sys, zipfile, openpyxl
+with zipfile.ZipFile(sys.argv[1]) as z:
+    assert z.testzip() is None
+cells, total, text = 0, 0.0, 0
+with open(sys.argv[1], "rb") as f:
+    wb = openpyxl.load_workbook(f, read_only=True)
+    for row in wb.worksheets[0].iter_rows(values_only=True):
+        for v in row:
+            if v is None:
+                continue
+            cells += 1
+            if isinstance(v, str):
+                text += len(v)
+            else:
+                total += v
+print(cells, repr(total), text)
+)";
+
+TEST(OutputBook, PartsOfManyCompressedPiecesReadBackWhole) {
+  // Many rows, and texts that hardly compress, so that both parts span many
+  // pieces and some pieces come out as large as they went in.
+  OutputBook book = bigBook(15000);  // a sheet part of more than 2 MB
+  std::mt19937 random(11);
+  for (std::size_t r = 1; r <= 2000; ++r) {
+    std::string noise(300, ' ');
+    for (char& c : noise) c = static_cast<char>('!' + random() % 90);
+    book.set(r, 30, Value::text(noise));
+  }
+  std::size_t cells = 0;
+  std::size_t textBytes = 0;
+  double total = 0;
+  for (std::size_t r = 1; r <= book.rows(); ++r) {
+    for (std::size_t c = 1; const auto cell = book.find(r, c); ++c) {
+      if (cell->value.isEmpty()) continue;
+      ++cells;
+      if (cell->value.isText()) textBytes += cell->value.text().size();
+      if (cell->value.isNumeric()) total += cell->value.number();
+    }
+  }
+  test::ScratchDir dir;
+  const std::string path = dir.file("big.xlsx");
+  book.save(path);
+  const std::string read = test::describe(openFirstSheet(path));
+  const std::string expected = test::describeAsRead(book);
+  EXPECT_EQ(read.substr(read.find('\n')), expected.substr(expected.find('\n')));
+  EXPECT_EQ(test::runPython(kCheckWithPython, test::shellQuote(path)),
+            std::to_string(cells) + " " + numberText(total) + " " + std::to_string(textBytes) + "\n");
+}
+
+TEST(SaveOutputBooks, WritesWhatSaveWritesForEach) {
+  test::ScratchDir dir;
+  const OutputBook filled = bigBook(3000);
+  OutputBook cubic;
+  for (std::size_t r = 1; r <= 3000; ++r) cubic.set(r, 1, Value::number(static_cast<double>(r) + 0.25));
+  std::ofstream(dir.file("Rates_CubicValues.xls")) << "earlier";
+  saveOutputBooks(filled, dir.file("Rates_Filled.xls"), cubic, dir.file("Rates_CubicValues.xls"));
+  EXPECT_EQ(test::readFile(dir.file("Rates_Filled.xls")), filled.package());
+  EXPECT_EQ(test::readFile(dir.file("Rates_CubicValues.xls")), cubic.package());
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"Rates_CubicValues.xls", "Rates_Filled.xls"}));
+}
+
+TEST(SaveOutputBooks, WhenTheFirstFailsTheSecondIsNotWritten) {
+  const OutputBook first = bigBook(500);
+  OutputBook second;
+  second.set(1, 1, Value::number(1200));
+  const struct {
+    const char* name;
+    bool secondExisted;
+  } cases[] = {{"no earlier second file", false}, {"an earlier second file", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDir dir;
+    std::filesystem::create_directory(dir.path() / "Rates_Filled.xls");  // a folder where the first would go
+    if (c.secondExisted) std::ofstream(dir.file("Rates_CubicValues.xls")) << "earlier";
+    EXPECT_THROW(saveOutputBooks(first, dir.file("Rates_Filled.xls"), second, dir.file("Rates_CubicValues.xls")),
+                 SaveError);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "Rates_Filled.xls"));
+    if (c.secondExisted) {
+      EXPECT_EQ(test::readFile(dir.file("Rates_CubicValues.xls")), "earlier");
+      EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"Rates_CubicValues.xls", "Rates_Filled.xls"}));
+    } else {
+      EXPECT_EQ(namesIn(dir), std::vector<std::string>{"Rates_Filled.xls"});
+    }
+  }
+}
+
+TEST(SaveOutputBooks, AFirstSaveFailingWhileWritingWritesNoSecond) {
+  test::ScratchDir dir;
+  std::ofstream(dir.file("Rates_Filled.xls")) << "earlier";
+  const OutputBook first = bigBook(3000);  // far more than 4 KiB saved
+  OutputBook second;                       // far less
+  second.set(1, 1, Value::number(1200));
+  // A child whose files may not grow past 4 KiB: the first write fails
+  // half-way, as on a full disk, where the second would have fitted.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      saveOutputBooks(first, dir.file("Rates_Filled.xls"), second, dir.file("Rates_CubicValues.xls"));
+    } catch (const SaveError&) {
+      ::_exit(3);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(test::readFile(dir.file("Rates_Filled.xls")), "earlier");
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"Rates_Filled.xls"});
+}
+
+TEST(SaveOutputBooks, WhenTheSecondFailsTheFirstIsSaved) {
+  const OutputBook first = bigBook(500);
+  OutputBook second;
+  second.set(1, 1, Value::number(1200));
+  test::ScratchDir dir;
+  std::filesystem::create_directory(dir.path() / "Rates_CubicValues.xls");
+  EXPECT_THROW(saveOutputBooks(first, dir.file("Rates_Filled.xls"), second, dir.file("Rates_CubicValues.xls")),
+               SaveError);
+  EXPECT_EQ(test::readFile(dir.file("Rates_Filled.xls")), first.package());
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "Rates_CubicValues.xls"));
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"Rates_CubicValues.xls", "Rates_Filled.xls"}));
+
+  test::ScratchDir other;
+  EXPECT_THROW(saveOutputBooks(first, other.file("Rates_Filled.xls"), second, ""), SaveError);
+  EXPECT_EQ(namesIn(other), std::vector<std::string>{"Rates_Filled.xls"});
+}
+
+// Paths of the files a process has open.
+std::vector<std::string> openFilesOf(pid_t pid) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code gone;
+    const auto target = std::filesystem::read_symlink(entry.path(), gone);
+    if (!gone) files.push_back(target.string());
+  }
+  return files;
+}
+
+bool holdsATemporary(const test::ScratchDir& dir) {
+  for (const std::string& name : namesIn(dir)) {
+    if (name.starts_with(".ratedesk-save-")) return true;
+  }
+  return false;
+}
+
+// Saves in a child again and again, kills it with SIGKILL while it has a
+// file open in the folder (a save's temporary, being written), and gives what
+// the folder then holds. The child is stopped first: an unnamed temporary
+// gets a name for the two system calls that put it in place, and a child
+// stopped there is let go on and caught again.
+std::vector<std::string> killedMidSave(const test::ScratchDir& dir, const std::function<void()>& save) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    for (int i = 0; i < 1000; ++i) save();
+    ::_exit(0);
+  }
+  bool killed = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!killed && std::chrono::steady_clock::now() < until) {
+    for (const std::string& file : openFilesOf(child)) {
+      if (file.rfind(dir.path().string() + "/", 0) != 0) continue;
+      int status = 0;
+      ::kill(child, SIGSTOP);
+      ::waitpid(child, &status, WUNTRACED);
+      if (holdsATemporary(dir)) {
+        ::kill(child, SIGCONT);
+        break;
+      }
+      ::kill(child, SIGKILL);
+      killed = true;
+      break;
+    }
+  }
+  if (!killed) ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(killed) << "the child was never seen writing into the folder";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  return namesIn(dir);
+}
+
+TEST(OutputBook, ASaveKilledMidWayLeavesNothingBehind) {
+  const OutputBook book = bigBook(20000);
+  test::ScratchDir dir;
+  const std::string path = dir.file("Rates_Filled.xls");
+  std::ofstream(path) << "earlier";
+  EXPECT_EQ(killedMidSave(dir, [&] { book.save(path); }), std::vector<std::string>{"Rates_Filled.xls"});
+  // The file is the earlier one or a whole later save.
+  const std::string kept = test::readFile(path);
+  EXPECT_TRUE(kept == "earlier" || kept == book.package());
+}
+
+TEST(SaveOutputBooks, ASaveKilledMidWayLeavesNothingBehind) {
+  const OutputBook first = bigBook(20000);
+  const OutputBook second = bigBook(5000);
+  test::ScratchDir dir;
+  const std::string firstPath = dir.file("Rates_Filled.xls");
+  const std::string secondPath = dir.file("Rates_CubicValues.xls");
+  const std::vector<std::string> names = killedMidSave(dir, [&] { saveOutputBooks(first, firstPath, second, secondPath); });
+  for (const std::string& name : names) EXPECT_TRUE(name == "Rates_Filled.xls" || name == "Rates_CubicValues.xls") << name;
+  // The second is never in place without the first.
+  if (std::filesystem::exists(secondPath)) {
+    EXPECT_EQ(test::readFile(firstPath), first.package());
+  }
+}
+
+TEST(ReplaceFile, NamedTemporariesWhereNoUnnamedOnesAreLeaveNothingEither) {
+  test::ScratchDir dir;
+  const std::string path = dir.file("out.xls");
+  replaceFile(path, "first", Temporary::Named);
+  replaceFile(path, "second", Temporary::Named);
+  EXPECT_EQ(test::readFile(path), "second");
+  std::filesystem::create_directory(dir.path() / "taken.xls");
+  EXPECT_THROW(replaceFile(dir.file("taken.xls"), "third", Temporary::Named), SaveError);
+  EXPECT_THROW(replaceFile(dir.file("no such folder/out.xls"), "third", Temporary::Named), SaveError);
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"out.xls", "taken.xls"}));
+}
+
+TEST(ReplaceFile, NewFilesGetTheModeTheUmaskGives) {
+  const mode_t previous = ::umask(027);
+  for (const Temporary temporary : {Temporary::UnnamedWherePossible, Temporary::Named}) {
+    test::ScratchDir dir;
+    replaceFile(dir.file("out.xls"), "bytes", temporary);
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.file("out.xls").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+  }
+  ::umask(previous);
+}
+
+TEST(ReplaceFile, TemporariesLeftByKilledSavesGoOnceADayOld) {
+  test::ScratchDir dir;
+  const auto make = [&](const std::string& name, int ageHours) {
+    std::ofstream(dir.file(name)) << "left over";
+    const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(ageHours);
+    std::filesystem::last_write_time(dir.path() / name, when);
+  };
+  make(".ratedesk-save-AbC123", 25);    // ours, stale: removed
+  make(".ratedesk-save-XyZ789", 23);    // ours, a day old not yet: kept
+  make(".ratedesk-save-AbC1234", 48);   // not our scheme: kept
+  make(".ratedesk-save-Ab-123", 48);    // not our scheme: kept
+  make("ratedesk-save-AbC123", 48);     // not our scheme: kept
+  std::filesystem::create_directory(dir.path() / ".ratedesk-save-Dir123");  // not a file: kept
+  std::filesystem::last_write_time(dir.path() / ".ratedesk-save-Dir123",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+  OutputBook book;
+  book.set(1, 1, Value::number(7));
+  book.save(dir.file("out.xls"));
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{".ratedesk-save-Ab-123", ".ratedesk-save-AbC1234",
+                                                    ".ratedesk-save-Dir123", ".ratedesk-save-XyZ789", "out.xls",
+                                                    "ratedesk-save-AbC123"}));
 }
 
 }  // namespace

@@ -156,8 +156,8 @@ std::string describe(const OutputBook& book) {
   std::string out;
   for (std::size_t r = 1; r <= book.rows(); ++r) {
     for (std::size_t c = 1;; ++c) {
-      const OutputCell* cell = book.find(r, c);
-      if (cell == nullptr) break;
+      const auto cell = book.find(r, c);
+      if (!cell) break;
       if (cell->value.isEmpty() && !cell->red) continue;
       out += cellRef(r, c) + " " + (cell->value.isEmpty() ? std::string("empty") : describe(cell->value));
       if (cell->red) out += " red";
@@ -170,8 +170,8 @@ std::string describe(const OutputBook& book) {
 std::string describeAsRead(const OutputBook& book) {
   SheetBuilder builder;
   for (std::size_t r = 1; r <= book.rows(); ++r) {
-    for (std::size_t c = 1; book.find(r, c) != nullptr; ++c) {
-      const Value& v = book.find(r, c)->value;
+    for (std::size_t c = 1; const auto cell = book.find(r, c); ++c) {
+      const Value& v = cell->value;
       const auto row = static_cast<std::uint32_t>(r - 1);
       const auto col = static_cast<std::uint32_t>(c - 1);
       if (v.kind() == CellKind::Text && !v.text().empty()) builder.setText(row, col, v.text());

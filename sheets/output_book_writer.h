@@ -1,0 +1,26 @@
+// The parts of an OutputBook's package: the worksheet and shared-string XML,
+// written straight into the compressor, and the parts every workbook holds
+// alike. Used by sheets/output_book.cpp only.
+#pragma once
+
+#include <vector>
+
+#include "sheets/chunked_deflate.h"
+#include "sheets/output_book.h"
+#include "sheets/zip_writer.h"
+
+namespace ratedesk {
+
+class OutputBookWriter {
+ public:
+  // Writes the worksheet into sheet and the shared-string table into
+  // sharedStrings, and closes both. Texts are shared in the order they first
+  // appear, row by row. Throws SaveError for a book too large to save.
+  static void writeParts(const OutputBook& book, DeflateWriter& sheet, DeflateWriter& sharedStrings);
+
+  // Content types, relationships, workbook and styles (style 1 is the red
+  // fill), compressed once for the process.
+  static const std::vector<ZipPart>& fixedParts();
+};
+
+}  // namespace ratedesk

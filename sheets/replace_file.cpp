@@ -1,0 +1,194 @@
+#include "sheets/replace_file.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <random>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "sheets/errors.h"
+
+namespace ratedesk {
+
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".ratedesk-save-";
+constexpr std::size_t kSuffixLength = 6;  // as mkstemp's XXXXXX
+constexpr std::string_view kSuffixCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::time_t kStaleSeconds = 24 * 60 * 60;
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+[[noreturn]] void saveFailure(const std::string& path, const char* what, int err) {
+  throw SaveError("cannot save \"" + path + "\": " + what + ": " + std::strerror(err));
+}
+
+// The process's umask, read without changing it where the system tells it
+// (umask() can only be read by setting it, which would race with files that
+// another thread creates meanwhile).
+mode_t processUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  const mode_t old = ::umask(0);
+  ::umask(old);
+  return old;
+}
+
+// Writes every byte and flushes them to the disk; the errno of the first
+// failure, else 0.
+int writeAll(int fd, std::string_view bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// A temporary's name in our naming scheme: prefix and six letters or digits.
+bool isOurTemporaryName(std::string_view name) {
+  if (name.size() != kTemporaryPrefix.size() + kSuffixLength || !name.starts_with(kTemporaryPrefix)) return false;
+  return name.substr(kTemporaryPrefix.size()).find_first_not_of(kSuffixCharacters) == std::string_view::npos;
+}
+
+// Removes the regular files of our naming scheme, owned by this user, last
+// written more than a day ago: what killed saves left. A save in progress is
+// never that old. Failures change nothing for the save.
+void removeStaleTemporaries(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!isOurTemporaryName(entry->d_name)) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || now - info.st_mtime <= kStaleSeconds) continue;
+    ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+std::string randomTemporaryName(const std::string& folder) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  std::string name = folder + "/" + std::string(kTemporaryPrefix);
+  for (std::size_t i = 0; i < kSuffixLength; ++i) name += kSuffixCharacters[random() % kSuffixCharacters.size()];
+  return name;
+}
+
+// Gives the unnamed file a temporary name in folder; "" when this system
+// cannot link an unnamed file (no /proc, for one). Throws SaveError on other
+// failures.
+std::string linkUnnamed(int fd, const std::string& folder, const std::string& path) {
+  const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = randomTemporaryName(folder);
+    // AT_EMPTY_PATH needs a capability most users lack; the /proc name works
+    // for every owner of the descriptor.
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return name;
+    if (errno == EEXIST) continue;
+    if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
+    if (errno == EEXIST) continue;
+    if (errno == ENOENT || errno == ENOTDIR || errno == EPERM || errno == EXDEV) return {};
+    saveFailure(path, "cannot write in its folder", errno);
+  }
+  saveFailure(path, "cannot write in its folder", EEXIST);
+}
+
+// A named temporary holding bytes, flushed; its name. Throws SaveError and
+// then leaves nothing.
+std::string writeNamed(const std::string& path, const std::string& folder, std::string_view bytes) {
+  std::string temporary = folder + "/" + std::string(kTemporaryPrefix) + std::string(kSuffixLength, 'X');
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) saveFailure(path, "cannot write in its folder", errno);
+  // mkstemp makes the file private; give it the mode a new file would get.
+  ::fchmod(fd, 0666 & ~processUmask());
+  int err = writeAll(fd, bytes);
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    ::unlink(temporary.c_str());
+    saveFailure(path, "cannot write", err);
+  }
+  return temporary;
+}
+
+// The bytes of an open file, from its start.
+std::string contentsOf(int fd, const std::string& path) {
+  std::string bytes;
+  std::array<char, 1 << 16> buffer{};
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) saveFailure(path, "cannot write", errno);
+    if (n == 0) return bytes;
+    bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    at += n;
+  }
+}
+
+}  // namespace
+
+StagedFile::StagedFile(const std::string& path, std::string_view bytes, Temporary temporary)
+    : m_path(path), m_folder(folderOf(path)) {
+  if (path.empty()) throw SaveError("cannot save a workbook without a name");
+  removeStaleTemporaries(m_folder);
+  if (temporary == Temporary::UnnamedWherePossible) {
+    m_unnamed = ::open(m_folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (m_unnamed < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      saveFailure(path, "cannot write in its folder", errno);
+    }
+    if (m_unnamed >= 0) {
+      if (const int err = writeAll(m_unnamed, bytes)) {
+        ::close(m_unnamed);
+        m_unnamed = -1;
+        saveFailure(path, "cannot write", err);
+      }
+      return;
+    }
+  }
+  m_temporary = writeNamed(path, m_folder, bytes);
+}
+
+StagedFile::~StagedFile() {
+  if (m_unnamed >= 0) ::close(m_unnamed);
+  if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
+}
+
+void StagedFile::putInPlace() {
+  if (m_unnamed >= 0) {
+    // The name lives only from here to the rename: two system calls.
+    m_temporary = linkUnnamed(m_unnamed, m_folder, m_path);
+    if (m_temporary.empty()) m_temporary = writeNamed(m_path, m_folder, contentsOf(m_unnamed, m_path));
+  }
+  if (m_temporary.empty()) throw SaveError("cannot save \"" + m_path + "\": it was already saved");
+  if (::rename(m_temporary.c_str(), m_path.c_str()) != 0) saveFailure(m_path, "cannot replace", errno);
+  m_temporary.clear();
+  if (m_unnamed >= 0) {
+    ::close(m_unnamed);  // written and flushed already: nothing is lost on a failed close
+    m_unnamed = -1;
+  }
+}
+
+void replaceFile(const std::string& path, std::string_view bytes, Temporary temporary) {
+  StagedFile(path, bytes, temporary).putInPlace();
+}
+
+}  // namespace ratedesk
