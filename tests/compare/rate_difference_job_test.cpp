@@ -12,7 +12,6 @@
 #include "sheets/errors.h"
 #include "sheets/desk/scripted_desk.h"
 #include "sheets/workbook.h"
-#include "tests/hyundai/job_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
@@ -76,9 +75,9 @@ TEST(RateDifferenceJob, ComparesSavesTheOldConversionAndReports) {
     std::sort(files.begin(), files.end());
     EXPECT_EQ(test::filesIn(dir.file("Rates.2024")), files);
     const HyundaiConversion expected = expectedUpdate(oldPath, newPath);
-    EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/" + c.filledUpdated)), test::describeWritten(expected.filled));
-    EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/" + c.cubicUpdated)),
-              test::describeWritten(expected.cubicValues));
+    EXPECT_EQ(test::describeSavedBook(dir.file("Rates.2024/" + c.filledUpdated)), test::describeAsRead(expected.filled));
+    EXPECT_EQ(test::describeSavedBook(dir.file("Rates.2024/" + c.cubicUpdated)),
+              test::describeAsRead(expected.cubicValues));
   }
 }
 
@@ -124,10 +123,10 @@ TEST(RateDifferenceJob, NothingChanged) {
   EXPECT_EQ(summary.oldFileName, "Rates.xls");
   EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{kOpenOld, kOpenNew, kCompleted}));
   const HyundaiConversion unchanged = readHyundaiSheet(openFirstSheet(path), OriginCodes::AsRead);
-  EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/Rates_Filled_updated.xls")),
-            test::describeWritten(unchanged.filled));
-  EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/Rates_CubicValues_updated.xls")),
-            test::describeWritten(unchanged.cubicValues));
+  EXPECT_EQ(test::describeSavedBook(dir.file("Rates.2024/Rates_Filled_updated.xls")),
+            test::describeAsRead(unchanged.filled));
+  EXPECT_EQ(test::describeSavedBook(dir.file("Rates.2024/Rates_CubicValues_updated.xls")),
+            test::describeAsRead(unchanged.cubicValues));
 }
 
 TEST(RateDifferenceJob, FailuresWriteNothing) {

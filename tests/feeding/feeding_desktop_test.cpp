@@ -11,7 +11,6 @@
 #include "feeding/feed_sequence.h"
 #include "feeding/rate_feeding.h"
 #include "feeding/x11_input_device.h"
-#include "sheets/output_book.h"
 #include "sheets/desk/scripted_desk.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/test_support.h"
@@ -30,14 +29,6 @@ const std::vector<Value> kColumnA = {
 constexpr const char* kLanded =
     "row 1 1250\nrow 2 11\nrow 3 11\nrow 4 -3\nrow 5 -42\nrow 6 11\nrow 7 11\nrow 8 100\nrow 9 7\n"
     "row 10 100000000000000000000\nrow 11 0\nrow 12 7\n";
-
-std::string saveColumnA(const test::ScratchDir& dir) {
-  OutputBook book;
-  for (std::size_t i = 0; i < kColumnA.size(); ++i) book.set(i + 1, 1, kColumnA[i]);
-  const std::string path = dir.file("rates.xlsx");
-  book.save(path);
-  return path;
-}
 
 constexpr std::chrono::seconds kStartTimeout{15};  // the stand-in comes up in well under a second here
 
@@ -86,7 +77,7 @@ class ReferenceScreen {
 
 TEST(FeedingDesktop, TheCommandLineFeedsTheReferenceScreen) {
   test::ScratchDir dir;
-  const std::string file = saveColumnA(dir);
+  const std::string file = test::saveColumnA(dir.file("rates.xlsx"), kColumnA);
   ReferenceScreen desktop(1366, 768, dir.file("landed.txt"));
   ASSERT_TRUE(desktop.ready());
 
@@ -101,7 +92,7 @@ TEST(FeedingDesktop, TheCommandLineFeedsTheReferenceScreen) {
 
 TEST(FeedingDesktop, TheJobFeedsAFullHdScreenWhoseReceiverScalesByTwo) {
   test::ScratchDir dir;
-  ScriptedDesk desk({saveColumnA(dir)});
+  ScriptedDesk desk({test::saveColumnA(dir.file("rates.xlsx"), kColumnA)});
   ReferenceScreen desktop(1920, 1080, dir.file("landed.txt"), {"QT_SCALE_FACTOR=2"});
   ASSERT_TRUE(desktop.ready());
 

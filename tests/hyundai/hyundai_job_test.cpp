@@ -12,7 +12,6 @@
 #include "sheets/errors.h"
 #include "sheets/desk/scripted_desk.h"
 #include "sheets/workbook.h"
-#include "tests/hyundai/job_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
@@ -57,9 +56,9 @@ TEST(HyundaiJob, ConvertsSavesAndReports) {
     EXPECT_EQ(test::filesIn(dir.file("Rates.2024")),
               (std::vector<std::string>{"March.Asia." + extension, "March_CubicValues.xls", "March_Filled.xls"}));
     const HyundaiConversion expected = readHyundaiSheet(openFirstSheet(input), OriginCodes::Mapped);
-    EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/March_Filled.xls")), test::describeWritten(expected.filled));
-    EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/March_CubicValues.xls")),
-              test::describeWritten(expected.cubicValues));
+    EXPECT_EQ(test::describeSavedBook(dir.file("Rates.2024/March_Filled.xls")), test::describeAsRead(expected.filled));
+    EXPECT_EQ(test::describeSavedBook(dir.file("Rates.2024/March_CubicValues.xls")),
+              test::describeAsRead(expected.cubicValues));
     EXPECT_EQ(detectFormat(dir.file("Rates.2024/March_Filled.xls")), WorkbookFormat::Xlsx);
   }
 }
@@ -105,8 +104,8 @@ TEST(HyundaiJob, ClosingRowAbovePolSavesEmptyOutputs) {
   const HyundaiSummary summary = Excel_Hyunday();
   EXPECT_EQ(summary.lines, -54);
   EXPECT_EQ(desk.eventLines(), kCompletedRun);
-  EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/Rates_Filled.xls")), test::describeWritten(newFilledBook()));
-  EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/Rates_CubicValues.xls")), "");
+  EXPECT_EQ(test::describeSavedBook(dir.file("Rates.2024/Rates_Filled.xls")), test::describeAsRead(newFilledBook()));
+  EXPECT_EQ(test::describeSavedBook(dir.file("Rates.2024/Rates_CubicValues.xls")), test::describeAsRead(OutputBook()));
 }
 
 TEST(HyundaiJob, FailuresWriteNothing) {

@@ -1,5 +1,8 @@
 #include "tests/support/test_support.h"
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstdio>
@@ -7,13 +10,9 @@
 #include <random>
 #include <sstream>
 
-#include <gtest/gtest.h>
-
-#include "sheets/errors.h"
 #include "sheets/output_book.h"
 #include "sheets/sheet.h"
-#include "sheets/value.h"
-#include <sys/wait.h>
+#include "sheets/workbook.h"
 
 namespace ratedesk::test {
 
@@ -56,6 +55,39 @@ std::string readFile(const std::string& path) {
   ss << in.rdbuf();
   return ss.str();
 }
+
+std::vector<std::string> filesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string saveSheet(const std::string& path, const std::vector<SavedCell>& cells) {
+  OutputBook book;
+  for (const SavedCell& cell : cells) book.set(cell.row, cell.col, cell.value);
+  book.save(path);
+  return path;
+}
+
+std::string saveColumnA(const std::string& path, const std::vector<Value>& values) {
+  std::vector<SavedCell> cells;
+  for (std::size_t i = 0; i < values.size(); ++i) cells.push_back({i + 1, 1, values[i]});
+  return saveSheet(path, cells);
+}
+
+std::vector<GoldenCase> goldenCases(const std::string& goldenFolder) {
+  std::vector<GoldenCase> cases;
+  for (const auto& entry : std::filesystem::directory_iterator(sourcePath(goldenFolder))) {
+    if (entry.is_directory()) cases.push_back({entry.path().filename().string(), entry.path().generic_string()});
+  }
+  std::sort(cases.begin(), cases.end(), [](const GoldenCase& a, const GoldenCase& b) { return a.name < b.name; });
+  return cases;
+}
+
+std::string goldenCaseName(const testing::TestParamInfo<GoldenCase>& info) { return info.param.name; }
+
+void PrintTo(const GoldenCase& golden, std::ostream* out) { *out << golden.name; }
 
 std::string runPython(const std::string& script, const std::string& args) {
   ScratchDir dir;
@@ -166,6 +198,8 @@ std::string describe(const OutputBook& book) {
   }
   return out;
 }
+
+std::string describeSavedBook(const std::string& path) { return describe(openFirstSheet(path)); }
 
 std::string describeAsRead(const OutputBook& book) {
   SheetBuilder builder;
