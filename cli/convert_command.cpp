@@ -10,7 +10,7 @@
 #include "carriers/oocl.h"
 #include "carriers/port_table.h"
 #include "cli/commands.h"
-#include "cli/run_job.h"
+#include "cli/run_and_print.h"
 
 namespace ratedesk::cli {
 
@@ -37,7 +37,7 @@ int convertWithPortTable(std::string_view carrier, ConversionSummary (*job)(), c
   if (!file) return usageError(command + " needs a FILE");
   std::optional<ScopedPortTablePath> table;
   if (portCodes) table.emplace(*portCodes);
-  return runJob({*file}, [&] {
+  return runAndPrint({*file}, [&] {
     const ConversionSummary summary = job();
     nlohmann::ordered_json result;
     result["file_name"] = summary.fileName;
@@ -54,7 +54,7 @@ int convertHsud(const Args& args) { return convertWithPortTable("hsud", Excel_HS
 // convert hyundai FILE
 int convertHyundai(const Args& args) {
   if (args.size() != 1 || args[0].starts_with("--")) return usageError("convert hyundai takes one FILE");
-  return runJob({args[0]}, [] {
+  return runAndPrint({args[0]}, [] {
     const HyundaiSummary summary = Excel_Hyunday();
     nlohmann::ordered_json result;
     result["elapsed_seconds"] = summary.elapsedSeconds;

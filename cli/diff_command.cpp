@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
-#include "cli/run_job.h"
+#include "cli/run_and_print.h"
 #include "compare/difference_json.h"
 #include "compare/rate_difference.h"
 
@@ -13,7 +13,7 @@ int diffCommand(const Args& args) {
   for (const std::string& arg : args) {
     if (arg.starts_with("--")) return usageError("diff: unknown option " + arg);
   }
-  return runJob(args, [] {
+  return runAndPrint(args, [] {
     const DiffSummary summary = comp();
     nlohmann::ordered_json result;
     result["differences"] = differencesJson(summary.differences);

@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
-#include "cli/run_job.h"
+#include "cli/run_and_print.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk::cli {
@@ -23,7 +23,7 @@ const char* kindName(CellKind kind) {
 
 int dumpCommand(const Args& args) {
   if (args.size() != 1) return usageError("dump takes one FILE");
-  return runJob({}, [&] {
+  return runAndPrint({}, [&] {
     const Sheet sheet = openFirstSheet(args[0]);
     nlohmann::ordered_json out;
     out["date1904"] = sheet.dateSystem() == DateSystem::D1904;

@@ -8,7 +8,7 @@
 
 #include "cli/cli_desk.h"
 #include "cli/commands.h"
-#include "cli/run_job.h"
+#include "cli/run_and_print.h"
 #include "feeding/input_device.h"
 #include "feeding/rate_feeding.h"
 #include "feeding/recording_input_device.h"
@@ -77,7 +77,7 @@ int dryRun(const FeedOptions& options) {
 }
 
 int feedForReal(const FeedOptions& options) {
-  return runJob({options.file}, [&] {
+  return runAndPrint({options.file}, [&] {
     const std::unique_ptr<InputDevice> system = makeSystemInputDevice();
     std::optional<SizedInputDevice> sized;
     if (options.screen) sized.emplace(*system, *options.screen);

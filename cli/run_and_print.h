@@ -17,6 +17,6 @@ using JobResult = std::function<nlohmann::ordered_json()>;
 // Installs a CliDesk answering the file dialogs with paths, in order, runs
 // the job and prints its object on one line (invalid UTF-8, as in a file
 // name, replaced): kExitOk. A Failure is printed by jobFailed: kExitFailed.
-int runJob(const std::vector<std::string>& paths, const JobResult& job);
+int runAndPrint(const std::vector<std::string>& paths, const JobResult& job);
 
 }  // namespace ratedesk::cli

@@ -1,4 +1,4 @@
-#include "cli/run_job.h"
+#include "cli/run_and_print.h"
 
 #include <iostream>
 
@@ -8,7 +8,7 @@
 
 namespace ratedesk::cli {
 
-int runJob(const std::vector<std::string>& paths, const JobResult& job) {
+int runAndPrint(const std::vector<std::string>& paths, const JobResult& job) {
   CliDesk desk(paths);
   ScopedDesk installed(desk);
   try {
