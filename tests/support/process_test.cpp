@@ -92,7 +92,13 @@ TEST(Process, HoldsNoOtherDescriptorAndEndsWhenTheObjectDies) {
     test::Process child({"/bin/sleep", "60"});
     ASSERT_TRUE(child.started());
     pid = child.pid();
-    EXPECT_EQ(descriptorsOf(pid), "0 1 2");
+    // The loader opens and closes a few files of its own as the program starts.
+    std::string held = descriptorsOf(pid);
+    for (int i = 0; i < 200 && held != "0 1 2"; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      held = descriptorsOf(pid);
+    }
+    EXPECT_EQ(held, "0 1 2");
     EXPECT_FALSE(child.waitExit(std::chrono::milliseconds(50)).has_value());
   }
   EXPECT_FALSE(running(pid));

@@ -89,10 +89,16 @@ std::string describe(const Sheet& sheet);
 std::string describe(const OutputBook& book);
 // A saved workbook's first sheet as our reader reads it back: describe(Sheet).
 std::string describeSavedBook(const std::string& path);
-// describe(Sheet) of the sheet the reader gives for a saved book, what
-// describeSavedBook gives once it is saved: texts that are not empty and
-// numbers (booleans and errors as their numbers), no fills.
+// What describeSavedBook gives for a book once it is saved, from the golden
+// cells of the book (the form of describe(OutputBook)): texts that are not
+// empty and numbers (booleans and errors as their numbers), no fills, the
+// counts reaching the last of these cells.
+std::string goldenAsRead(const std::string& goldenCells);
+// goldenAsRead(describe(book)).
 std::string describeAsRead(const OutputBook& book);
+// The lines under "[name]" in a golden expectation, up to the next "[" line.
+// Fails the current test (and gives "") when there is no such section.
+std::string goldenSection(const std::string& expected, const std::string& name);
 
 // A golden case: a folder under a golden folder of the source tree.
 struct GoldenCase {
