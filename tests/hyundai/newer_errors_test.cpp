@@ -1,13 +1,16 @@
 // Hyundai sheets holding #SPILL!, an error value BIFF has no code for
 // (newer_errors/make_cases.py): the conversion and the Rate Difference Finder
 // go on past it where they never use the cell, and fail naming it where they
-// must write or compare it. Run through ratedesk-cli, as the desk runs them.
+// must write or compare it. Run through ratedesk-cli, as the desk runs them,
+// and, for the via text, on the conversion's core.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "carriers/hyundai.h"
+#include "sheets/errors.h"
 #include "tests/hyundai/job_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -71,6 +74,26 @@ TEST(NewerErrors, TheRateDifferenceFinderCannotCompareASpill) {
   const test::CliRun run = test::runCli({"diff", plain, spill});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "{\"differences\":{},\"old_file_name\":\"Plain.xlsx\"}\n");
+}
+
+TEST(NewerErrors, ASpillAsTheViaTextFailsAsItselfNotAsANumber) {
+  SheetBuilder b;
+  b.setText(1, 1, "S/C NO.");
+  b.setText(1, 2, "HDMU-1");
+  b.setText(3, 2, "POL");
+  b.setText(5, 2, "CNSHA");
+  b.setNumber(5, 3, 1000);
+  b.setUncodedError(5, 10, "#BUSY!");
+  b.setNumber(5, 15, 45292);
+  b.setNumber(5, 16, 45657);
+  b.setText(20, 1, "REMARKS");
+  try {
+    convertHyundai(std::move(b).finish(), OriginCodes::Mapped);
+    ADD_FAILURE() << "the conversion went on";
+  } catch (const SheetError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cell K6 holds the error value #BUSY!, which has no error code to write, type or compare");
+  }
 }
 
 }  // namespace
