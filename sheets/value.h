@@ -47,8 +47,8 @@ class Value {
   static Value number(double number);
   static Value boolean(bool value);
   static Value error(int code);
-  // An error without a code (isUncodedErrorText), with the cell it was read
-  // from (counted from 0) to name when a job cannot use it.
+  // An error without a code (isUncodedErrorText; the text never empty), with
+  // the cell it was read from (counted from 0) to name when a job cannot use it.
   static Value uncodedError(std::string text);
   static Value uncodedError(std::string text, std::size_t row, std::size_t col);
 
