@@ -29,7 +29,7 @@
 #include <zlib.h>
 
 #include "bench/support/timing.h"
-#include "carriers/hyundai_sheet_reader.h"
+#include "carriers/hyundai.h"
 #include "sheets/chunked_deflate.h"
 #include "sheets/output_book.h"
 #include "sheets/workbook.h"
@@ -109,7 +109,7 @@ std::vector<double> bestInTurns(const std::vector<std::function<void()>>& works,
 }
 
 int run(std::size_t routes) {
-  const HyundaiConversion conversion = readHyundaiSheet(openFirstSheet(sheetPath(routes)), OriginCodes::Mapped);
+  const HyundaiConversion conversion = convertHyundai(openFirstSheet(sheetPath(routes)), OriginCodes::Mapped);
   const OutputBook& filled = conversion.filled;
   const OutputBook& cubic = conversion.cubicValues;
   const fs::path out = kData / "out";

@@ -1,0 +1,29 @@
+#include "cli/run_and_print.h"
+
+#include <iostream>
+
+#include "cli/cli_desk.h"
+#include "cli/commands.h"
+#include "sheets/errors.h"
+
+namespace ratedesk::cli {
+
+int runAndPrint(const std::vector<std::string>& paths, const JobResult& job) {
+  return runAndPrint(paths, JobText([&job](std::ostream& out) {
+    out << job().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }));
+}
+
+int runAndPrint(const std::vector<std::string>& paths, const JobText& job) {
+  CliDesk desk(paths);
+  ScopedDesk installed(desk);
+  try {
+    job(std::cout);
+    std::cout << '\n';
+    return kExitOk;
+  } catch (const Failure& e) {
+    return jobFailed(e.what());
+  }
+}
+
+}  // namespace ratedesk::cli
