@@ -1,5 +1,7 @@
 #include "tests/standin/standin_server.h"
 
+#include "tests/standin/ordered_parse.h"
+
 #include <httplib.h>
 
 #include <atomic>
@@ -7,10 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/standin/ordered_parse.h"
 
 namespace ratedesk::standin {
 
@@ -153,7 +158,7 @@ struct Server::Impl {
   explicit Impl(Options o) : options(std::move(o)) {
     if (!options.dataFile.empty() && std::filesystem::exists(options.dataFile)) {
       std::ifstream in(options.dataFile);
-      data = ordered_json::parse(in, nullptr, false);
+      data = parseInOrder(std::string(std::istreambuf_iterator<char>(in), {}));
       if (data.is_discarded() || !data.is_object()) {
         throw std::runtime_error("the data file " + options.dataFile + " holds no JSON object");
       }
@@ -253,7 +258,7 @@ struct Server::Impl {
       pushes.push_back({req.path, req.body, false});
     }
     if (answerFault(faultFor(options.jobLogFault, jobLogFaults), res)) return;
-    const auto record = ordered_json::parse(req.body, nullptr, false);
+    const auto record = parseInOrder(req.body);
     if (record.is_discarded()) {
       return sendJson(res, 400, {{"error", "Invalid data; couldn't parse JSON object, array, or value."}});
     }

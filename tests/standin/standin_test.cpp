@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/standin/ordered_parse.h"
 #include "tests/standin/standin_server.h"
 #include "tests/support/test_support.h"
 
@@ -40,6 +41,28 @@ TEST(StandIn, KeysTheDatabaseRefuses) {
       {"{\"a\\u0001\": 1}", false}, {R"({"ok": [{"b]": 1}]})", false}, {R"({"Rates%24": 1})", true},
   };
   for (const auto& [text, valid] : cases) EXPECT_EQ(validKeys(ordered_json::parse(text)), valid) << text;
+}
+
+TEST(StandIn, ParsesInOrderAsNlohmannDoes) {
+  std::string wide = "{";
+  for (int i = 0; i < 40; ++i) wide += "\"k" + std::to_string(i % 30) + "\": " + std::to_string(i) + ",";
+  wide += "\"last\": {\"k1\": [1, 2.5, -3, 1e300, \"x\", null, true, {}, []]}}";
+  const std::string cases[] = {
+      R"({"b": 1, "a": {"d": [1, {"c": "x"}], "c": null}, "e": false})",
+      R"({"a": 1, "b": 2, "a": 3})",  // a key given twice in a small object
+      wide,                           // ... and in one large enough for an index
+      R"([1, 2.0, "3", {"x": [], "y": {}}])",
+      R"("text")", "42", "-0.0", "18446744073709551615", R"({"\u00e9t\u00e9": "caf\u00e9"})",
+  };
+  for (const std::string& text : cases) {
+    const ordered_json ours = parseInOrder(text);
+    const ordered_json theirs = ordered_json::parse(text);
+    EXPECT_EQ(ours, theirs) << text;
+    EXPECT_EQ(ours.dump(), theirs.dump()) << text;
+  }
+  for (const std::string text : {"{", R"({"a": })", "[1,]", "nonsense", "", R"({"a": 1} x)", "1e400"}) {
+    EXPECT_TRUE(parseInOrder(text).is_discarded()) << text;
+  }
 }
 
 TEST(StandIn, PushIdsSortInPushOrder) {
