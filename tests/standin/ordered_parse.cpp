@@ -22,14 +22,15 @@ class OrderedBuilder : public nlohmann::json_sax<ordered_json> {
   bool number_integer(number_integer_t value) override { return put(value); }
   bool number_unsigned(number_unsigned_t value) override { return put(value); }
   bool number_float(number_float_t value, const string_t&) override { return put(value); }
-  bool string(string_t& value) override { return put(std::move(value)); }
+  // Texts are copied: the parser reuses its buffer, which keeps its capacity.
+  bool string(string_t& value) override { return put(value); }
   bool binary(binary_t& value) override { return put(ordered_json::binary(std::move(value))); }
   bool start_object(std::size_t) override { return open(ordered_json::object()); }
   bool start_array(std::size_t) override { return open(ordered_json::array()); }
   bool end_object() override { return close(); }
   bool end_array() override { return close(); }
   bool key(string_t& value) override {
-    m_open.back().key = std::move(value);
+    m_open.back().key = value;
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
@@ -70,7 +71,7 @@ class OrderedBuilder : public nlohmann::json_sax<ordered_json> {
       return &member;
     }
     if (parent.index) parent.index->emplace(parent.key, members.size());
-    members.emplace_back(std::move(parent.key), std::move(value));
+    members.emplace_back(parent.key, std::move(value));
     if (!parent.index && members.size() >= kIndexedFrom) {
       parent.index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
       std::size_t i = 0;
