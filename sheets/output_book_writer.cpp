@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -164,20 +165,38 @@ struct RowPiece : Piece<32> {
 };
 
 // The XML of a cell after its column's piece, for each kind of cell.
-struct RowPieces {
-  RowPiece text;       // 12" t="s"><v>
-  RowPiece number;     // 12"><v>
-  RowPiece redText;    // 12" s="1" t="s"><v>
-  RowPiece redNumber;  // 12" s="1"><v>
-  RowPiece redEmpty;   // 12" s="1"/>
-
-  explicit RowPieces(const RowNumber& row) {
-    text.set(row, "\" t=\"s\"><v>");
-    number.set(row, "\"><v>");
-    redText.set(row, "\" s=\"1\" t=\"s\"><v>");
-    redNumber.set(row, "\" s=\"1\"><v>");
-    redEmpty.set(row, "\" s=\"1\"/>");
+class RowPieces {
+ public:
+  explicit RowPieces(const RowNumber& row) : m_row(row) {
+    m_text.set(row, "\" t=\"s\"><v>");
+    m_number.set(row, "\"><v>");
   }
+
+  const RowPiece& text(bool red) { return red ? redPieces().text : m_text; }      // 12" t="s"><v>
+  const RowPiece& number(bool red) { return red ? redPieces().number : m_number; }  // 12"><v>
+  const RowPiece& redEmpty() { return redPieces().empty; }                          // 12" s="1"/>
+
+ private:
+  // Red cells are few: their pieces are joined for the rows that have one.
+  struct Red {
+    RowPiece text;    // 12" s="1" t="s"><v>
+    RowPiece number;  // 12" s="1"><v>
+    RowPiece empty;
+  };
+  const Red& redPieces() {
+    if (!m_red) {
+      m_red.emplace();
+      m_red->text.set(m_row, "\" s=\"1\" t=\"s\"><v>");
+      m_red->number.set(m_row, "\" s=\"1\"><v>");
+      m_red->empty.set(m_row, "\" s=\"1\"/>");
+    }
+    return *m_red;
+  }
+
+  const RowNumber& m_row;
+  RowPiece m_text;
+  RowPiece m_number;
+  std::optional<Red> m_red;
 };
 
 // Most bytes one cell's XML takes, with what its last piece copies past it.
@@ -311,12 +330,18 @@ void OutputBookWriter::writeParts(const OutputBook& book, DeflateWriter& sheet, 
   columns.reserve(book.m_width);
   for (std::size_t c = 0; c < book.m_width; ++c) columns.emplace_back(c);
 
-  for (std::size_t r = 0; r < book.m_rows.size(); ++r) {
-    const auto& cells = book.m_rows[r];
+  // Rows are allocations of their own, built among those of other books and
+  // texts: their cells are fetched a few rows ahead, or each row would wait
+  // on memory.
+  constexpr std::size_t kRowsAhead = 16;
+  const auto& rows = book.m_rows;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (r + kRowsAhead < rows.size()) __builtin_prefetch(rows[r + kRowsAhead].data());
+    const auto& cells = rows[r];
     if (cells.empty()) continue;
     const RowNumber number(r + 1);
     const std::string_view row(number.digits.data(), number.size);
-    const RowPieces pieces(number);
+    RowPieces pieces(number);
     char* const start = sheet.reserve(64 + cells.size() * kMostCellBytes);
     char* at = put(start, "<row r=\"");
     at = put(at, row);
@@ -327,15 +352,15 @@ void OutputBookWriter::writeParts(const OutputBook& book, DeflateWriter& sheet, 
       switch (cell.kind) {
         case CellKind::Empty:
           if (!cell.red) continue;  // the empty text writes no cell
-          at = pieces.redEmpty.putAt(columns[c].putAt(at));
+          at = pieces.redEmpty().putAt(columns[c].putAt(at));
           break;
         case CellKind::Text:
           if (cell.text == OutputBook::kEmptyText) {
             if (!cell.red) continue;
-            at = pieces.redEmpty.putAt(columns[c].putAt(at));
+            at = pieces.redEmpty().putAt(columns[c].putAt(at));
             break;
           }
-          at = (cell.red ? pieces.redText : pieces.text).putAt(columns[c].putAt(at));
+          at = pieces.text(cell.red).putAt(columns[c].putAt(at));
           at = putIndex(at, strings.indexOf(cell.text));
           at = put(at, "</v></c>");
           break;
@@ -348,7 +373,7 @@ void OutputBookWriter::writeParts(const OutputBook& book, DeflateWriter& sheet, 
             at = put(at, cell.red ? "\" s=\"1\" t=\"e\"><v>#NUM!</v></c>" : "\" t=\"e\"><v>#NUM!</v></c>");
             break;
           }
-          at = (cell.red ? pieces.redNumber : pieces.number).putAt(columns[c].putAt(at));
+          at = pieces.number(cell.red).putAt(columns[c].putAt(at));
           at = putNumber(at, cell.number);
           at = put(at, "</v></c>");
           break;
