@@ -201,11 +201,12 @@ class PackageBuild {
     OutputBookWriter::writeParts(book, m_sheet, m_strings);
   }
 
-  std::string finish() {
+  // The package as pieces to write one after the other.
+  std::vector<std::string> finish() {
     std::vector<ZipPart> parts = OutputBookWriter::fixedParts();
     parts.emplace_back("xl/sharedStrings.xml", m_strings.take());
     parts.emplace_back("xl/worksheets/sheet1.xml", m_sheet.take());
-    return zipPackage(parts);
+    return zipPieces(std::move(parts));
   }
 
  private:
@@ -235,20 +236,31 @@ void rethrowAsSaveError(std::exception_ptr failure) {
 
 }  // namespace
 
-std::string OutputBook::package() const {
-  return savingStep([this] {
+namespace {
+
+// The package of one book, built on this thread alone.
+std::vector<std::string> packagePieces(const OutputBook& book) {
+  return savingStep([&book] {
     OutputBookWriter::fixedParts();
     DeflateWork work(1);
-    PackageBuild build(*this, work);
+    PackageBuild build(book, work);
     work.producerDone();
     work.runUntilDone();
     return build.finish();
   });
 }
 
+}  // namespace
+
+std::string OutputBook::package() const {
+  std::string bytes;
+  for (const std::string& piece : packagePieces(*this)) bytes += piece;
+  return bytes;
+}
+
 void OutputBook::save(const std::string& path) const {
   if (path.empty()) throw SaveError("cannot save a workbook without a name");
-  replaceFile(path, package());
+  StagedFile(path, packagePieces(*this)).putInPlace();
 }
 
 void saveOutputBooks(const OutputBook& first, const std::string& firstPath, const OutputBook& second,

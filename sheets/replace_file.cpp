@@ -1,5 +1,6 @@
 #include "sheets/replace_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "sheets/errors.h"
@@ -49,17 +51,33 @@ mode_t processUmask() {
   return old;
 }
 
-// Writes every byte and flushes them to the disk; the errno of the first
-// failure, else 0.
-int writeAll(int fd, std::string_view bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+// Writes every piece, gathered a good many at a time, and flushes them to
+// the disk; the errno of the first failure, else 0.
+int writeAll(int fd, const std::vector<std::string>& pieces) {
+  constexpr std::size_t kAtOnce = 512;  // below every system's IOV_MAX
+  std::vector<iovec> rest;
+  for (std::size_t first = 0; first < pieces.size(); first += kAtOnce) {
+    rest.clear();
+    for (std::size_t i = first; i < std::min(pieces.size(), first + kAtOnce); ++i) {
+      if (!pieces[i].empty()) rest.push_back({const_cast<char*>(pieces[i].data()), pieces[i].size()});
     }
-    written += static_cast<std::size_t>(n);
+    std::size_t at = 0;
+    while (at < rest.size()) {
+      const ssize_t n = ::writev(fd, rest.data() + at, static_cast<int>(rest.size() - at));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      // Past the pieces written whole, into the one written in part.
+      for (auto left = static_cast<std::size_t>(n); left > 0;) {
+        const std::size_t taken = std::min(left, rest[at].iov_len);
+        rest[at].iov_base = static_cast<char*>(rest[at].iov_base) + taken;
+        rest[at].iov_len -= taken;
+        left -= taken;
+        if (rest[at].iov_len == 0) ++at;
+      }
+      while (at < rest.size() && rest[at].iov_len == 0) ++at;
+    }
   }
   return ::fsync(fd) == 0 ? 0 : errno;
 }
@@ -115,13 +133,13 @@ std::string linkUnnamed(int fd, const std::string& folder, const std::string& pa
 
 // A named temporary holding bytes, flushed; its name. Throws SaveError and
 // then leaves nothing.
-std::string writeNamed(const std::string& path, const std::string& folder, std::string_view bytes) {
+std::string writeNamed(const std::string& path, const std::string& folder, const std::vector<std::string>& pieces) {
   std::string temporary = folder + "/" + std::string(kTemporaryPrefix) + std::string(kSuffixLength, 'X');
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) saveFailure(path, "cannot write in its folder", errno);
   // mkstemp makes the file private; give it the mode a new file would get.
   ::fchmod(fd, 0666 & ~processUmask());
-  int err = writeAll(fd, bytes);
+  int err = writeAll(fd, pieces);
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) {
     ::unlink(temporary.c_str());
@@ -146,7 +164,7 @@ std::string contentsOf(int fd, const std::string& path) {
 
 }  // namespace
 
-StagedFile::StagedFile(const std::string& path, std::string_view bytes, Temporary temporary)
+StagedFile::StagedFile(const std::string& path, const std::vector<std::string>& pieces, Temporary temporary)
     : m_path(path), m_folder(folderOf(path)) {
   if (path.empty()) throw SaveError("cannot save a workbook without a name");
   removeStaleTemporaries(m_folder);
@@ -156,7 +174,7 @@ StagedFile::StagedFile(const std::string& path, std::string_view bytes, Temporar
       saveFailure(path, "cannot write in its folder", errno);
     }
     if (m_unnamed >= 0) {
-      if (const int err = writeAll(m_unnamed, bytes)) {
+      if (const int err = writeAll(m_unnamed, pieces)) {
         ::close(m_unnamed);
         m_unnamed = -1;
         saveFailure(path, "cannot write", err);
@@ -164,7 +182,7 @@ StagedFile::StagedFile(const std::string& path, std::string_view bytes, Temporar
       return;
     }
   }
-  m_temporary = writeNamed(path, m_folder, bytes);
+  m_temporary = writeNamed(path, m_folder, pieces);
 }
 
 StagedFile::~StagedFile() {
@@ -176,7 +194,7 @@ void StagedFile::putInPlace() {
   if (m_unnamed >= 0) {
     // The name lives only from here to the rename: two system calls.
     m_temporary = linkUnnamed(m_unnamed, m_folder, m_path);
-    if (m_temporary.empty()) m_temporary = writeNamed(m_path, m_folder, contentsOf(m_unnamed, m_path));
+    if (m_temporary.empty()) m_temporary = writeNamed(m_path, m_folder, {contentsOf(m_unnamed, m_path)});
   }
   if (m_temporary.empty()) throw SaveError("cannot save \"" + m_path + "\": it was already saved");
   if (::rename(m_temporary.c_str(), m_path.c_str()) != 0) saveFailure(m_path, "cannot replace", errno);
@@ -188,7 +206,7 @@ void StagedFile::putInPlace() {
 }
 
 void replaceFile(const std::string& path, std::string_view bytes, Temporary temporary) {
-  StagedFile(path, bytes, temporary).putInPlace();
+  StagedFile(path, {std::string(bytes)}, temporary).putInPlace();
 }
 
 }  // namespace ratedesk

@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ratedesk {
 
@@ -24,9 +25,11 @@ enum class Temporary {
 // save can write its files first and put them in place in its own order.
 class StagedFile {
  public:
-  // Writes bytes into a temporary in path's folder. Throws SaveError naming
-  // the path and the reason; nothing then stays behind.
-  StagedFile(const std::string& path, std::string_view bytes, Temporary temporary = Temporary::UnnamedWherePossible);
+  // Writes bytes, given as pieces one after the other, into a temporary in
+  // path's folder. Throws SaveError naming the path and the reason; nothing
+  // then stays behind.
+  StagedFile(const std::string& path, const std::vector<std::string>& pieces,
+             Temporary temporary = Temporary::UnnamedWherePossible);
   // A file never put in place leaves nothing behind.
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;

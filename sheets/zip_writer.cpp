@@ -54,43 +54,54 @@ void putCommon(std::string& out, const ZipPart& part) {
 
 }  // namespace
 
-std::string zipPackage(const std::vector<ZipPart>& parts) {
-  std::uint64_t total = 22;
-  for (const ZipPart& part : parts) total += 30 + 46 + 2 * part.first.size() + part.second.compressedSize;
-  fits32(total);
-
-  std::string out;
-  out.reserve(total);
+std::vector<std::string> zipPieces(std::vector<ZipPart> parts) {
+  std::vector<std::string> out;
+  std::string headers;  // the bytes between two parts' data
+  std::uint64_t offset = 0;
   std::vector<std::uint32_t> offsets;
   offsets.reserve(parts.size());
-  for (const ZipPart& part : parts) {
-    offsets.push_back(fits32(out.size()));
-    put32(out, kLocalHeader);
-    putCommon(out, part);
-    out += part.first;
-    for (const std::string& piece : part.second.pieces) out += piece;
+  for (ZipPart& part : parts) {
+    offsets.push_back(fits32(offset));
+    put32(headers, kLocalHeader);
+    putCommon(headers, part);
+    headers += part.first;
+    offset += headers.size();
+    out.push_back(std::move(headers));
+    headers.clear();
+    for (std::string& piece : part.second.pieces) {
+      offset += piece.size();
+      out.push_back(std::move(piece));
+    }
   }
-  const std::uint32_t directory = fits32(out.size());
+  const std::uint32_t directory = fits32(offset);
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    put32(out, kCentralHeader);
-    put16(out, kVersion);  // made by: MS-DOS attributes, version 2.0
-    putCommon(out, parts[i]);
-    put16(out, 0);  // no comment
-    put16(out, 0);  // disk 0
-    put16(out, 0);  // internal attributes
-    put32(out, 0);  // external attributes
-    put32(out, offsets[i]);
-    out += parts[i].first;
+    put32(headers, kCentralHeader);
+    put16(headers, kVersion);  // made by: MS-DOS attributes, version 2.0
+    putCommon(headers, parts[i]);
+    put16(headers, 0);  // no comment
+    put16(headers, 0);  // disk 0
+    put16(headers, 0);  // internal attributes
+    put32(headers, 0);  // external attributes
+    put32(headers, offsets[i]);
+    headers += parts[i].first;
   }
-  const std::uint32_t directorySize = fits32(out.size() - directory);
-  put32(out, kEndOfDirectory);
-  put16(out, 0);  // this disk
-  put16(out, 0);  // the directory's disk
-  put16(out, fits16(parts.size()));
-  put16(out, fits16(parts.size()));
-  put32(out, directorySize);
-  put32(out, directory);
-  put16(out, 0);  // no comment
+  const std::uint32_t directorySize = fits32(headers.size());
+  fits32(offset + headers.size() + 22);
+  put32(headers, kEndOfDirectory);
+  put16(headers, 0);  // this disk
+  put16(headers, 0);  // the directory's disk
+  put16(headers, fits16(parts.size()));
+  put16(headers, fits16(parts.size()));
+  put32(headers, directorySize);
+  put32(headers, directory);
+  put16(headers, 0);  // no comment
+  out.push_back(std::move(headers));
+  return out;
+}
+
+std::string zipPackage(const std::vector<ZipPart>& parts) {
+  std::string out;
+  for (const std::string& piece : zipPieces(parts)) out += piece;
   return out;
 }
 

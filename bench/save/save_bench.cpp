@@ -128,7 +128,7 @@ int run(std::size_t routes) {
   std::size_t xmlBytes = 0;
   for (const std::string& part : parts) xmlBytes += part.size();
 
-  const int runs = routes > 20000 ? 5 : 9;
+  const int runs = routes > 20000 ? 9 : 25;
   std::size_t floorSize = 0;
   std::size_t zlibSize = 0;
   const std::vector<double> t = bestInTurns(
