@@ -35,9 +35,6 @@ char* put(char* at, const char (&literal)[N]) {
 }
 
 
-// The shortest form that reads back as the same double (at most 24 bytes).
-char* putNumber(char* at, double number) { return std::to_chars(at, at + 32, number).ptr; }
-
 // Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
 std::size_t utf8Length(std::string_view s, std::size_t i) {
   const auto b = static_cast<unsigned char>(s[i]);
@@ -224,6 +221,18 @@ char* putIndex(char* at, std::uint32_t n) {
     last[-1] = static_cast<char>('0' + n);
   }
   return end;
+}
+
+// The shortest form that reads back as the same double (at most 24 bytes),
+// as std::to_chars gives it. Whole numbers of up to five digits, most rates,
+// take the short way: to_chars writes them as their digits, since the
+// exponent form is never shorter below 100000.
+char* putNumber(char* at, double number) {
+  if (number >= 0 && number < 100000 && !std::signbit(number)) {
+    const auto whole = static_cast<std::uint32_t>(number);
+    if (static_cast<double>(whole) == number) return putIndex(at, whole);
+  }
+  return std::to_chars(at, at + 32, number).ptr;
 }
 
 // The shared-string table: the book's text numbers in the order the sheet

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -92,6 +93,32 @@ TEST(OutputBook, RefusesAnErrorWithoutACode) {
   EXPECT_EQ(book.find(1, 1)->value, Value::text("kept"));
   book.set(1, 2, Value::error(43));  // #GETTING_DATA has its code
   EXPECT_EQ(book.find(1, 2)->value.number(), 43);
+}
+
+TEST(OutputBook, NumbersAreWrittenAsTheirShortestRoundTripForm) {
+  // Whole numbers below 100000 take a short way; the rest go through
+  // std::to_chars. Either way the text is the one std::to_chars gives.
+  const double numbers[] = {0,      7,       42,    99999,   100000,       123000000, 0.5,   -0.0,
+                            -5,     1e16,    1e-05, 99999.5, 12345,        0.1 + 0.2, 1e300, -99999,
+                            4e-320, 65536.0, 1e5 - 1e-10};
+  OutputBook book;
+  std::string expected;
+  std::size_t row = 1;
+  for (const double n : numbers) {
+    book.set(row++, 1, Value::number(n));
+    char text[32];
+    *std::to_chars(text, text + sizeof text, n).ptr = '\0';
+    expected += std::string(text) + "\n";
+  }
+  test::ScratchDir dir;
+  book.save(dir.file("numbers.xlsx"));
+  const std::string values = test::runPython(R"(
+import re, sys, zipfile
+sheet = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+for v in re.findall(r"<v>([^<]*)</v>", sheet):
+    print(v)
+)", test::shellQuote(dir.file("numbers.xlsx")));
+  EXPECT_EQ(values, expected);
 }
 
 TEST(OutputBook, TemplateHeader) {
