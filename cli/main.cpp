@@ -32,6 +32,11 @@ commands:
       Rate Difference Finder: the rates that changed from OLD to NEW (both
       Hyundai sheets); writes OLD-stem_Filled_updated.EXT and
       _CubicValues_updated.EXT. Prints {"differences", "old_file_name"}.
+  ports oocl|hsud FILE [--port-codes PATH]
+      The port names of an OOCL or HSUD sheet that the port table lacks, read
+      as convert reads them; writes nothing. Prints {"file_name",
+      "pol_mismatches", "pod_mismatches", "unmatched": [{"name", "cells",
+      "red_lines", "suggestions": [{"name", "code", "row"}, ...]}, ...]}.
   feed FILE [--screen WxH] [--dry-run]
       Rate feeding: column A of FILE typed into the rate entry screen of the
       X display (the screen size is the display's unless --screen gives it).
@@ -77,6 +82,7 @@ int run(int argc, char** argv) {
   if (command == "diff") return diffCommand(args);
   if (command == "feed") return feedCommand(args);
   if (command == "dump") return dumpCommand(args);
+  if (command == "ports") return portsCommand(args);
   return usageError("unknown command \"" + std::string(command) + "\"");
 }
 
