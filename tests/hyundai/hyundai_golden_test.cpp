@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "carriers/hyundai_sheet_reader.h"
+#include "carriers/hyundai.h"
 #include "sheets/errors.h"
 #include "sheets/workbook.h"
 #include "tests/hyundai/job_test_support.h"
@@ -20,7 +20,7 @@ namespace {
 std::string conversionText(const std::string& input) {
   const Sheet sheet = openFirstSheet(input);  // a reader failure is no expected outcome
   try {
-    const HyundaiConversion c = readHyundaiSheet(sheet, OriginCodes::Mapped);
+    const HyundaiConversion c = convertHyundai(sheet, OriginCodes::Mapped);
     return "lines " + std::to_string(c.lineCount()) + "\n[Filled]\n" + test::describe(c.filled) + "[CubicValues]\n" +
            test::describe(c.cubicValues);
   } catch (const Failure& e) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
+#include <gtest/gtest.h>
 
 #include "sheets/output_book.h"
 #include "sheets/workbook.h"
@@ -41,6 +43,40 @@ std::vector<std::string> filesIn(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string goldenSection(const std::string& expected, const std::string& name) {
+  std::istringstream lines(expected);
+  std::string out;
+  bool found = false;
+  bool inside = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("[")) {
+      inside = line == "[" + name + "]";
+      found = found || inside;
+    } else if (inside) {
+      out += line + "\n";
+    }
+  }
+  if (!found) ADD_FAILURE() << "no section [" << name << "] in the golden expectation";
+  return out;
+}
+
+std::string asSaved(const std::string& goldenCells) {
+  std::istringstream lines(goldenCells);
+  std::string out;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with(" red")) line.resize(line.size() - 4);
+    const std::size_t space = line.find(' ');
+    const std::string ref = line.substr(0, space);
+    const std::string cell = line.substr(space + 1);
+    if (cell == "empty") continue;
+    for (const std::string kind : {"boolean ", "error "}) {
+      if (cell.starts_with(kind)) line = ref + " " + describe(Value::number(std::stod(cell.substr(kind.size()))));
+    }
+    out += line + "\n";
+  }
+  return out;
 }
 
 }  // namespace ratedesk::test

@@ -25,5 +25,13 @@ std::string describeWritten(const OutputBook& book);
 // The names of the files in a folder, sorted.
 std::vector<std::string> filesIn(const std::string& folder);
 
+// The lines under "[name]" in a golden expectation, up to the next "[" line.
+// Fails the current test (and gives "") when there is no such section.
+std::string goldenSection(const std::string& expected, const std::string& name);
+
+// Golden cells (the text form of describe(OutputBook)) as describeSaved reads
+// them back once saved: no fills, no styled blanks, booleans and error codes
+// as the numbers they are written as.
+std::string asSaved(const std::string& goldenCells);
 
 }  // namespace ratedesk::test
