@@ -1,12 +1,9 @@
-#include <iostream>
-
 #include <nlohmann/json.hpp>
 
-#include "cli/cli_desk.h"
 #include "cli/commands.h"
+#include "cli/run_and_print.h"
 #include "compare/difference_json.h"
 #include "compare/rate_difference.h"
-#include "sheets/errors.h"
 
 namespace ratedesk::cli {
 
@@ -16,18 +13,13 @@ int diffCommand(const Args& args) {
   for (const std::string& arg : args) {
     if (arg.starts_with("--")) return usageError("diff: unknown option " + arg);
   }
-  CliDesk desk({args[0], args[1]});
-  ScopedDesk installed(desk);
-  try {
+  return runAndPrint(args, [] {
     const DiffSummary summary = comp();
     nlohmann::ordered_json result;
     result["differences"] = differencesJson(summary.differences);
     result["old_file_name"] = summary.oldFileName;
-    std::cout << result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    return kExitOk;
-  } catch (const Failure& e) {
-    return jobFailed(e.what());
-  }
+    return result;
+  });
 }
 
 }  // namespace ratedesk::cli

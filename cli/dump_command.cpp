@@ -1,9 +1,7 @@
-#include <iostream>
-
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
-#include "sheets/errors.h"
+#include "cli/run_and_print.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk::cli {
@@ -25,7 +23,7 @@ const char* kindName(CellKind kind) {
 
 int dumpCommand(const Args& args) {
   if (args.size() != 1) return usageError("dump takes one FILE");
-  try {
+  return runAndPrint({}, [&] {
     const Sheet sheet = openFirstSheet(args[0]);
     nlohmann::ordered_json out;
     out["date1904"] = sheet.dateSystem() == DateSystem::D1904;
@@ -42,11 +40,8 @@ int dumpCommand(const Args& args) {
       cells.push_back({row, col, kindName(cell.kind), std::move(value)});
     });
     out["cells"] = std::move(cells);
-    std::cout << out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    return kExitOk;
-  } catch (const Failure& e) {
-    return jobFailed(e.what());
-  }
+    return out;
+  });
 }
 
 }  // namespace ratedesk::cli

@@ -34,14 +34,15 @@ ComparedLines comparedLinesOf(const HyundaiConversion& conversion) {
   return comparedLinesOf(conversion.filled, conversion.cubicValues, 3 * conversion.routes);
 }
 
-}  // namespace
-
+// The core's comparison, on the two conversions.
 RateDifferences compareIssues(HyundaiConversion oldIssue, const HyundaiConversion& newIssue,
-                              LineComparison compare) {
+                              LineComparison compare = compareRateLines) {
   RateChanges changes = compare(comparedLinesOf(oldIssue), comparedLinesOf(newIssue));
   applyRateChanges(changes, oldIssue.filled, oldIssue.cubicValues);
   return {std::move(changes.differences), std::move(oldIssue.filled), std::move(oldIssue.cubicValues)};
 }
+
+}  // namespace
 
 RateDifferences findRateDifferences(const Sheet& oldSheet, const Sheet& newSheet, LineComparison compare) {
   HyundaiConversion oldIssue = convertHyundai(oldSheet, OriginCodes::AsRead);

@@ -33,19 +33,14 @@ using LineComparison = RateChanges (*)(const ComparedLines& oldLines, const Comp
 RateDifferences findRateDifferences(const Sheet& oldSheet, const Sheet& newSheet,
                                     LineComparison compare = compareRateLines);
 
-// The same on the two conversions (convertHyundai with OriginCodes::AsRead);
-// the job converts the old issue before it asks for the new one.
-RateDifferences compareIssues(HyundaiConversion oldIssue, const HyundaiConversion& newIssue,
-                              LineComparison compare = compareRateLines);
-
 struct DiffSummary {
   std::vector<Difference> differences;  // numbered from 1 in this order
   std::string oldFileName;              // with its extension, without folder
 };
 
-// The job: two file dialogs, each sheet read and converted, the comparison,
-// the two "_updated" saves, the completion message. Throws Failure on every
-// failure.
+// The job: two file dialogs, each sheet read and converted (the old one
+// before the second dialog), the comparison, the two "_updated" saves, the
+// completion message. Throws Failure on every failure.
 DiffSummary comp();
 
 }  // namespace ratedesk

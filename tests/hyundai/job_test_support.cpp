@@ -1,13 +1,12 @@
 #include "tests/hyundai/job_test_support.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
-#include "sheets/output_book.h"
+#include "sheets/value.h"
 #include "sheets/workbook.h"
 #include "tests/support/test_support.h"
 
@@ -25,17 +24,6 @@ std::vector<std::string> goldenCases(const std::string& goldenFolder) {
 std::string describeSaved(const std::string& path) {
   const std::string text = describe(openFirstSheet(path));
   return text.substr(text.find('\n') + 1);
-}
-
-std::string describeWritten(const OutputBook& book) {
-  OutputBook written;
-  for (std::size_t r = 1; r <= book.rows(); ++r) {
-    for (std::size_t c = 1; const OutputCell* cell = book.find(r, c); ++c) {
-      const Value& v = cell->value;
-      written.set(r, c, v.kind() == CellKind::Boolean || v.kind() == CellKind::Error ? Value::number(v.number()) : v);
-    }
-  }
-  return describe(written);
 }
 
 std::vector<std::string> filesIn(const std::string& folder) {

@@ -1,13 +1,9 @@
 // Helpers for the Hyundai and Rate Difference Finder tests: golden folders,
-// saved workbooks read back, and runs of ratedesk-cli.
+// saved workbooks read back against golden expectations, folder listings.
 #pragma once
 
 #include <string>
 #include <vector>
-
-namespace ratedesk {
-class OutputBook;
-}
 
 namespace ratedesk::test {
 
@@ -17,10 +13,6 @@ std::vector<std::string> goldenCases(const std::string& goldenFolder);
 // The cells of a saved workbook as our reader reads them back, in the golden
 // text form (describe(Sheet) without its first line).
 std::string describeSaved(const std::string& path);
-
-// The cells that saving the book writes, as a reader sees them: booleans and
-// error codes as the whole numbers they are written as, no fills.
-std::string describeWritten(const OutputBook& book);
 
 // The names of the files in a folder, sorted.
 std::vector<std::string> filesIn(const std::string& folder);
