@@ -1,13 +1,13 @@
-#include <iostream>
-#include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "carriers/hyundai.h"
 #include "cli/commands.h"
+#include "cli/run_and_print.h"
 #include "compare/change_report.h"
 #include "compare/change_report_text.h"
 #include "sheets/desk/names.h"
-#include "sheets/errors.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk::cli {
@@ -38,19 +38,17 @@ int changesCommand(const Args& args) {
     }
   }
   if (paths.size() != 2) return usageError("changes takes OLD and NEW");
-  try {
+  // No dialog: the paths are read as they are.
+  return runAndWrite({}, [&](std::ostream& out) {
     const std::vector<RouteLine> oldIssue = readIssue(paths[0]);  // the old one first: its failure comes first
     const std::vector<RouteLine> newIssue = readIssue(paths[1]);
     const ChangeReport report = changeReport(oldIssue, newIssue);
     if (csv) {
-      writeChangeReportCsv(std::cout, report);
+      writeChangeReportCsv(out, report);
     } else {
-      writeChangeReportJson(std::cout, report, fileName(paths[0]), fileName(paths[1]));
+      writeChangeReportJson(out, report, fileName(paths[0]), fileName(paths[1]));
     }
-    return kExitOk;
-  } catch (const Failure& e) {
-    return jobFailed(e.what());
-  }
+  });
 }
 
 }  // namespace ratedesk::cli

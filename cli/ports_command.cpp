@@ -1,5 +1,4 @@
 #include <array>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,9 +10,9 @@
 #include "carriers/port_report.h"
 #include "carriers/port_table.h"
 #include "cli/commands.h"
+#include "cli/run_and_print.h"
 #include "compare/difference_json.h"
 #include "sheets/desk/names.h"
-#include "sheets/errors.h"
 
 namespace ratedesk::cli {
 
@@ -98,15 +97,12 @@ int portsCommand(const Args& args) {
   if (!file) return usageError(command + " needs a FILE");
   std::optional<ScopedPortTablePath> table;
   if (portCodes) table.emplace(*portCodes);
-  try {
+  // No dialog: the sheet is read from the path given.
+  return runAndPrint({}, [&] {
     PortMisses misses;
     const PortRun run = carrier->run(*file, misses);
-    std::cout << reportJson(*file, run, misses).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-              << '\n';
-    return kExitOk;
-  } catch (const Failure& e) {
-    return jobFailed(e.what());
-  }
+    return reportJson(*file, run, misses);
+  });
 }
 
 }  // namespace ratedesk::cli
