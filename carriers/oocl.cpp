@@ -98,6 +98,15 @@ std::optional<Value> searchOrigin(const Sheet& sheet, const std::vector<std::siz
   return std::nullopt;
 }
 
+// The first range in list order whose Excel rows hold the 0-based row index.
+const OriginRange* firstCovering(std::size_t row, const std::vector<OriginRange>& ranges) {
+  const std::size_t number = row + 1;
+  for (const OriginRange& range : ranges) {
+    if (range.firstRow <= number && number <= range.lastRow) return &range;
+  }
+  return nullptr;
+}
+
 // The origin of the range that covers a row; a range without one fails the job.
 const Value& originOf(const OriginRange& range) {
   if (!range.origin) {
@@ -184,11 +193,9 @@ std::vector<OriginRange> originRanges(const Sheet& sheet, const std::vector<Merg
 }
 
 std::optional<Value> checkRange(std::size_t row, const std::vector<OriginRange>& ranges) {
-  const std::size_t number = row + 1;
-  for (const OriginRange& range : ranges) {
-    if (range.firstRow <= number && number <= range.lastRow) return originOf(range);
-  }
-  return std::nullopt;
+  const OriginRange* range = firstCovering(row, ranges);
+  if (range == nullptr) return std::nullopt;
+  return originOf(*range);
 }
 
 OriginRangeCover::OriginRangeCover(const std::vector<OriginRange>& ranges, std::size_t firstRow, std::size_t endRow)
@@ -223,13 +230,7 @@ std::optional<Value> OriginRangeCover::at(std::size_t row) const {
 }
 
 const OriginRange* OriginRangeCover::rangeAt(std::size_t row) const {
-  if (row < m_firstRow || row - m_firstRow >= m_cover.size()) {
-    const std::size_t number = row + 1;
-    for (const OriginRange& range : m_ranges) {
-      if (range.firstRow <= number && number <= range.lastRow) return &range;
-    }
-    return nullptr;
-  }
+  if (row < m_firstRow || row - m_firstRow >= m_cover.size()) return firstCovering(row, m_ranges);
   const std::size_t k = m_cover[row - m_firstRow];
   return k == kNone ? nullptr : &m_ranges[k];
 }
