@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "sheets/utf8_text.h"
 #include "sheets/xls/xls_text.h"
 
 namespace ratedesk {
@@ -15,46 +16,6 @@ namespace ratedesk {
 namespace {
 
 // ---- folding ----------------------------------------------------------------
-
-// A byte that does not start a valid UTF-8 sequence stands for itself as a
-// lone surrogate, which no decoded text holds.
-constexpr char32_t kStrayByte = 0xDC00;
-
-// Decodes one character at text[i] and moves i past it.
-char32_t nextCodePoint(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = 0;
-  char32_t cp = 0;
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-  }
-  bool valid = length > 0 && i + length <= text.size();
-  for (std::size_t k = 1; valid && k < length; ++k) {
-    valid = (byte(i + k) & 0xC0) == 0x80;
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-  constexpr std::array<char32_t, 5> kLeast = {0, 0, 0x80, 0x800, 0x10000};
-  valid = valid && cp >= kLeast[length] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-  if (!valid) {
-    ++i;
-    return kStrayByte + lead;
-  }
-  i += length;
-  return cp;
-}
 
 char32_t fold(char32_t cp) {
   if (cp >= 0xFF01 && cp <= 0xFF5E) cp -= 0xFEE0;  // full-width forms

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "compare/difference_json.h"
+#include "sheets/utf8_text.h"
 
 namespace ratedesk {
 
@@ -35,7 +36,8 @@ std::string shortestNumber(double number) {
   return std::string(text, end);
 }
 
-std::string csvField(std::string text) {
+std::string csvField(std::string_view raw) {
+  std::string text = validUtf8(raw);
   if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' || text[0] == '\t' ||
                         text[0] == '\r')) {
     text.insert(0, 1, '\'');

@@ -20,7 +20,8 @@ void writeChangeReportJson(std::ostream& out, const ChangeReport& report, std::s
 
 // The lines as CSV (RFC 4180: CRLF line ends, a field holding a comma, a
 // double quote or a line break in double quotes, its quotes doubled; UTF-8
-// without a byte-order mark) under the header
+// without a byte-order mark, a byte that is no UTF-8 as U+FFFD) under the
+// header
 //   origin,via,container,class,old_rate,new_rate,difference,percent
 // Numbers in their shortest form ("1000", "1100.5"); what a line has not
 // stays empty. A text starting with "=", "+", "-", "@", a tab or a carriage

@@ -89,7 +89,7 @@ ChangeReport handMade() {
        Value::number(1000), Value::number(1100.5), 100.5, 10.05},
       {Value::text("=HYPERLINK(\"x\")"), Value::text("+VIA"), Value::text("40Gp"), ChangeClass::Changed,
        Value::text("-ON REQUEST"), Value::text("@NOW\nLATER"), std::nullopt, std::nullopt},
-      {Value::number(7), Value::text("D\xC3\x9C" "SSELDORF"), Value::text("40Hc"), ChangeClass::New, std::nullopt,
+      {Value::number(7), Value::text("D\xC3\x9C" "SSELDORF\xFF"), Value::text("40Hc"), ChangeClass::New, std::nullopt,
        Value::text(""), std::nullopt, std::nullopt},
       {Value::text("CNNGB"), Value::text("DIRECT"), Value::text("20Gp"), ChangeClass::Decreased, Value::number(0.5),
        Value::number(-2.5), -3.0, -600.0},
@@ -107,7 +107,7 @@ TEST(ChangeReportText, CsvAsRfc4180WithFormulasDefused) {
             "origin,via,container,class,old_rate,new_rate,difference,percent\r\n"
             "\"CN,SHA\",\"SAY \"\"HI\"\"\",20Gp,increased,1000,1100.5,100.5,10.05\r\n"
             "\"'=HYPERLINK(\"\"x\"\")\",'+VIA,40Gp,changed,'-ON REQUEST,\"'@NOW\nLATER\",,\r\n"
-            "7,D\xC3\x9C" "SSELDORF,40Hc,new,,,,\r\n"
+            "7,D\xC3\x9C" "SSELDORF\xEF\xBF\xBD,40Hc,new,,,,\r\n"  // a stray byte as U+FFFD
             "CNNGB,DIRECT,20Gp,decreased,0.5,-2.5,-3,-600\r\n"
             "CNXMN,DIRECT,20Gp,removed,1,,,\r\n");
 }
@@ -122,7 +122,8 @@ TEST(ChangeReportText, JsonWithNullsForWhatALineHasNot) {
             R"("new_rate":1100.5,"difference":100.5,"percent":10.05},)"
             R"j({"origin":"=HYPERLINK(\"x\")","via":"+VIA","container":"40Gp","class":"changed",)j"
             R"("old_rate":"-ON REQUEST","new_rate":"@NOW\nLATER","difference":null,"percent":null},)"
-            "{\"origin\":7.0,\"via\":\"D\xC3\x9C" R"(SSELDORF","container":"40Hc","class":"new","old_rate":null,)"
+            "{\"origin\":7.0,\"via\":\"D\xC3\x9C" "SSELDORF\xEF\xBF\xBD"
+            R"(","container":"40Hc","class":"new","old_rate":null,)"
             R"("new_rate":"","difference":null,"percent":null},)"
             R"({"origin":"CNNGB","via":"DIRECT","container":"20Gp","class":"decreased","old_rate":0.5,)"
             R"("new_rate":-2.5,"difference":-3.0,"percent":-600.0},)"
