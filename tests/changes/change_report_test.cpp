@@ -2,7 +2,6 @@
 // and .xls), its CSV and JSON texts, and ratedesk-cli changes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -19,13 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CliRun;
-
-std::vector<std::string> filesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string goldenFile(const std::string& name) { return test::sourcePath("tests/changes/golden/" + name); }
 
@@ -57,21 +49,19 @@ ChangeReport reportOf(const std::string& oldPath, const std::string& newPath) {
                       routeLinesOf(convertHyundai(openFirstSheet(newPath), OriginCodes::AsRead)));
 }
 
-TEST(ChangeReport, GoldenPairs) {
-  std::vector<std::string> cases;
-  for (const auto& entry : fs::directory_iterator(test::sourcePath("tests/changes/golden"))) {
-    cases.push_back(entry.path().filename().string());
-  }
-  std::sort(cases.begin(), cases.end());
-  ASSERT_EQ(cases.size(), 4u);
-  for (const std::string& name : cases) {
-    for (const char* extension : {".xlsx", ".xls"}) {
-      SCOPED_TRACE(name + extension);
-      const ChangeReport report = reportOf(goldenFile(name + "/old" + extension), goldenFile(name + "/new" + extension));
-      EXPECT_EQ(describe(report), test::readFile(goldenFile(name + "/expected.txt")));
-    }
+class ChangeReportGolden : public testing::TestWithParam<test::GoldenCase> {};
+
+TEST_P(ChangeReportGolden, AsTheModelHasIt) {
+  const std::string& folder = GetParam().folder;
+  for (const char* extension : {".xlsx", ".xls"}) {
+    SCOPED_TRACE(extension);
+    const ChangeReport report = reportOf(folder + "/old" + extension, folder + "/new" + extension);
+    EXPECT_EQ(describe(report), test::readFile(folder + "/expected.txt"));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangeReportGolden, testing::ValuesIn(test::goldenCases("tests/changes/golden")),
+                         test::goldenCaseName);
 
 TEST(ChangeReport, AnIssueAgainstItselfIsUnchangedThroughout) {
   const std::string sheet = test::sourcePath("tests/compare/golden/nothing_changed/old.xlsx");
@@ -173,7 +163,7 @@ TEST(ChangesCommand, PrintsTheReportAndWritesNothing) {
             "CNNGB,DIRECT,20Gp,new,,1400,,\r\n"
             "CNNGB,DIRECT,40Gp,new,,2400,,\r\n"
             "CNNGB,DIRECT,40Hc,new,,2500,,\r\n");
-  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"Rates", "Rates.Jan.xls"}));
+  EXPECT_EQ(test::filesIn(dir.path()), (std::vector<std::string>{"Rates", "Rates.Jan.xls"}));
 }
 
 // A sheet that cannot be read fails as it fails the Rate Difference Finder,

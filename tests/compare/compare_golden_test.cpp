@@ -9,7 +9,6 @@
 #include "compare/rate_difference.h"
 #include "sheets/errors.h"
 #include "sheets/workbook.h"
-#include "tests/hyundai/job_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
@@ -29,9 +28,9 @@ std::string comparisonText(const std::string& oldPath, const std::string& newPat
 }
 
 void checkGolden(const std::string& extension) {
-  const std::vector<std::string> cases = test::goldenCases("tests/compare/golden");
+  const std::vector<test::GoldenCase> cases = test::goldenCases("tests/compare/golden");
   ASSERT_FALSE(cases.empty());
-  for (const std::string& folder : cases) {
+  for (const auto& [name, folder] : cases) {
     SCOPED_TRACE(folder + " (" + extension + ")");
     const std::string expected = test::readFile(folder + "/expected.txt");
     ASSERT_FALSE(expected.empty());

@@ -10,7 +10,6 @@
 #include "sheets/errors.h"
 #include "sheets/desk/scripted_desk.h"
 #include "sheets/workbook.h"
-#include "tests/hyundai/job_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
@@ -36,9 +35,10 @@ std::string place(const test::ScratchDir& dir, const std::string& source, const 
 void expectSavedAsGolden(const std::string& goldenCase, const std::string& filledUpdated,
                          const std::string& cubicValuesUpdated) {
   const std::string expected = test::readFile(golden(goldenCase + "/expected.txt"));
-  EXPECT_EQ(test::describeSaved(filledUpdated), test::asSaved(test::goldenSection(expected, "Filled_updated")));
-  EXPECT_EQ(test::describeSaved(cubicValuesUpdated),
-            test::asSaved(test::goldenSection(expected, "CubicValues_updated")));
+  EXPECT_EQ(test::describeSavedBook(filledUpdated),
+            test::goldenAsRead(test::goldenSection(expected, "Filled_updated")));
+  EXPECT_EQ(test::describeSavedBook(cubicValuesUpdated),
+            test::goldenAsRead(test::goldenSection(expected, "CubicValues_updated")));
 }
 
 TEST(RateDifferenceJob, ComparesSavesTheOldConversionAndReports) {

@@ -7,6 +7,7 @@
 #include "feeding/feed_sequence.h"
 #include "feeding/recording_input_device.h"
 #include "sheets/errors.h"
+#include "tests/support/test_support.h"
 
 namespace ratedesk {
 namespace {
@@ -105,12 +106,7 @@ TEST(FeedColumnA, EventSequences) {
     if (c.valueCount) {
       EXPECT_EQ(feedColumnA(sheet, kReferenceScreen, device), *c.valueCount);
     } else {
-      try {
-        feedColumnA(sheet, kReferenceScreen, device);
-        ADD_FAILURE() << "the job did not fail";
-      } catch (const SheetError& e) {
-        EXPECT_EQ(std::string(e.what()), c.reason);
-      }
+      EXPECT_EQ(test::failureReason<SheetError>([&] { feedColumnA(sheet, kReferenceScreen, device); }), c.reason);
     }
     EXPECT_EQ(device.lines(), c.lines);
   }

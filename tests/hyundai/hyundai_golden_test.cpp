@@ -10,7 +10,6 @@
 #include "carriers/hyundai.h"
 #include "sheets/errors.h"
 #include "sheets/workbook.h"
-#include "tests/hyundai/job_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
@@ -29,9 +28,9 @@ std::string conversionText(const std::string& input) {
 }
 
 void checkGolden(const std::string& extension) {
-  const std::vector<std::string> cases = test::goldenCases("tests/hyundai/golden");
+  const std::vector<test::GoldenCase> cases = test::goldenCases("tests/hyundai/golden");
   ASSERT_FALSE(cases.empty());
-  for (const std::string& folder : cases) {
+  for (const auto& [name, folder] : cases) {
     SCOPED_TRACE(folder + "/input." + extension);
     const bool fails = std::filesystem::exists(folder + "/failure.txt");
     const std::string expected = test::readFile(folder + (fails ? "/failure.txt" : "/expected.txt"));

@@ -3,7 +3,6 @@
 // the details of the desktop's mismatch warning.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,13 +23,6 @@ using test::CliRun;
 
 const std::string kOoclTable = "tests/oocl/port_codes.xlsx";
 const std::string kHsudTable = "tests/hsud/port_codes.xlsx";
-
-std::vector<std::string> filesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 struct ReportCase {
   const char* carrier;
@@ -107,7 +99,7 @@ TEST(PortsCommand, GoldenSheets) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, c.json + "\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{sheet.filename().string()});  // nothing written
+    EXPECT_EQ(test::filesIn(dir.path()), std::vector<std::string>{sheet.filename().string()});  // nothing written
   }
 }
 
@@ -142,12 +134,12 @@ TEST(PortsCommand, FailsAsConvertFails) {
     ports.insert(ports.end(), tail.begin(), tail.end());
     convert.insert(convert.end(), tail.begin(), tail.end());
 
-    const std::vector<std::string> before = filesIn(dir.path());
+    const std::vector<std::string> before = test::filesIn(dir.path());
     const CliRun report = test::runCli(ports, dir.path().string());
     EXPECT_EQ(report.exitCode, 1);
     EXPECT_EQ(report.out, "");
     EXPECT_TRUE(report.err.starts_with("ratedesk-cli: ")) << report.err;
-    EXPECT_EQ(filesIn(dir.path()), before);
+    EXPECT_EQ(test::filesIn(dir.path()), before);
     const CliRun converted = test::runCli(convert, dir.path().string());
     EXPECT_EQ(converted.exitCode, 1);
     EXPECT_EQ(report.err, converted.err);

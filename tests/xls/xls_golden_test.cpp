@@ -1,7 +1,6 @@
 // Golden cases: one folder each under tests/xls/golden/, holding input.xls
 // (made by xlwt or LibreOffice, see fixtures/) and expected.txt, the cells
 // the generator put in, in the golden text form.
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -48,21 +47,11 @@ std::set<std::uint16_t> recordsIn(const std::string& path) {
   return types;
 }
 
-std::vector<std::string> caseNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(test::sourcePath("tests/xls/golden"))) {
-    if (entry.is_directory()) names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(XlsGolden, EveryCaseReadsAsItsGeneratorWroteIt) {
-  const std::vector<std::string> names = caseNames();
-  ASSERT_FALSE(names.empty());
-  for (const std::string& name : names) {
+  const std::vector<test::GoldenCase> cases = test::goldenCases("tests/xls/golden");
+  ASSERT_FALSE(cases.empty());
+  for (const auto& [name, folder] : cases) {
     SCOPED_TRACE(name);
-    const std::string folder = test::sourcePath("tests/xls/golden/" + name);
     const std::string input = folder + "/input.xls";
     EXPECT_EQ(test::describe(openFirstSheet(input)), test::readFile(folder + "/expected.txt"));
     const auto wanted = kRecordsOfCase.find(name);
