@@ -120,6 +120,7 @@ std::size_t findClosingRow(const Sheet& sheet) {
 Value viaWord(const Sheet& sheet, std::size_t row) {
   const Value via = sheet.at(row, kViaColumn);
   const std::string where = "the via text in cell " + cellName(row, kViaColumn);
+  via.requireUsable();  // an error without a code fails as itself, not as a number
   if (via.isNumeric()) throw SheetError(where + " is a number, not a word");
   const std::optional<std::string_view> word = lastWord(via.text());
   if (!word) throw SheetError(where + (via.isEmpty() ? " is empty" : " holds only white space"));

@@ -35,6 +35,14 @@ int dumpCommand(const Args& args) {
       switch (cell.kind) {
         case CellKind::Text: value = std::string(cell.text); break;
         case CellKind::Number: value = cell.number; break;
+        case CellKind::Error:
+          // An error without a code shows its text.
+          if (cell.text.empty()) {
+            value = static_cast<long long>(cell.number);
+          } else {
+            value = std::string(cell.text);
+          }
+          break;
         default: value = static_cast<long long>(cell.number); break;
       }
       cells.push_back({row, col, kindName(cell.kind), std::move(value)});

@@ -170,7 +170,9 @@ std::string describe(const Value& value) {
     case CellKind::Text: return "text " + quotedText(value.text());
     case CellKind::Number: return "number " + numberText(value.number());
     case CellKind::Boolean: return "boolean " + std::to_string(static_cast<long long>(value.number()));
-    case CellKind::Error: return "error " + std::to_string(static_cast<long long>(value.number()));
+    case CellKind::Error:
+      if (!value.isUsable()) return "error " + quotedText(value.errorText());  // an error without a code
+      return "error " + std::to_string(static_cast<long long>(value.number()));
   }
   return "empty";
 }

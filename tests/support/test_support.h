@@ -81,7 +81,7 @@ CliRun runCli(const std::vector<std::string>& args, const std::string& workingDi
 // Golden text forms, one cell a line, row-major, cells holding nothing left out:
 //   A1 text "Origin"        (C-style escapes: \" \\ \n \t \r \xHH)
 //   B2 number 1250.5        (shortest round-trip digits)
-//   C3 boolean 1 / D3 error 42
+//   C3 boolean 1 / D3 error 42 / E3 error "#SPILL!"  (an error without a code)
 //   A3 text "CNSHA" red / B3 empty red     (OutputBook cells with the red fill)
 // describe(Sheet) starts with "rows R cols C date1904 0|1".
 std::string describe(const Value& value);
