@@ -57,9 +57,15 @@ std::vector<UnmatchedPort> unmatchedPorts(const PortMisses& misses, const PortTa
   std::vector<UnmatchedPort> ports;
   if (misses.misses().empty()) return ports;
   const PortSuggester suggester(table.names());
+  // A row whose code is an error without a code would fail the run that
+  // found it: it is passed over, so ask for as many more as there are.
+  const auto unusable = static_cast<std::size_t>(std::count_if(
+      table.codes().begin(), table.codes().end(), [](const Value& code) { return !code.isUsable(); }));
   for (const PortMisses::Miss& miss : misses.misses()) {
     UnmatchedPort port{miss.name, miss.cells, miss.redLines, {}};
-    for (const std::size_t row : suggester.suggest(miss.name, kSuggestions)) {
+    for (const std::size_t row : suggester.suggest(miss.name, kSuggestions + unusable)) {
+      if (port.suggestions.size() == kSuggestions) break;
+      if (!table.codes()[row].isUsable()) continue;
       port.suggestions.push_back({table.names()[row].text(), table.codes()[row], row + 1});
     }
     ports.push_back(std::move(port));

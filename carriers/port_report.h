@@ -59,7 +59,8 @@ struct UnmatchedPort {
   std::vector<PortSuggestion> suggestions;  // best first, at most three
 };
 
-// The misses with their suggestions from the table they were looked up in.
+// The misses with their suggestions from the table they were looked up in;
+// a row whose code is an error value without a code is never suggested.
 std::vector<UnmatchedPort> unmatchedPorts(const PortMisses& misses, const PortTable& table);
 
 // The details text of the mismatch warning, one line a name:

@@ -229,6 +229,18 @@ TEST(MismatchDetails, TextOfManyCellsAndSuggestions) {
   EXPECT_EQ(unmatchedPortsText({}), "");
 }
 
+TEST(MismatchDetails, ARowWhoseCodeCannotBeWrittenIsNeverSuggested) {
+  // Row 1's code is an error value of a newer Excel, without a code to write.
+  const PortTable table({Value::uncodedError("#SPILL!", 0, 0), Value::text("K1"), Value::text("K2")},
+                        {Value::text("BUSAN"), Value::text("busan"), Value::text("Bu-San")});
+  PortMisses misses;
+  misses.note({"Busan "}, 9, 7, 2);
+  const std::vector<UnmatchedPort> ports = unmatchedPorts(misses, table);
+  ASSERT_EQ(ports.size(), 1u);
+  EXPECT_EQ(unmatchedPortsText(ports),
+            "\"Busan \" in H10 (2 rate lines): perhaps \"busan\" (K1, row 2) or \"Bu-San\" (K2, row 3)");
+}
+
 TEST(PortMisses, EachNameOnceATextEachCellOnceAName) {
   PortMisses misses;
   misses.note({"ATLANTIS", "LEMURIA", "ATLANTIS"}, 3, 1, 3);  // B4: a name twice in one text counts once
