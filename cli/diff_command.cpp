@@ -15,13 +15,14 @@ int diffCommand(const Args& args) {
   }
   // {"differences": {...}, "old_file_name": "..."}, written a difference at a
   // time: there can be hundreds of thousands. Invalid UTF-8 is replaced.
-  return runAndPrint(args, JobText([](std::ostream& out) {
+  return runAndWrite(args, [](std::ostream& out) {
     const DiffSummary summary = comp();
     constexpr auto kReplace = nlohmann::ordered_json::error_handler_t::replace;
     out << "{\"differences\":";
     writeDifferencesJson(out, summary.differences, kReplace);
-    out << ",\"old_file_name\":" << nlohmann::ordered_json(summary.oldFileName).dump(-1, ' ', false, kReplace) << '}';
-  }));
+    out << ",\"old_file_name\":" << nlohmann::ordered_json(summary.oldFileName).dump(-1, ' ', false, kReplace)
+        << "}\n";
+  });
 }
 
 }  // namespace ratedesk::cli

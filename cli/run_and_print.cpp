@@ -9,17 +9,17 @@
 namespace ratedesk::cli {
 
 int runAndPrint(const std::vector<std::string>& paths, const JobResult& job) {
-  return runAndPrint(paths, JobText([&job](std::ostream& out) {
-    out << job().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  }));
+  return runAndWrite(paths, [&](std::ostream& out) {
+    const nlohmann::ordered_json result = job();
+    out << result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  });
 }
 
-int runAndPrint(const std::vector<std::string>& paths, const JobText& job) {
+int runAndWrite(const std::vector<std::string>& paths, const JobOutput& job) {
   CliDesk desk(paths);
   ScopedDesk installed(desk);
   try {
     job(std::cout);
-    std::cout << '\n';
     return kExitOk;
   } catch (const Failure& e) {
     return jobFailed(e.what());

@@ -20,10 +20,9 @@ using JobResult = std::function<nlohmann::ordered_json()>;
 // name, replaced): kExitOk. A Failure is printed by jobFailed: kExitFailed.
 int runAndPrint(const std::vector<std::string>& paths, const JobResult& job);
 
-// Runs the job and writes its result: the job writes the object's JSON text
-// to the stream itself (for results too large to hold twice), and the line
-// is ended after it.
-using JobText = std::function<void(std::ostream& out)>;
-int runAndPrint(const std::vector<std::string>& paths, const JobText& job);
+// Runs a job that writes its result to the stream itself (a CSV table, or
+// JSON written a line at a time), with the same desk and the same failure.
+using JobOutput = std::function<void(std::ostream& out)>;
+int runAndWrite(const std::vector<std::string>& paths, const JobOutput& job);
 
 }  // namespace ratedesk::cli
