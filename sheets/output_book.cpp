@@ -63,21 +63,20 @@ constexpr std::size_t kReservedWidth = 32;
 }  // namespace
 
 // The texts of a book, each kept once and numbered in the order first set.
-// A column holds few texts in turn (a destination, three containers, a few
-// dates), so each column remembers its last few and most cells skip the hash.
+// A column holds few texts in turn (a destination, three containers, a month
+// of dates), so each column remembers the texts it last saw in a small table
+// of its own, and most cells skip the book's hash of all texts.
 struct OutputBook::Texts {
   std::deque<std::string> byNumber;  // a deque: its texts never move, so views stay valid
   std::unordered_map<std::string_view, std::uint32_t> numbers;
 
   struct Seen {
-    std::string_view text;
+    std::string_view text;  // the empty text until used
     std::uint64_t head = 0;
     std::uint32_t number = 0;
   };
-  struct Recent {
-    std::array<Seen, 8> texts{};  // the empty text until used
-    std::size_t next = 0;
-  };
+  static constexpr int kSeenBits = 6;  // 64 texts a column
+  using Recent = std::array<Seen, std::size_t{1} << kSeenBits>;
   std::vector<Recent> recent;  // by column
 
   Texts() {
@@ -91,13 +90,11 @@ struct OutputBook::Texts {
 
   std::uint32_t numberOf(std::size_t column, std::string_view text) {
     if (column >= recent.size()) recent.resize(column + 1);
-    Recent& seen = recent[column];
     const std::uint64_t head = headOf(text);
-    for (const Seen& s : seen.texts) {
-      if (s.head == head && s.text.size() == text.size() &&
-          (text.size() <= 8 || sameTail(s.text.data(), text.data(), text.size()))) {
-        return s.number;
-      }
+    Seen& seen = recent[column][((head ^ text.size()) * 0x9E3779B97F4A7C15u) >> (64 - kSeenBits)];
+    if (seen.head == head && seen.text.size() == text.size() &&
+        (text.size() <= 8 || sameTail(seen.text.data(), text.data(), text.size()))) {
+      return seen.number;
     }
     std::uint32_t number = 0;
     if (const auto found = numbers.find(text); found != numbers.end()) {
@@ -110,8 +107,7 @@ struct OutputBook::Texts {
       byNumber.emplace_back(text);
       numbers.emplace(byNumber.back(), number);
     }
-    seen.texts[seen.next] = {byNumber[number], head, number};
-    seen.next = (seen.next + 1) % seen.texts.size();
+    seen = {byNumber[number], head, number};
     return number;
   }
 };
@@ -145,7 +141,11 @@ void OutputBook::set(std::size_t row, std::size_t col, Value value) {
   Slot& cell = slot(row, col);
   cell.kind = value.kind();
   cell.number = value.number();
-  cell.text = value.kind() == CellKind::Text ? texts().numberOf(col - 1, value.text()) : kEmptyText;
+  if (value.kind() == CellKind::Text) {
+    cell.text = (m_texts ? *m_texts : texts()).numberOf(col - 1, value.text());
+  } else {
+    cell.text = kEmptyText;
+  }
 }
 
 void OutputBook::setRed(std::size_t row, std::size_t col) { slot(row, col).red = true; }
