@@ -8,7 +8,8 @@
 //              (target at least 6 million);
 //   floor:     compressing the finished XML parts of that very file alone, at
 //              the level the save uses, in one piece each (target: the save
-//              at most 1.5 times this); zlib's level 1 beside it;
+//              at most 1.5 times this); zlib's level 1 beside it, and the
+//              package built in memory without a file;
 //   two books: saveOutputBooks of the Filled and CubicValues workbooks
 //              against save() of one after the other (target at most 0.6);
 //              the files of both ways must be the same bytes.
@@ -135,6 +136,9 @@ int run(std::size_t routes) {
       {
           [&] { filled.save(one); },
           [&] {
+            if (filled.package().empty()) std::abort();
+          },
+          [&] {
             floorSize = 0;
             for (const std::string& part : parts) floorSize += deflateWhole(part).compressedSize;
           },
@@ -149,7 +153,7 @@ int run(std::size_t routes) {
           [&] { saveOutputBooks(filled, bothFilled, cubic, bothCubic); },
       },
       runs);
-  const double save = t[0], floor = t[1], zlib = t[2], sequential = t[3], both = t[4];
+  const double save = t[0], package = t[1], floor = t[2], zlib = t[3], sequential = t[4], both = t[5];
   const bool same = fileBytes(seqFilled) == fileBytes(bothFilled) && fileBytes(seqCubic) == fileBytes(bothCubic);
 
   std::printf("save: %zu routes; Filled workbook %zu cells, %.1f MB of XML, file %.2f MB; CubicValues %zu cells\n",
@@ -161,6 +165,9 @@ int run(std::size_t routes) {
               "zlib level 1 on the same parts %.1f ms (%.2f MB)\n",
               static_cast<double>(floorSize) / 1e6, floor * 1e3, save / floor, zlib * 1e3,
               static_cast<double>(zlibSize) / 1e6);
+  std::printf("save: of the one book's save, building its package in memory %.1f ms (%.2f of the floor); writing, "
+              "flushing and renaming the file the rest\n",
+              package * 1e3, package / floor);
   std::printf("save: two books one after the other %.1f ms, at once %.1f ms; at once / one after the other = %.2f "
               "(target <= 0.6); files %s\n",
               sequential * 1e3, both * 1e3, both / sequential, same ? "the same bytes" : "DIFFER");
