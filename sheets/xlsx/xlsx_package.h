@@ -25,6 +25,8 @@ class XlsxPartStream {
   // or grows past its declared size (which open() held to the package's cap).
   std::size_t read(char* buffer, std::size_t capacity);
   const std::string& name() const { return m_name; }
+  // The size the part's zip entry declares (which reads never pass).
+  std::uint64_t declaredSize() const { return m_declared; }
 
  private:
   friend class XlsxPackage;

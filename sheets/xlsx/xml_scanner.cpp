@@ -1,6 +1,8 @@
 #include "sheets/xlsx/xml_scanner.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,8 @@ namespace ratedesk {
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t kChunk = 1 << 20;     // the most read at once
+constexpr std::size_t kSmallChunk = 4096;   // the least, for a tiny document
 constexpr std::size_t kMaxToken = std::size_t{256} << 20;  // one tag or text run
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -39,10 +42,36 @@ char* putUtf8(char* out, unsigned long cp) {
 }
 
 
+// Bytes that are never zero-filled: a part is read into them piece by piece,
+// and a small part should not pay for clearing a megabyte.
+class ScanBuffer {
+ public:
+  char* data() { return m_data.get(); }
+  const char* data() const { return m_data.get(); }
+  char& operator[](std::size_t i) { return m_data[i]; }
+  char operator[](std::size_t i) const { return m_data[i]; }
+  // Makes room for size bytes, keeping the first `keep`.
+  void reserve(std::size_t size, std::size_t keep) {
+    if (size <= m_size) return;
+    const std::size_t grown = std::max(size, m_size * 2);
+    std::unique_ptr<char[]> bigger(new char[grown]);
+    if (keep > 0) std::memcpy(bigger.get(), m_data.get(), keep);
+    m_data = std::move(bigger);
+    m_size = grown;
+  }
+
+ private:
+  std::unique_ptr<char[]> m_data;
+  std::size_t m_size = 0;
+};
+
 class Scanner {
  public:
-  Scanner(const std::function<std::size_t(char*, std::size_t)>& read, XmlScanCallbacks& callbacks)
-      : m_read(read), m_callbacks(callbacks) {}
+  Scanner(const std::function<std::size_t(char*, std::size_t)>& read, XmlScanCallbacks& callbacks,
+          std::size_t expectedSize)
+      : m_read(read),
+        m_callbacks(callbacks),
+        m_chunk(expectedSize == 0 ? kChunk : std::clamp(expectedSize + 1, kSmallChunk, kChunk)) {}
 
   void run() {
     while (m_end < 3 && !m_eof) fill();
@@ -103,8 +132,8 @@ class Scanner {
 
   void fill() {
     if (m_eof) return;
-    if (m_buf.size() < m_end + kChunk) m_buf.resize(m_end + kChunk);
-    const std::size_t n = m_read(m_buf.data() + m_end, kChunk);
+    m_buf.reserve(m_end + m_chunk, m_end);
+    const std::size_t n = m_read(m_buf.data() + m_end, m_chunk);
     if (n == 0) {
       m_eof = true;
     } else {
@@ -344,7 +373,8 @@ class Scanner {
 
   const std::function<std::size_t(char*, std::size_t)>& m_read;
   XmlScanCallbacks& m_callbacks;
-  std::string m_buf;
+  const std::size_t m_chunk;
+  ScanBuffer m_buf;
   std::size_t m_pos = 0;
   std::size_t m_end = 0;
   std::size_t m_lines = 0;   // line ends before the buffer's start
@@ -358,8 +388,9 @@ class Scanner {
 
 }  // namespace
 
-void scanXml(const std::function<std::size_t(char*, std::size_t)>& read, XmlScanCallbacks& callbacks) {
-  Scanner(read, callbacks).run();
+void scanXml(const std::function<std::size_t(char*, std::size_t)>& read, XmlScanCallbacks& callbacks,
+             std::size_t expectedSize) {
+  Scanner(read, callbacks, expectedSize).run();
 }
 
 }  // namespace ratedesk

@@ -27,8 +27,11 @@ class XmlScanCallbacks {
 };
 
 // Scans the document that read() delivers in pieces (0 at the end) and calls
-// back for each element and text. Throws OpenError with a reason when the
-// XML is not well-formed; callbacks may throw too.
-void scanXml(const std::function<std::size_t(char*, std::size_t)>& read, XmlScanCallbacks& callbacks);
+// back for each element and text. expectedSize, when known (0 when not), is
+// only a hint: it sizes the first buffer (up to 1 MiB), so that a small part
+// takes a small one. Throws OpenError with a reason when the XML is not
+// well-formed; callbacks may throw too.
+void scanXml(const std::function<std::size_t(char*, std::size_t)>& read, XmlScanCallbacks& callbacks,
+             std::size_t expectedSize = 0);
 
 }  // namespace ratedesk
