@@ -12,8 +12,9 @@ enum class WorkbookFormat { Xlsx, Xls };
 
 // The format of the file at path, told by its first bytes: "PK\3\4" is an
 // Office Open XML package, D0 CF 11 E0 A1 B1 1A E1 a compound file.
-// Throws OpenError for an empty path, a missing or unreadable file, or any
-// other content.
+// Throws OpenError naming the file for an empty path, a missing or
+// unreadable file, anything but a regular file (a folder, a FIFO, a device,
+// a socket: refused before it is opened), or any other content.
 WorkbookFormat detectFormat(const std::string& path);
 
 // The first worksheet of the workbook at path, with its date system.

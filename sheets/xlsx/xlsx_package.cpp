@@ -1,13 +1,15 @@
 #include "sheets/xlsx/xlsx_package.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include <zip.h>
 
 #include "sheets/errors.h"
+#include "sheets/regular_file.h"
 
 namespace ratedesk {
 
@@ -42,6 +44,12 @@ std::string openFailure(int code, std::string_view head) {
     case ZIP_ER_NOZIP:
       // A password-protected .xlsx is an encrypted package inside a compound file.
       if (isCompoundFile(head)) return "it is a compound file (an encrypted workbook or an .xls one), not an .xlsx package";
+      // A zip archive ends with its directory: one that begins as an archive
+      // but has none was cut short (an interrupted download or copy).
+      if (head.substr(0, 4) == std::string_view("PK\x03\x04", 4)) {
+        return "it is cut short: it begins as a zip archive (an .xlsx workbook is one), but the archive's directory, "
+               "which ends it, is missing";
+      }
       return "it is not a zip archive (an .xlsx workbook is one)";
     case ZIP_ER_INCONS: return "its zip archive is damaged (inconsistent directory)";
     case ZIP_ER_READ:
@@ -131,17 +139,31 @@ XlsxPackage::~XlsxPackage() {
 }
 
 XlsxPackage XlsxPackage::openFile(const std::string& path) {
-  int code = 0;
-  zip* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-  if (archive == nullptr) {
-    std::ifstream in(path, std::ios::binary);
-    char head[8] = {};
-    in.read(head, sizeof head);
-    throw OpenError(openFailure(code, std::string_view(head, static_cast<std::size_t>(in.gcount()))));
+  RegularFile file(path);
+  char head[8] = {};
+  const std::size_t headSize = file.readAt(0, sizeof head, head);
+  const std::uint64_t size = file.size();
+  FILE* stream = ::fdopen(file.fd(), "rb");
+  if (stream == nullptr) throw OpenError(std::string("it cannot be opened: ") + std::strerror(errno));
+  file.release();  // the stream owns the descriptor now
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_filep_create(stream, 0, -1, &error);
+  if (source == nullptr) {
+    std::fclose(stream);
+    const std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw OpenError("its zip archive cannot be opened (" + text + ")");
   }
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  return XlsxPackage(archive, ec ? 0 : size);
+  zip* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (archive == nullptr) {
+    const int code = zip_error_code_zip(&error);
+    zip_error_fini(&error);
+    zip_source_free(source);  // closes the stream
+    throw OpenError(openFailure(code, std::string_view(head, headSize)));
+  }
+  zip_error_fini(&error);
+  return XlsxPackage(archive, size);
 }
 
 XlsxPackage XlsxPackage::openBuffer(std::string_view bytes) {
