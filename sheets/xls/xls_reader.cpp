@@ -9,6 +9,7 @@
 #include "sheets/xls/biff_records.h"
 #include "sheets/xls/compound_file.h"
 #include "sheets/errors.h"
+#include "sheets/sheet_budget.h"
 #include "sheets/xls/little_endian.h"
 #include "sheets/xls/xls_text.h"
 
@@ -29,6 +30,11 @@ constexpr std::uint8_t kWorksheetSheet = 0;
 constexpr std::uint16_t kDefaultCodePage = 1252;
 // The smallest record that holds one cell (RK, LABELSST), for size hints.
 constexpr std::uint64_t kSmallestCellRecord = 14;
+// Cells and texts may take this much memory for each byte of the workbook
+// stream: a MULRK packs a number into 6 bytes for the sheet's 24, a shared
+// string of a few letters into as many bytes and 3 more for 32; ten million
+// empty strings (3 bytes each) are no real table.
+constexpr std::uint64_t kBytesPerStreamByte = 6;
 
 const char* const kPasswordProtected =
     "the workbook is password-protected; open it in Excel, remove the password and save it again";
@@ -52,7 +58,9 @@ bool mayPrecedeString(std::uint16_t type) {
 
 class WorkbookReader {
  public:
-  explicit WorkbookReader(const CompoundStream& stream) : m_records(stream) {}
+  explicit WorkbookReader(const CompoundStream& stream)
+      : m_records(stream),
+        m_builder(kBytesPerStreamByte, [size = stream.size()] { return size; }, "in its workbook stream") {}
 
   Sheet readFirstSheet() {
     readWorksheet(readGlobals());
@@ -72,7 +80,7 @@ class WorkbookReader {
   std::string readText(DataCursor& cursor);
 
   RecordReader m_records;
-  SheetBuilder m_builder;
+  BudgetedSheetBuilder m_builder;
   bool m_biff8 = true;
   std::uint16_t m_codePage = kDefaultCodePage;
   std::unique_ptr<CodepageText> m_codePageText;  // Excel 5/95 only
