@@ -17,6 +17,8 @@ constexpr std::size_t kSmallChunk = 4096;   // the least, for a tiny document
 constexpr std::size_t kMaxToken = std::size_t{256} << 20;  // one tag or text run
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// A byte XML 1.0 cannot hold at all (NUL among them): C0 controls but white space.
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 && !isSpace(c); }
 
 // Appends the UTF-8 form of code point cp at out; returns the new end, or
 // nullptr when cp is not a character XML may hold.
@@ -195,6 +197,7 @@ class Scanner {
     char* out = m_buf.data() + from;
     for (std::size_t i = from; i < to;) {
       const char c = m_buf[i];
+      if (isControl(c)) malformed("a control character, which XML cannot hold", offset(i));
       if (c == '\r') {
         *out++ = attribute ? ' ' : '\n';
         i += i + 1 < to && m_buf[i + 1] == '\n' ? 2 : 1;
@@ -307,6 +310,8 @@ class Scanner {
     std::size_t i = from;
     while (i < to && !isSpace(m_buf[i]) && m_buf[i] != '/' && m_buf[i] != '=' && m_buf[i] != '"' &&
            m_buf[i] != '\'') {
+      // A NUL would cut the name short for the callbacks, which take C strings.
+      if (isControl(m_buf[i])) malformed("a control character, which XML cannot hold", offset(i));
       ++i;
     }
     return i;

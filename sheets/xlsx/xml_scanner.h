@@ -5,7 +5,8 @@
 // elements, attributes, character data, the five predefined entities and
 // character references, CDATA sections, comments, processing instructions —
 // and rejects what they may not (a DTD, undeclared entities, mismatched or
-// unclosed tags, "<" in attribute values, markup cut off by the end).
+// unclosed tags, "<" in attribute values, markup cut off by the end, control
+// characters such as NUL in names, attribute values and the text handed on).
 // Names and attribute values are decoded in place and zero-terminated, so the
 // callbacks see them as C strings, as expat would give them.
 #pragma once
