@@ -5,13 +5,6 @@
 
 namespace ratedesk::fuzz {
 
-const char* const kWorkbookPart = "xl/workbook.xml";
-const char* const kWorkbookRelsPart = "xl/_rels/workbook.xml.rels";
-const char* const kPackageRelsPart = "_rels/.rels";
-const char* const kSheetPart = "xl/worksheets/sheet1.xml";
-const char* const kSharedStringsPart = "xl/sharedStrings.xml";
-const char* const kContentTypesPart = "[Content_Types].xml";
-
 namespace {
 
 std::uint32_t crc32(const std::string& bytes) {

@@ -22,11 +22,11 @@ std::string storedZip(const std::vector<ZipEntry>& entries);
 std::string xlsxPackage(const std::vector<ZipEntry>& replace = {});
 
 // The standard parts of that package, by name.
-extern const char* const kWorkbookPart;
-extern const char* const kWorkbookRelsPart;
-extern const char* const kPackageRelsPart;
-extern const char* const kSheetPart;
-extern const char* const kSharedStringsPart;
-extern const char* const kContentTypesPart;
+inline constexpr const char* kWorkbookPart = "xl/workbook.xml";
+inline constexpr const char* kWorkbookRelsPart = "xl/_rels/workbook.xml.rels";
+inline constexpr const char* kPackageRelsPart = "_rels/.rels";
+inline constexpr const char* kSheetPart = "xl/worksheets/sheet1.xml";
+inline constexpr const char* kSharedStringsPart = "xl/sharedStrings.xml";
+inline constexpr const char* kContentTypesPart = "[Content_Types].xml";
 
 }  // namespace ratedesk::fuzz
