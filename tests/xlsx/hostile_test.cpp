@@ -98,6 +98,18 @@ TEST(XlsxHostile, RefusesMoreNamespaceDeclarationsInForceThanTheLimit) {
   EXPECT_NE(reason.find("more than 100000 namespace declarations are in force at once"), std::string::npos) << reason;
 }
 
+TEST(XlsxHostile, AReasonNamesThePartOnce) {
+  // A part's stream names it in its reasons; the XML layer once named it
+  // again ("part X: part X inflates ...").
+  for (const char* golden : {"inflates_past_declared", "crc_mismatch", "malformed_xml", "declared_too_large"}) {
+    const std::string path = test::sourcePath(std::string("tests/xlsx/golden/") + golden + "/input.xlsx");
+    const std::string reason = reasonOf([&] { readXlsxFirstSheet(path); });
+    const std::size_t first = reason.find("xl/worksheets/sheet1.xml");
+    ASSERT_NE(first, std::string::npos) << reason;
+    EXPECT_EQ(reason.find("xl/worksheets/sheet1.xml", first + 1), std::string::npos) << reason;
+  }
+}
+
 TEST(XlsxHostile, ScansTokensLongerThanTheBufferTheSizeHintGave) {
   // The hint sizes the first buffer only: a part larger than it says, or a
   // text longer than the buffer, still scans whole.
