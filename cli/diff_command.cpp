@@ -1,7 +1,10 @@
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "cli/arguments.h"
 #include "cli/cli_desk.h"
 #include "cli/commands.h"
 #include "compare/difference_json.h"
@@ -12,11 +15,15 @@ namespace ratedesk::cli {
 
 // diff OLD NEW: the Rate Difference Finder with its two dialogs answered.
 int diffCommand(const Args& args) {
-  if (args.size() != 2) return usageError("diff takes OLD and NEW");
-  for (const std::string& arg : args) {
-    if (arg.starts_with("--")) return usageError("diff: unknown option " + arg);
+  std::vector<std::string> files;
+  ArgumentReader reader(args);
+  while (!reader.atEnd()) {
+    const std::string arg = reader.next();
+    if (reader.isOption(arg, "--")) return usageError("diff: unknown option " + arg);
+    files.push_back(arg);
   }
-  CliDesk desk({args[0], args[1]});
+  if (files.size() != 2) return usageError("diff takes OLD and NEW");
+  CliDesk desk({files[0], files[1]});
   ScopedDesk installed(desk);
   try {
     const DiffSummary summary = comp();

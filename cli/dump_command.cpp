@@ -1,7 +1,10 @@
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "sheets/errors.h"
 #include "sheets/workbook.h"
@@ -24,9 +27,16 @@ const char* kindName(CellKind kind) {
 }  // namespace
 
 int dumpCommand(const Args& args) {
-  if (args.size() != 1) return usageError("dump takes one FILE");
+  std::vector<std::string> files;
+  ArgumentReader reader(args);
+  while (!reader.atEnd()) {
+    const std::string arg = reader.next();
+    if (reader.isOption(arg, "--")) return usageError("dump: unknown option " + arg);
+    files.push_back(arg);
+  }
+  if (files.size() != 1) return usageError("dump takes one FILE");
   try {
-    const Sheet sheet = openFirstSheet(args[0]);
+    const Sheet sheet = openFirstSheet(files[0]);
     nlohmann::ordered_json out;
     out["date1904"] = sheet.dateSystem() == DateSystem::D1904;
     out["rows"] = sheet.rows();
