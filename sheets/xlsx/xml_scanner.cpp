@@ -48,22 +48,26 @@ char* putUtf8(char* out, unsigned long cp) {
 // and a small part should not pay for clearing a megabyte.
 class ScanBuffer {
  public:
-  char* data() { return m_data.get(); }
-  const char* data() const { return m_data.get(); }
-  char& operator[](std::size_t i) { return m_data[i]; }
-  char operator[](std::size_t i) const { return m_data[i]; }
+  // The raw pointer is kept beside its owner so that a byte's access is one
+  // step even in an unoptimised build: the scanner makes millions of them.
+  char* data() { return m_bytes; }
+  const char* data() const { return m_bytes; }
+  char& operator[](std::size_t i) { return m_bytes[i]; }
+  char operator[](std::size_t i) const { return m_bytes[i]; }
   // Makes room for size bytes, keeping the first `keep`.
   void reserve(std::size_t size, std::size_t keep) {
     if (size <= m_size) return;
     const std::size_t grown = std::max(size, m_size * 2);
     std::unique_ptr<char[]> bigger(new char[grown]);
-    if (keep > 0) std::memcpy(bigger.get(), m_data.get(), keep);
-    m_data = std::move(bigger);
+    if (keep > 0) std::memcpy(bigger.get(), m_bytes, keep);
+    m_owner = std::move(bigger);
+    m_bytes = m_owner.get();
     m_size = grown;
   }
 
  private:
-  std::unique_ptr<char[]> m_data;
+  std::unique_ptr<char[]> m_owner;
+  char* m_bytes = nullptr;
   std::size_t m_size = 0;
 };
 

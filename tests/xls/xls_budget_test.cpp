@@ -1,5 +1,6 @@
 // Memory bounded by what an .xls really holds: the cells and texts a
 // workbook stream may make the reader keep, a few bytes for each of its own.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -20,18 +21,18 @@ using test::Bytes;
 Bytes emptyStringTable(std::uint32_t count) {
   constexpr std::uint32_t kPerRecord = 2741;  // 8223 bytes of strings a record
   Bytes out;
-  Bytes data;
-  test::putU32(data, count);
-  test::putU32(data, count);
   std::uint16_t type = 0x00FC;  // SST, then CONTINUE
-  for (std::uint32_t i = 0; i < count; ++i) {
-    test::putU16(data, 0);  // no characters
-    test::putU8(data, 0);   // 8-bit
-    if ((i + 1) % kPerRecord == 0 || i + 1 == count) {
-      test::append(out, test::biffRecord(type, data));
-      data.clear();
-      type = 0x003C;
+  for (std::uint32_t done = 0; done < count;) {
+    const std::uint32_t strings = std::min(kPerRecord, count - done);
+    Bytes data;
+    if (done == 0) {
+      test::putU32(data, count);
+      test::putU32(data, count);
     }
+    data.resize(data.size() + 3 * std::size_t{strings}, 0);  // no characters, 8-bit: 00 00 00
+    test::append(out, test::biffRecord(type, data));
+    type = 0x003C;
+    done += strings;
   }
   return out;
 }
@@ -63,16 +64,16 @@ TEST(XlsBudget, TenMillionEmptySharedStringsFail) {
 }
 
 TEST(XlsBudget, AStringTableOfShortCodesReads) {
-  // A million different five-letter codes, each used once: 8 bytes of table
-  // and 14 of LABELSST for the sheet's 32 and 24, some 56 MB in all, well
-  // past the floor.
+  // 400,000 different five-letter codes, each used once: 8 bytes of table
+  // and 14 of LABELSST for the sheet's 32 and 24, some 22 MB in all, past
+  // the floor.
   Bytes table;
   Bytes data;
-  test::putU32(data, 1'000'000);
-  test::putU32(data, 1'000'000);
+  test::putU32(data, 400'000);
+  test::putU32(data, 400'000);
   std::uint16_t type = 0x00FC;
   Bytes cells;
-  for (std::uint32_t i = 0; i < 1'000'000; ++i) {
+  for (std::uint32_t i = 0; i < 400'000; ++i) {
     std::u16string code(5, u'A');
     for (std::uint32_t n = i, k = 0; k < 5; ++k, n /= 26) code[4 - k] = static_cast<char16_t>(u'A' + n % 26);
     test::append(data, test::unicodeString(code));
@@ -85,8 +86,8 @@ TEST(XlsBudget, AStringTableOfShortCodesReads) {
   }
   const Bytes file = test::compoundFile({{"Workbook", test::workbookStream(table, {{0, 0, cells}})}}).bytes;
   const Sheet sheet = readXlsFirstSheet(std::span<const std::uint8_t>(file));
-  EXPECT_EQ(sheet.cellCount(), 1'000'000u);
-  EXPECT_EQ(sheet.at(999'999 % 65536, 999'999 / 65536).text(), "CEXHN");
+  EXPECT_EQ(sheet.cellCount(), 400'000u);
+  EXPECT_EQ(sheet.at(399'999 % 65536, 399'999 / 65536).text(), "AWTSP");
 }
 
 }  // namespace

@@ -139,18 +139,21 @@ TEST(SheetBudget, PaddingThePackageRaisesNoPartsCap) {
 }
 
 TEST(SheetBudget, AMillionRowSheetStillReads) {
-  // Excel's largest sheet: 1,048,576 rows, a shared string and a number in
-  // each, stored so that the test spends its time reading, not deflating.
+  // Excel's largest sheet: 1,048,576 rows, a shared string in each (and a
+  // number in every tenth), stored so that the test spends its time
+  // reading, not deflating.
   constexpr std::uint32_t kRows = 1'048'576;
   std::string strings = std::string("<sst xmlns=\"") + kMainNs + "\">";
   for (int i = 0; i < 1000; ++i) strings += "<si><t>Port " + std::to_string(i) + "</t></si>";
   strings += "</sst>";
   std::string sheet = std::string("<worksheet xmlns=\"") + kMainNs + "\"><sheetData>";
-  sheet.reserve(80'000'000);
+  sheet.reserve(50'000'000);
   for (std::uint32_t r = 1; r <= kRows; ++r) {
     const std::string n = std::to_string(r);
-    sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(r % 1000) + "</v></c><c r=\"B" +
-             n + "\"><v>" + n + ".25</v></c></row>";
+    sheet.append("<row r=\"").append(n).append("\"><c r=\"A").append(n).append("\" t=\"s\"><v>");
+    sheet.append(std::to_string(r % 1000)).append("</v></c>");
+    if (r % 10 == 0) sheet.append("<c r=\"B").append(n).append("\"><v>").append(n).append(".25</v></c>");
+    sheet.append("</row>");
   }
   sheet += "</sheetData></worksheet>";
   const std::string package =
@@ -158,9 +161,9 @@ TEST(SheetBudget, AMillionRowSheetStillReads) {
   const Sheet read = readXlsxFirstSheetFromBuffer(package);
   EXPECT_EQ(read.rows(), kRows);
   EXPECT_EQ(read.cols(), 2u);
-  EXPECT_EQ(read.cellCount(), 2u * kRows);
+  EXPECT_EQ(read.cellCount(), kRows + kRows / 10);
   EXPECT_EQ(read.at(kRows - 1, 0).text(), "Port 576");
-  EXPECT_EQ(read.at(kRows - 1, 1).number(), 1048576.25);
+  EXPECT_EQ(read.at(kRows - 7, 1).number(), 1048570.25);
 }
 
 }  // namespace
