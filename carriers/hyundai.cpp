@@ -1,24 +1,205 @@
 #include "carriers/hyundai.h"
 
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
 
-#include "carriers/hyundai_sheet_reader.h"
+#include "carriers/hyundai_via_word.h"
+#include "sheets/date_text.h"
 #include "sheets/desk/desk.h"
 #include "sheets/desk/messages.h"
 #include "sheets/desk/names.h"
+#include "sheets/errors.h"
+#include "sheets/rate_template.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk {
 
 namespace {
 
+// Columns of the rate sheet, counted from 0.
+constexpr std::size_t kClosingColumn = 1;  // B: filled in the closing row
+constexpr std::size_t kOriginColumn = 2;   // C
+constexpr std::size_t kViaColumn = 10;     // K
+constexpr std::size_t kStartColumn = 15;   // P
+constexpr std::size_t kExpiryColumn = 16;  // Q
+
+// The closing row is looked for from Excel row 17 on, below Hyundai's notes.
+constexpr std::size_t kFirstClosingRow = 16;
+
+constexpr std::string_view kContractLabel = "S/C NO.";
+constexpr std::string_view kTableLabel = "POL";
+constexpr std::string_view kDestination = "AUEC";
+
+// Hyundai's codes for eight Chinese origins and what CargoWise knows them as;
+// the whole of column C must equal the sheet code, case and spaces counting.
+struct OriginCode {
+  std::string_view sheet;
+  std::string_view written;
+};
+constexpr std::array<OriginCode, 8> kOriginCodes = {{
+    {"CNSHA", "CNSGH"},
+    {"CNTAO", "CNQDG"},
+    {"CNDLC", "CNDAL"},
+    {"CNFOC", "CNFZG"},
+    {"CNNAH", "CNSHG"},
+    {"CNSWA", "CNSTG"},
+    {"CNXMN", "CNXAM"},
+    {"CNCGO", "CNZGZ"},
+}};
+
+// The containers of a route, one rate line each: the column holding its
+// rate, and its text in the Filled and in the CubicValues workbook (they
+// differ for the high cube).
+struct ContainerRate {
+  std::size_t rateColumn;
+  std::string_view filledContainer;
+  std::string_view cubicContainer;
+};
+constexpr std::array<ContainerRate, 3> kContainerRates = {{
+    {3, "20Gp", "20Gp"},  // D
+    {4, "40Gp", "40Gp"},  // E
+    {5, "40Hc", "40HC"},  // F
+}};
+
+// What every Hyundai rate line carries in the template.
+constexpr std::array<FixedText, 5> kFixedCells = {{
+    {template_column::kDest, kDestination},
+    {template_column::kMode, "SEA"},
+    {template_column::kCurrency, "USD"},
+    {template_column::kContainerClass, "N"},
+    {template_column::kServiceLevel, "STD"},
+}};
+
+// CubicValues columns, counted from 1.
+constexpr int kCubicRate = 1;
+constexpr int kCubicOrigin = 2;
+constexpr int kCubicContainer = 3;
+
+Value textValue(std::string_view text) { return Value::text(std::string(text)); }
+
+struct Labels {
+  std::optional<Value> contract;
+  std::optional<std::size_t> tableRow;
+};
+
+// Rows top to bottom, cells left to right; the last of each label wins, and
+// the cells right of a "POL" are not looked at.
+Labels scanLabels(const Sheet& sheet) {
+  Labels labels;
+  std::optional<std::size_t> skippedRow;
+  sheet.forEachCell([&](std::size_t row, std::size_t col, const CellView& cell) {
+    if (row == skippedRow || cell.kind != CellKind::Text) return;
+    if (cell.text == kContractLabel) {
+      if (col + 1 == sheet.cols()) {
+        throw SheetError("the \"S/C NO.\" label in cell " + cellName(row, col) +
+                         " stands in the sheet's last column: there is no contract number to its right");
+      }
+      labels.contract = sheet.at(row, col + 1);
+    } else if (cell.text == kTableLabel) {
+      labels.tableRow = row;
+      skippedRow = row;
+    }
+  });
+  return labels;
+}
+
+// The first row from Excel row 17 on with column B filled and column C empty.
+std::size_t findClosingRow(const Sheet& sheet) {
+  if (sheet.cols() > 2) {
+    for (std::size_t row = kFirstClosingRow; row < sheet.rows(); ++row) {
+      if (!sheet.at(row, kClosingColumn).isEmpty() && sheet.at(row, kOriginColumn).isEmpty()) return row;
+    }
+  }
+  throw SheetError("no closing row: no row from row 17 on has column B filled and column C empty");
+}
+
+Value viaWord(const Sheet& sheet, std::size_t row) {
+  const Value via = sheet.at(row, kViaColumn);
+  const std::string where = "the via text in cell " + cellName(row, kViaColumn);
+  via.requireUsable();  // an error without a code fails as itself, not as a number
+  if (via.isNumeric()) throw SheetError(where + " is a number, not a word");
+  const std::optional<std::string_view> word = lastWord(via.text());
+  if (!word) throw SheetError(where + (via.isEmpty() ? " is empty" : " holds only white space"));
+  return textValue(*word);
+}
+
+Value validityDate(const Sheet& sheet, std::size_t row, std::size_t col) {
+  try {
+    return Value::text(dateText(sheet.at(row, col), sheet.dateSystem()));
+  } catch (const DateError& e) {
+    throw DateError("cell " + cellName(row, col) + ": " + e.what());
+  }
+}
+
+Value originOf(const Value& sheetOrigin, OriginCodes codes) {
+  if (codes == OriginCodes::Mapped && sheetOrigin.kind() == CellKind::Text) {
+    for (const OriginCode& code : kOriginCodes) {
+      if (sheetOrigin.text() == code.sheet) return textValue(code.written);
+    }
+  }
+  return sheetOrigin;
+}
+
+// The Filled and CubicValues rows of the route in sheet row `row`.
+void writeRoute(HyundaiConversion& out, const Sheet& sheet, std::size_t row, const Value& contract,
+                OriginCodes codes) {
+  const Value via = viaWord(sheet, row);
+  const Value start = validityDate(sheet, row, kStartColumn);
+  const Value expiry = validityDate(sheet, row, kExpiryColumn);
+  const Value sheetOrigin = sheet.at(row, kOriginColumn);
+  const Value origin = originOf(sheetOrigin, codes);
+
+  for (std::size_t k = 0; k < kContainerRates.size(); ++k) {
+    const std::size_t line = 3 * out.routes + k;  // counted from 0
+    const std::size_t filledRow = line + 2;
+    const std::size_t cubicRow = line + 1;
+    out.filled.set(filledRow, template_column::kOrigin, origin);
+    out.filled.set(filledRow, template_column::kVia, via);
+    writeFixedTexts(out.filled, filledRow, kFixedCells);
+    out.filled.set(filledRow, template_column::kContainer, textValue(kContainerRates[k].filledContainer));
+    out.filled.set(filledRow, template_column::kStartDate, start);
+    out.filled.set(filledRow, template_column::kExpiryDate, expiry);
+    out.filled.set(filledRow, template_column::kContractNumber, contract);
+
+    out.cubicValues.set(cubicRow, kCubicRate, sheet.at(row, kContainerRates[k].rateColumn));
+    out.cubicValues.set(cubicRow, kCubicOrigin, sheetOrigin);
+    out.cubicValues.set(cubicRow, kCubicContainer, textValue(kContainerRates[k].cubicContainer));
+  }
+  ++out.routes;
+}
+
 double roundTo5Decimals(double seconds) { return std::round(seconds * 1e5) / 1e5; }
 
 }  // namespace
 
+HyundaiConversion convertHyundai(const Sheet& sheet, OriginCodes codes) {
+  const Labels labels = scanLabels(sheet);
+  if (!labels.tableRow) throw SheetError("no cell holds \"POL\": the sheet has no Hyundai rate table");
+  const std::size_t closingRow = findClosingRow(sheet);
+  const std::size_t startRow = *labels.tableRow + 2;
+  const std::size_t endRow = closingRow - 1;
+  HyundaiConversion conversion;
+  conversion.filled = newFilledBook();
+  conversion.startRow = static_cast<long long>(startRow);
+  conversion.endRow = static_cast<long long>(endRow);
+
+  // The row directly above the closing row is never examined.
+  for (std::size_t row = startRow; row < endRow; ++row) {
+    if (sheet.at(row, kOriginColumn).isEmpty() || sheet.at(row, kContainerRates[0].rateColumn).isEmpty()) continue;
+    if (!labels.contract) {
+      throw SheetError("the route in row " + std::to_string(row + 1) +
+                       " has no contract number: no cell holds \"S/C NO.\"");
+    }
+    writeRoute(conversion, sheet, row, *labels.contract, codes);
+  }
+  return conversion;
+}
+
 HyundaiSummary Excel_Hyunday() {
-  HyundaiConversion conversion;  // both workbooks, the Filled one with the template header
   Desk& desk = currentDesk();
   const std::string path = desk.openFile("Select Hyundai Excel Sheet", "/");
   const Sheet sheet = openFirstSheet(path);
@@ -26,7 +207,7 @@ HyundaiSummary Excel_Hyunday() {
   // The timer covers the scans and the building of the lines, not the
   // dialog, the reading of the file, the saving or the message.
   const auto started = std::chrono::steady_clock::now();
-  readHyundaiSheet(sheet, OriginCodes::Mapped, conversion);
+  const HyundaiConversion conversion = convertHyundai(sheet, OriginCodes::Mapped);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
 
   const OutputNames names = outputNames(OutputJob::Hyundai, path);

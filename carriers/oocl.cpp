@@ -31,11 +31,13 @@ constexpr std::size_t kFirstClosingRow = 16;
 constexpr std::string_view kHeaderLabel = "Origin";
 constexpr std::string_view kOriginSheetName = "SB Rates";
 
-struct RateLine {
+// The containers of a route combination, one rate line each, and the
+// columns holding their rates (D, E, F).
+struct ContainerRate {
   std::string_view container;
   std::size_t rateColumn;
 };
-constexpr std::array<RateLine, 3> kRateLines = {{{"20Gp", 3}, {"40Gp", 4}, {"40Hc", 5}}};
+constexpr std::array<ContainerRate, 3> kContainerRates = {{{"20Gp", 3}, {"40Gp", 4}, {"40Hc", 5}}};
 
 // What every OOCL rate line carries in the template.
 constexpr std::array<FixedText, 6> kFixedCells = {{
@@ -132,12 +134,12 @@ RowPorts portsOf(const Value& origin, const Value& destination, const PortTable&
 // Writes the three rate lines of route combination c of a data row.
 void writeCombination(OoclConversion& out, const Sheet& sheet, std::size_t row, const Value& pol,
                       const Value& pod, const RowPorts& ports, const ValidityPair& validity) {
-  for (std::size_t k = 0; k < kRateLines.size(); ++k) {
+  for (std::size_t k = 0; k < kContainerRates.size(); ++k) {
     const std::size_t line = 3 * static_cast<std::size_t>(out.combinations) + k;
     const std::size_t filledRow = line + 2;
     const std::size_t cubicRow = line + 1;
-    const Value container = Value::text(std::string(kRateLines[k].container));
-    const Value rate = sheet.at(row, kRateLines[k].rateColumn);
+    const Value container = Value::text(std::string(kContainerRates[k].container));
+    const Value rate = sheet.at(row, kContainerRates[k].rateColumn);
 
     writePortLine(out.filled, out.cubicValues, filledRow, cubicRow,
                   {pol, pod, ports.polMismatch, ports.podMismatch, container, rate});

@@ -1,5 +1,4 @@
 #include <array>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,19 +11,12 @@
 #include "carriers/oocl.h"
 #include "carriers/port_table.h"
 #include "cli/arguments.h"
-#include "cli/cli_desk.h"
 #include "cli/commands.h"
-#include "sheets/errors.h"
+#include "cli/run_and_print.h"
 
 namespace ratedesk::cli {
 
 namespace {
-
-// Prints one JSON object on stdout; invalid UTF-8 in a file name is replaced.
-int printResult(const nlohmann::ordered_json& result) {
-  std::cout << result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-  return kExitOk;
-}
 
 // convert CARRIER FILE [--port-codes PATH] for the carriers whose conversion
 // looks ports up in the port table.
@@ -47,21 +39,17 @@ int convertWithPortTable(std::string_view carrier, ConversionSummary (*job)(), c
     }
   }
   if (!file) return usageError(command + " needs a FILE");
-  CliDesk desk({*file});
-  ScopedDesk installed(desk);
   std::optional<ScopedPortTablePath> table;
   if (portCodes) table.emplace(*portCodes);
-  try {
+  return runAndPrint({*file}, [&] {
     const ConversionSummary summary = job();
     nlohmann::ordered_json result;
     result["file_name"] = summary.fileName;
     result["lines"] = summary.lines;
     result["pol_mismatches"] = summary.polMismatches;
     result["pod_mismatches"] = summary.podMismatches;
-    return printResult(result);
-  } catch (const Failure& e) {
-    return jobFailed(e.what());
-  }
+    return result;
+  });
 }
 
 int convertOocl(const Args& args) { return convertWithPortTable("oocl", Excel_OOCL, args); }
@@ -77,18 +65,14 @@ int convertHyundai(const Args& args) {
     files.push_back(arg);
   }
   if (files.size() != 1) return usageError("convert hyundai takes one FILE");
-  CliDesk desk({files[0]});
-  ScopedDesk installed(desk);
-  try {
+  return runAndPrint(files, [] {
     const HyundaiSummary summary = Excel_Hyunday();
     nlohmann::ordered_json result;
     result["elapsed_seconds"] = summary.elapsedSeconds;
     result["path_stem"] = summary.pathStem;
     result["lines"] = summary.lines;
-    return printResult(result);
-  } catch (const Failure& e) {
-    return jobFailed(e.what());
-  }
+    return result;
+  });
 }
 
 struct Carrier {

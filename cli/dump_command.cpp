@@ -1,4 +1,3 @@
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -6,7 +5,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "sheets/errors.h"
+#include "cli/run_and_print.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk::cli {
@@ -35,7 +34,7 @@ int dumpCommand(const Args& args) {
     files.push_back(arg);
   }
   if (files.size() != 1) return usageError("dump takes one FILE");
-  try {
+  return runAndPrint({}, [&] {
     const Sheet sheet = openFirstSheet(files[0]);
     nlohmann::ordered_json out;
     out["date1904"] = sheet.dateSystem() == DateSystem::D1904;
@@ -47,16 +46,21 @@ int dumpCommand(const Args& args) {
       switch (cell.kind) {
         case CellKind::Text: value = std::string(cell.text); break;
         case CellKind::Number: value = cell.number; break;
+        case CellKind::Error:
+          // An error without a code shows its text.
+          if (cell.text.empty()) {
+            value = static_cast<long long>(cell.number);
+          } else {
+            value = std::string(cell.text);
+          }
+          break;
         default: value = static_cast<long long>(cell.number); break;
       }
       cells.push_back({row, col, kindName(cell.kind), std::move(value)});
     });
     out["cells"] = std::move(cells);
-    std::cout << out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    return kExitOk;
-  } catch (const Failure& e) {
-    return jobFailed(e.what());
-  }
+    return out;
+  });
 }
 
 }  // namespace ratedesk::cli

@@ -9,6 +9,7 @@
 #include "cli/arguments.h"
 #include "cli/cli_desk.h"
 #include "cli/commands.h"
+#include "cli/run_and_print.h"
 #include "feeding/input_device.h"
 #include "feeding/rate_feeding.h"
 #include "feeding/recording_input_device.h"
@@ -59,8 +60,10 @@ struct FeedOptions {
 };
 
 // The dry run: the events the job would send, one a line on stdout, also
-// when the job fails part way.
+// when the job fails part way; they, not a JSON object, are its output.
 int dryRun(const FeedOptions& options) {
+  CliDesk desk({options.file});
+  ScopedDesk installedDesk(desk);
   RecordingInputDevice device(*options.screen);
   ScopedInputDevice installed(device);
   std::optional<std::string> failure;
@@ -75,17 +78,14 @@ int dryRun(const FeedOptions& options) {
 }
 
 int feedForReal(const FeedOptions& options) {
-  try {
+  return runAndPrint({options.file}, [&] {
     const std::unique_ptr<InputDevice> system = makeSystemInputDevice();
     std::optional<SizedInputDevice> sized;
     if (options.screen) sized.emplace(*system, *options.screen);
     ScopedInputDevice installed(sized ? static_cast<InputDevice&>(*sized) : *system);
     const long long valueCount = CargoWiseRPA();
-    std::cout << nlohmann::ordered_json{{"value_count", valueCount}}.dump() << '\n';
-    return kExitOk;
-  } catch (const Failure& e) {
-    return jobFailed(e.what());
-  }
+    return nlohmann::ordered_json{{"value_count", valueCount}};
+  });
 }
 
 }  // namespace
@@ -116,8 +116,6 @@ int feedCommand(const Args& args) {
   if (!haveFile) return usageError("feed needs a FILE");
   if (options.dryRun && !options.screen) return usageError("feed: --dry-run needs --screen WxH");
 
-  CliDesk desk({options.file});
-  ScopedDesk installed(desk);
   return options.dryRun ? dryRun(options) : feedForReal(options);
 }
 

@@ -20,14 +20,14 @@ Value cellValue(const OutputBook& book, std::size_t row, std::size_t col) {
   return cell == nullptr ? Value() : cell->value;
 }
 
-bool sameKey(const RateLine& a, const RateLine& b) {
+bool sameKey(const ComparedLine& a, const ComparedLine& b) {
   return a.origin == b.origin && a.destination == b.destination && a.container == b.container;
 }
 
 // A NaN equals nothing, not even itself: a line with one in its key can
 // match no line and stays out of the index.
 bool canMatch(const Value& value) { return value.isText() || !std::isnan(value.number()); }
-bool canMatch(const RateLine& line) {
+bool canMatch(const ComparedLine& line) {
   return canMatch(line.origin) && canMatch(line.destination) && canMatch(line.container);
 }
 
@@ -40,21 +40,21 @@ std::size_t hashOf(const Value& value) {
 }
 
 struct KeyHash {
-  std::size_t operator()(const RateLine* line) const {
+  std::size_t operator()(const ComparedLine* line) const {
     std::size_t h = hashOf(line->origin);
     h = h * 31 + hashOf(line->destination);
     return h * 31 + hashOf(line->container);
   }
 };
 struct KeyEqual {
-  bool operator()(const RateLine* a, const RateLine* b) const { return sameKey(*a, *b); }
+  bool operator()(const ComparedLine* a, const ComparedLine* b) const { return sameKey(*a, *b); }
 };
 
 // The new lines grouped by key, each group in line order, laid out flat.
 class NewLineIndex {
  public:
-  explicit NewLineIndex(const std::vector<RateLine>& lines) {
-    std::unordered_map<const RateLine*, std::uint32_t, KeyHash, KeyEqual> groups;
+  explicit NewLineIndex(const ComparedLines& lines) {
+    std::unordered_map<const ComparedLine*, std::uint32_t, KeyHash, KeyEqual> groups;
     groups.reserve(lines.size());
     std::vector<std::uint32_t> groupOf(lines.size(), kNone);
     for (std::size_t b = 0; b < lines.size(); ++b) {
@@ -76,7 +76,7 @@ class NewLineIndex {
   }
 
   // The new lines (counted from 0, in order) whose key equals the line's.
-  std::span<const std::uint32_t> matching(const RateLine& line) const {
+  std::span<const std::uint32_t> matching(const ComparedLine& line) const {
     if (!canMatch(line)) return {};
     const auto found = m_groups.find(&line);
     if (found == m_groups.end()) return {};
@@ -86,21 +86,21 @@ class NewLineIndex {
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
-  std::unordered_map<const RateLine*, std::uint32_t, KeyHash, KeyEqual> m_groups;
+  std::unordered_map<const ComparedLine*, std::uint32_t, KeyHash, KeyEqual> m_groups;
   std::vector<std::uint32_t> m_start;    // group g holds m_members[m_start[g] .. m_start[g + 1])
   std::vector<std::uint32_t> m_members;
 };
 
-RateChanges unchanged(const std::vector<RateLine>& oldLines) {
+RateChanges unchanged(const ComparedLines& oldLines) {
   RateChanges changes;
   changes.finalRates.reserve(oldLines.size());
-  for (const RateLine& line : oldLines) changes.finalRates.push_back(line.rate);
+  for (const ComparedLine& line : oldLines) changes.finalRates.push_back(line.rate);
   changes.changed.assign(oldLines.size(), false);
   return changes;
 }
 
 // One step of the walk: old line a (counted from 0) against a new line of the same key.
-void compareRate(RateChanges& changes, std::size_t a, const RateLine& oldLine, const RateLine& newLine) {
+void compareRate(RateChanges& changes, std::size_t a, const ComparedLine& oldLine, const ComparedLine& newLine) {
   Value& current = changes.finalRates[a];
   if (current == newLine.rate) return;
   changes.differences.push_back({oldLine.origin, oldLine.destination, oldLine.container, current, newLine.rate});
@@ -110,17 +110,18 @@ void compareRate(RateChanges& changes, std::size_t a, const RateLine& oldLine, c
 
 }  // namespace
 
-std::vector<RateLine> rateLinesOf(const OutputBook& filled, const OutputBook& cubicValues, std::size_t lineCount) {
-  std::vector<RateLine> lines;
+ComparedLines comparedLinesOf(const OutputBook& filled, const OutputBook& cubicValues, std::size_t lineCount) {
+  ComparedLines lines;
   lines.reserve(lineCount);
   for (std::size_t n = 1; n <= lineCount; ++n) {
-    lines.push_back({cellValue(filled, n + 1, template_column::kOrigin), cellValue(filled, n + 1, template_column::kDest),
+    lines.push_back({cellValue(filled, n + 1, template_column::kOrigin),
+                     cellValue(filled, n + 1, template_column::kDest),
                      cellValue(filled, n + 1, template_column::kContainer), cellValue(cubicValues, n, kCubicRate)});
   }
   return lines;
 }
 
-RateChanges compareRateLines(const std::vector<RateLine>& oldLines, const std::vector<RateLine>& newLines) {
+RateChanges compareRateLines(const ComparedLines& oldLines, const ComparedLines& newLines) {
   const NewLineIndex index(newLines);
   RateChanges changes = unchanged(oldLines);
   for (std::size_t a = 0; a < oldLines.size(); ++a) {
@@ -129,10 +130,10 @@ RateChanges compareRateLines(const std::vector<RateLine>& oldLines, const std::v
   return changes;
 }
 
-RateChanges compareRateLinesPairwise(const std::vector<RateLine>& oldLines, const std::vector<RateLine>& newLines) {
+RateChanges compareRateLinesPairwise(const ComparedLines& oldLines, const ComparedLines& newLines) {
   RateChanges changes = unchanged(oldLines);
   for (std::size_t a = 0; a < oldLines.size(); ++a) {
-    for (const RateLine& newLine : newLines) {
+    for (const ComparedLine& newLine : newLines) {
       if (sameKey(oldLines[a], newLine)) compareRate(changes, a, oldLines[a], newLine);
     }
   }

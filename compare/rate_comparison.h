@@ -16,23 +16,32 @@
 #include <cstddef>
 #include <vector>
 
-#include "compare/rate_difference.h"
 #include "sheets/output_book.h"
 #include "sheets/value.h"
 
 namespace ratedesk {
 
-// One rate line as the comparison sees it.
-struct RateLine {
+// One changed rate, as found.
+struct Difference {
+  Value origin;
+  Value destination;
+  Value container;  // "20Gp", "40Gp" or "40Hc"
+  Value oldRate;    // the old line's rate as it stood when the change was found
+  Value newRate;
+};
+
+// What the comparison sees of one rate line (Filled row n + 1 with
+// CubicValues row n): its key and its rate.
+struct ComparedLine {
   Value origin;       // Filled column A
   Value destination;  // Filled column B
   Value container;    // Filled column G
   Value rate;         // CubicValues column A
 };
+using ComparedLines = std::vector<ComparedLine>;
 
-// Rate lines 1 to lineCount of a conversion: Filled row n + 1 with
-// CubicValues row n; cells never set read as empty.
-std::vector<RateLine> rateLinesOf(const OutputBook& filled, const OutputBook& cubicValues, std::size_t lineCount);
+// Rate lines 1 to lineCount of a conversion; cells never set read as empty.
+ComparedLines comparedLinesOf(const OutputBook& filled, const OutputBook& cubicValues, std::size_t lineCount);
 
 // What the walk gives: the entries in the order found, and per old line its
 // rate at the end and whether it changed (and so is marked red).
@@ -44,11 +53,11 @@ struct RateChanges {
 
 // The walk above with the new lines indexed by key: time grows with the lines
 // plus the pairs of lines sharing a key, not with their product.
-RateChanges compareRateLines(const std::vector<RateLine>& oldLines, const std::vector<RateLine>& newLines);
+RateChanges compareRateLines(const ComparedLines& oldLines, const ComparedLines& newLines);
 
 // The walk above as written, pair by pair: the reference that the indexed
 // comparison is checked and measured against.
-RateChanges compareRateLinesPairwise(const std::vector<RateLine>& oldLines, const std::vector<RateLine>& newLines);
+RateChanges compareRateLinesPairwise(const ComparedLines& oldLines, const ComparedLines& newLines);
 
 // Writes the changes into the old conversion: each changed line's final rate
 // into CubicValues row n, column A, and the red fill on that cell and on

@@ -3,8 +3,6 @@
 #include <string_view>
 #include <utility>
 
-#include "carriers/hyundai_sheet_reader.h"
-#include "compare/rate_comparison.h"
 #include "sheets/desk/desk.h"
 #include "sheets/desk/messages.h"
 #include "sheets/desk/names.h"
@@ -24,33 +22,43 @@ struct HyundaiIssue {
 // Fails, like the conversion, before anything is saved; a chosen name without
 // "." fails too, as it gives no extension to name the updated workbooks by.
 HyundaiIssue readIssue(Desk& desk, std::string_view title) {
-  HyundaiIssue issue;
   const std::string path = desk.openFile(title, "/");
   const Sheet sheet = openFirstSheet(path);
-  readHyundaiSheet(sheet, OriginCodes::AsRead, issue.conversion);
+  HyundaiIssue issue{convertHyundai(sheet, OriginCodes::AsRead), {}, {}};
   issue.updatedNames = outputNames(OutputJob::RateDifference, path);
   issue.fileName = fileName(path);
   return issue;
 }
 
-std::vector<RateLine> rateLinesOf(const HyundaiConversion& conversion) {
-  return rateLinesOf(conversion.filled, conversion.cubicValues, 3 * conversion.routes);
+ComparedLines comparedLinesOf(const HyundaiConversion& conversion) {
+  return comparedLinesOf(conversion.filled, conversion.cubicValues, 3 * conversion.routes);
+}
+
+// The core's comparison, on the two conversions.
+RateDifferences compareIssues(HyundaiConversion oldIssue, const HyundaiConversion& newIssue,
+                              LineComparison compare = compareRateLines) {
+  RateChanges changes = compare(comparedLinesOf(oldIssue), comparedLinesOf(newIssue));
+  applyRateChanges(changes, oldIssue.filled, oldIssue.cubicValues);
+  return {std::move(changes.differences), std::move(oldIssue.filled), std::move(oldIssue.cubicValues)};
 }
 
 }  // namespace
+
+RateDifferences findRateDifferences(const Sheet& oldSheet, const Sheet& newSheet, LineComparison compare) {
+  HyundaiConversion oldIssue = convertHyundai(oldSheet, OriginCodes::AsRead);
+  return compareIssues(std::move(oldIssue), convertHyundai(newSheet, OriginCodes::AsRead), compare);
+}
 
 DiffSummary comp() {
   Desk& desk = currentDesk();
   HyundaiIssue oldIssue = readIssue(desk, "Select Old Excel File");
   const HyundaiIssue newIssue = readIssue(desk, "Select New Excel File");
 
-  RateChanges changes = compareRateLines(rateLinesOf(oldIssue.conversion), rateLinesOf(newIssue.conversion));
-  applyRateChanges(changes, oldIssue.conversion.filled, oldIssue.conversion.cubicValues);
-
-  oldIssue.conversion.filled.save(oldIssue.updatedNames.filled);
-  oldIssue.conversion.cubicValues.save(oldIssue.updatedNames.cubicValues);
+  RateDifferences found = compareIssues(std::move(oldIssue.conversion), newIssue.conversion);
+  found.filledUpdated.save(oldIssue.updatedNames.filled);
+  found.cubicValuesUpdated.save(oldIssue.updatedNames.cubicValues);
   showCompletion(desk);
-  return {std::move(changes.differences), std::move(oldIssue.fileName)};
+  return {std::move(found.differences), std::move(oldIssue.fileName)};
 }
 
 }  // namespace ratedesk

@@ -21,7 +21,10 @@
 
 namespace ratedesk {
 
-void OutputBook::set(std::size_t row, std::size_t col, Value value) { cell(row, col).value = std::move(value); }
+void OutputBook::set(std::size_t row, std::size_t col, Value value) {
+  value.requireUsable();  // an error without a code has no number to write
+  cell(row, col).value = std::move(value);
+}
 
 void OutputBook::setRed(std::size_t row, std::size_t col) { cell(row, col).red = true; }
 

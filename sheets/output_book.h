@@ -26,6 +26,8 @@ struct OutputCell {
 class OutputBook {
  public:
   // Sets the value of a cell, keeping its fill. row and col count from 1.
+  // Throws SheetError for an error value without a code, naming the cell it
+  // was read from.
   void set(std::size_t row, std::size_t col, Value value);
   // Gives a cell the red fill, keeping its value.
   void setRed(std::size_t row, std::size_t col);

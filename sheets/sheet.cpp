@@ -1,6 +1,7 @@
 #include "sheets/sheet.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "sheets/errors.h"
@@ -26,8 +27,9 @@ void Sheet::checkInside(std::size_t row, std::size_t col) const {
 CellView Sheet::viewOf(const Entry& e) const {
   CellView view;
   view.kind = e.kind;
-  if (e.kind == CellKind::Text) {
+  if (e.pooled) {
     view.text = m_strings[e.string];
+    if (e.kind == CellKind::Error) view.number = std::numeric_limits<double>::quiet_NaN();
   } else {
     view.number = e.number;
   }
@@ -55,6 +57,7 @@ Value Sheet::at(std::size_t row, std::size_t col) const {
     case CellKind::Boolean:
       return Value::boolean(v.number != 0.0);
     case CellKind::Error:
+      if (!v.text.empty()) return Value::uncodedError(std::string(v.text), row, col);
       return Value::error(static_cast<int>(v.number));
   }
   return {};
@@ -80,12 +83,15 @@ Sheet::Entry& SheetBuilder::add(std::uint32_t row, std::uint32_t col, CellKind k
   e.col = col;
   e.kind = kind;
   e.number = 0.0;
+  e.pooled = false;
   return e;
 }
 
 void SheetBuilder::setText(std::uint32_t row, std::uint32_t col, std::string text) {
   const std::uint32_t index = addString(std::move(text));
-  add(row, col, CellKind::Text).string = index;
+  Sheet::Entry& e = add(row, col, CellKind::Text);
+  e.string = index;
+  e.pooled = true;
 }
 
 void SheetBuilder::setPooledText(std::uint32_t row, std::uint32_t col, std::uint32_t stringIndex) {
@@ -93,7 +99,9 @@ void SheetBuilder::setPooledText(std::uint32_t row, std::uint32_t col, std::uint
     throw OpenError("a cell refers to shared string " + std::to_string(stringIndex) + ", but the table holds only " +
                     std::to_string(m_sheet.m_strings.size()));
   }
-  add(row, col, CellKind::Text).string = stringIndex;
+  Sheet::Entry& e = add(row, col, CellKind::Text);
+  e.string = stringIndex;
+  e.pooled = true;
 }
 
 void SheetBuilder::setNumber(std::uint32_t row, std::uint32_t col, double number) {
@@ -106,6 +114,15 @@ void SheetBuilder::setBoolean(std::uint32_t row, std::uint32_t col, bool value) 
 
 void SheetBuilder::setError(std::uint32_t row, std::uint32_t col, int code) {
   add(row, col, CellKind::Error).number = code;
+}
+
+void SheetBuilder::setUncodedError(std::uint32_t row, std::uint32_t col, std::string text) {
+  // Never empty: an empty text is how a view tells an error with a code.
+  if (text.empty()) throw OpenError("a cell holds an error value without its text");
+  const std::uint32_t index = addString(std::move(text));
+  Sheet::Entry& e = add(row, col, CellKind::Error);
+  e.string = index;
+  e.pooled = true;
 }
 
 Sheet SheetBuilder::finish() && {

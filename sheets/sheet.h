@@ -30,7 +30,8 @@ std::string columnLetters(std::size_t col);
 // clerk finds in Excel. Both readers and every job name cells this way.
 std::string cellName(std::size_t row, std::size_t col);
 
-// A cell as stored, without copying its text.
+// A cell as stored, without copying its text. An error holds its code in
+// number; an error without a code holds its text (and a NaN number).
 struct CellView {
   CellKind kind = CellKind::Empty;
   double number = 0.0;
@@ -69,6 +70,7 @@ class Sheet {
       std::uint32_t string;
     };
     CellKind kind;
+    bool pooled;  // string indexes the text pool: text, and errors without a code
   };
   CellView viewOf(const Entry& e) const;
   void checkInside(std::size_t row, std::size_t col) const;
@@ -105,6 +107,8 @@ class SheetBuilder {
   void setNumber(std::uint32_t row, std::uint32_t col, double number);
   void setBoolean(std::uint32_t row, std::uint32_t col, bool value);
   void setError(std::uint32_t row, std::uint32_t col, int code);
+  // An error without a code, by its text (see isUncodedErrorText).
+  void setUncodedError(std::uint32_t row, std::uint32_t col, std::string text);
 
   Sheet finish() &&;
 

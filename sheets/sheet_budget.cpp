@@ -104,4 +104,10 @@ void BudgetedSheetBuilder::setError(std::uint32_t row, std::uint32_t col, int co
   m_builder.setError(row, col, code);
 }
 
+void BudgetedSheetBuilder::setUncodedError(std::uint32_t row, std::uint32_t col, std::string text) {
+  chargeText(text.size());
+  chargeCell();
+  m_builder.setUncodedError(row, col, std::move(text));
+}
+
 }  // namespace ratedesk

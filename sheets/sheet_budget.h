@@ -19,6 +19,15 @@
 
 namespace ratedesk {
 
+// The memory a reader may spend for each byte it takes in. Even the tersest
+// real cell, <c><v>1</v></c>, takes 15 bytes of XML for the sheet's 24, and
+// a shared string <si><t>a</t></si> 17 for 32, while ten million <si/> (5
+// bytes for 32) are no real table. BIFF is denser: a MULRK packs a number
+// into 6 bytes, a shared string of a few letters takes as many and 3 more,
+// while ten million empty strings (3 bytes each) are no real table either.
+inline constexpr std::uint64_t kBudgetPerXmlByte = 4;
+inline constexpr std::uint64_t kBudgetPerBiffByte = 6;
+
 class BudgetedSheetBuilder {
  public:
   // The memory every workbook may take whatever its size, in bytes.
@@ -41,6 +50,7 @@ class BudgetedSheetBuilder {
   void setNumber(std::uint32_t row, std::uint32_t col, double number);
   void setBoolean(std::uint32_t row, std::uint32_t col, bool value);
   void setError(std::uint32_t row, std::uint32_t col, int code);
+  void setUncodedError(std::uint32_t row, std::uint32_t col, std::string text);
   Sheet finish() && { return std::move(m_builder).finish(); }
 
   // The bytes charged so far.

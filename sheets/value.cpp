@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <utility>
 
+#include "sheets/errors.h"
+#include "sheets/sheet.h"
+
 namespace ratedesk {
 
 int errorCodeOf(std::string_view errorText) {
-  static constexpr std::array<std::pair<std::string_view, int>, 7> kCodes = {{
+  static constexpr std::array<std::pair<std::string_view, int>, 8> kCodes = {{
       {"#NULL!", error_code::kNull},
       {"#DIV/0!", error_code::kDiv0},
       {"#VALUE!", error_code::kValue},
@@ -17,12 +20,25 @@ int errorCodeOf(std::string_view errorText) {
       {"#NAME?", error_code::kName},
       {"#NUM!", error_code::kNum},
       {"#N/A", error_code::kNA},
+      {"#GETTING_DATA", error_code::kGettingData},
   }};
   for (const auto& [name, code] : kCodes) {
     if (name == errorText) return code;
   }
   return -1;
 }
+
+bool isUncodedErrorText(std::string_view errorText) {
+  static constexpr std::array<std::string_view, 7> kTexts = {
+      "#SPILL!", "#CALC!", "#FIELD!", "#BLOCKED!", "#CONNECT!", "#UNKNOWN!", "#BUSY!",
+  };
+  for (const std::string_view text : kTexts) {
+    if (text == errorText) return true;
+  }
+  return false;
+}
+
+const std::string Value::kNoText;
 
 Value Value::text(std::string text) {
   Value v;
@@ -52,10 +68,31 @@ Value Value::error(int code) {
   return v;
 }
 
+Value Value::uncodedError(std::string text) {
+  Value v;
+  v.m_kind = CellKind::Error;
+  v.m_text = std::move(text);
+  return v;
+}
+
+Value Value::uncodedError(std::string text, std::size_t row, std::size_t col) {
+  Value v = uncodedError(std::move(text));
+  v.m_row = static_cast<std::uint32_t>(row);
+  v.m_col = static_cast<std::uint16_t>(col);
+  return v;
+}
+
+void Value::requireUsable() const {
+  if (isUsable()) return;
+  const std::string what = "the error value " + m_text + ", which has no error code to write, type or compare";
+  if (m_row == kNoCell) throw SheetError("a cell holds " + what);
+  throw SheetError("cell " + cellName(m_row, m_col) + " holds " + what);
+}
+
 bool operator==(const Value& a, const Value& b) {
   if (a.isText() != b.isText()) return false;
   if (a.isText()) return a.m_text == b.m_text;
-  return a.m_number == b.m_number;
+  return a.number() == b.number();
 }
 
 std::string numberText(double number) {

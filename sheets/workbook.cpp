@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "sheets/errors.h"
 #include "sheets/regular_file.h"
+#include "sheets/xls/biff_stream_reader.h"
 #include "sheets/xls/xls_reader.h"
 #include "sheets/xlsx/xlsx_reader.h"
 
@@ -24,6 +26,7 @@ WorkbookFormat detectFormat(const std::string& path) {
   static constexpr std::array<unsigned char, 8> kCompound = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   if (got >= kZip.size() && std::equal(kZip.begin(), kZip.end(), head.begin())) return WorkbookFormat::Xlsx;
   if (got == kCompound.size() && head == kCompound) return WorkbookFormat::Xls;
+  if (startsBiffStream(std::span<const unsigned char>(head.data(), got))) return WorkbookFormat::XlsStream;
   if (got == 0) throw OpenError("\"" + path + "\" is empty, not a workbook");
   throw OpenError("\"" + path + "\" is not an Excel workbook (neither .xlsx nor .xls content)");
 }
@@ -34,6 +37,8 @@ Sheet openFirstSheet(const std::string& path) {
       return readXlsxFirstSheet(path);
     case WorkbookFormat::Xls:
       return readXlsFirstSheet(path);
+    case WorkbookFormat::XlsStream:
+      return readBiffStreamSheet(path);
   }
   throw OpenError("unknown workbook format");
 }

@@ -1,4 +1,5 @@
-// The program's settings: environment variables, read when they are needed.
+// The program's settings: environment variables, read once at start-up by
+// the job log's and the login service's fromEnvironment.
 //
 //   RATEDESK_LOGIN_URL    login service base URL (scheme and host, no trailing "/")
 //   RATEDESK_JOBLOG_URL   job-log database root, ending in "/"
@@ -15,9 +16,5 @@ inline constexpr const char* kJobLogAuthSetting = "RATEDESK_JOBLOG_AUTH";
 
 // The value of a setting; "" when it is unset.
 std::string setting(const char* name);
-
-// The value of a setting that must be given. Throws ServiceError naming the
-// variable when it is unset or empty.
-std::string requiredSetting(const char* name);
 
 }  // namespace ratedesk

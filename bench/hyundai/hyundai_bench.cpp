@@ -6,9 +6,10 @@
 //   convert:  Excel_Hyunday() from dialog to completion message, against
 //             reading the same sheet alone plus writing the same output cells
 //             alone (target: the job at most 1.5 times read + write);
-//   diff:     comp() on two issues, and its comparison indexed by key against
-//             the plain pairwise walk on the same lines (their results must be
-//             equal), at N and 2N routes to show that the time doubles.
+//   diff:     comp() on two issues, and its core (both conversions, the
+//             comparison indexed by key, the updated books) against the same
+//             core with the plain pairwise walk (their results must be equal),
+//             at N and 2N routes to show that the time doubles.
 // Usage: bench_hyundai [ROUTES] (default 20000; the small size is ROUTES / 10).
 // Inputs are kept in ./hyundai_bench_data between runs.
 #include <algorithm>
@@ -23,8 +24,6 @@
 
 #include "bench/support/timing.h"
 #include "carriers/hyundai.h"
-#include "carriers/hyundai_sheet_reader.h"
-#include "compare/rate_comparison.h"
 #include "compare/rate_difference.h"
 #include "sheets/desk/scripted_desk.h"
 #include "sheets/workbook.h"
@@ -73,7 +72,7 @@ void benchConvert(std::size_t routes, const std::string& extension) {
   Sheet sheet;
   const double read = best([&] { sheet = openFirstSheet(input); }, runs);
   HyundaiConversion conversion;
-  const double core = best([&] { conversion = readHyundaiSheet(sheet, OriginCodes::Mapped); }, runs);
+  const double core = best([&] { conversion = convertHyundai(sheet, OriginCodes::Mapped); }, runs);
   const double write = best([&] {
     conversion.filled.save((out / "write_Filled.xls").string());
     conversion.cubicValues.save((out / "write_CubicValues.xls").string());
@@ -85,10 +84,10 @@ void benchConvert(std::size_t routes, const std::string& extension) {
 
 struct DiffTimes {
   double job = 0;
-  double indexed = 0;
+  double core = 0;
   std::size_t differences = 0;
-  std::vector<RateLine> oldLines;
-  std::vector<RateLine> newLines;
+  Sheet oldSheet;
+  Sheet newSheet;
 };
 
 DiffTimes benchDiff(std::size_t routes, const std::string& extension) {
@@ -105,28 +104,44 @@ DiffTimes benchDiff(std::size_t routes, const std::string& extension) {
     ScopedDesk installed(desk);
     t.differences = comp().differences.size();
   }, 3);
-  const HyundaiConversion oldIssue = readHyundaiSheet(openFirstSheet(oldPath), OriginCodes::AsRead);
-  const HyundaiConversion newIssue = readHyundaiSheet(openFirstSheet(newPath), OriginCodes::AsRead);
-  t.oldLines = rateLinesOf(oldIssue.filled, oldIssue.cubicValues, 3 * oldIssue.routes);
-  t.newLines = rateLinesOf(newIssue.filled, newIssue.cubicValues, 3 * newIssue.routes);
-  t.indexed = best([&] { compareRateLines(t.oldLines, t.newLines); }, 9);
-  std::printf("diff %-4s %6zu routes (%zu old and %zu new lines, %zu differences): job %.3f s, indexed comparison "
-              "%.4f s\n",
-              extension.c_str(), routes, t.oldLines.size(), t.newLines.size(), t.differences, t.job, t.indexed);
+  t.oldSheet = openFirstSheet(oldPath);
+  t.newSheet = openFirstSheet(newPath);
+  t.core = best([&] { findRateDifferences(t.oldSheet, t.newSheet); }, 5);
+  std::printf("diff %-4s %6zu routes (%zu and %zu cells, %zu differences): job %.3f s, core %.4f s\n",
+              extension.c_str(), routes, t.oldSheet.cellCount(), t.newSheet.cellCount(), t.differences, t.job,
+              t.core);
   return t;
 }
 
-bool sameChanges(const RateChanges& a, const RateChanges& b) {
-  if (a.differences.size() != b.differences.size() || a.changed != b.changed) return false;
-  for (std::size_t i = 0; i < a.differences.size(); ++i) {
-    const Difference& x = a.differences[i];
-    const Difference& y = b.differences[i];
-    if (!(x.origin == y.origin && x.container == y.container && x.oldRate == y.oldRate && x.newRate == y.newRate &&
-          x.oldRate.kind() == y.oldRate.kind() && x.newRate.kind() == y.newRate.kind())) {
-      return false;
+bool sameValue(const Value& a, const Value& b) { return a == b && a.kind() == b.kind(); }
+
+bool sameBook(const OutputBook& a, const OutputBook& b) {
+  if (a.rows() != b.rows()) return false;
+  for (std::size_t row = 1; row <= a.rows(); ++row) {
+    for (std::size_t col = 1;; ++col) {
+      const OutputCell* x = a.find(row, col);
+      const OutputCell* y = b.find(row, col);
+      if (x == nullptr || y == nullptr) {
+        if (x != y) return false;
+        break;
+      }
+      if (!sameValue(x->value, y->value) || x->red != y->red) return false;
     }
   }
   return true;
+}
+
+bool sameResults(const RateDifferences& a, const RateDifferences& b) {
+  if (a.differences.size() != b.differences.size()) return false;
+  for (std::size_t i = 0; i < a.differences.size(); ++i) {
+    const Difference& x = a.differences[i];
+    const Difference& y = b.differences[i];
+    if (!(sameValue(x.origin, y.origin) && sameValue(x.destination, y.destination) &&
+          sameValue(x.container, y.container) && sameValue(x.oldRate, y.oldRate) && sameValue(x.newRate, y.newRate))) {
+      return false;
+    }
+  }
+  return sameBook(a.filledUpdated, b.filledUpdated) && sameBook(a.cubicValuesUpdated, b.cubicValuesUpdated);
 }
 
 int run(int argc, char** argv) {
@@ -138,17 +153,18 @@ int run(int argc, char** argv) {
   for (const std::string extension : {"xlsx", "xls"}) {
     const DiffTimes single = benchDiff(routes, extension);
     const DiffTimes twice = benchDiff(2 * routes, extension);
-    std::printf("diff %-4s doubling the routes: job x %.2f, indexed comparison x %.2f\n", extension.c_str(),
-                twice.job / single.job, twice.indexed / single.indexed);
+    std::printf("diff %-4s doubling the routes: job x %.2f, core x %.2f\n", extension.c_str(),
+                twice.job / single.job, twice.core / single.core);
     if (extension == "xls") {
-      RateChanges indexed;
-      RateChanges pairwise;
-      const double fast = secondsOf([&] { indexed = compareRateLines(single.oldLines, single.newLines); });
-      const double slow = secondsOf([&] { pairwise = compareRateLinesPairwise(single.oldLines, single.newLines); });
-      std::printf("diff comparison at %zu routes: indexed %.4f s, pairwise walk %.3f s, pairwise / indexed = %.0f; "
+      RateDifferences indexed;
+      RateDifferences pairwise;
+      const double fast = secondsOf([&] { indexed = findRateDifferences(single.oldSheet, single.newSheet); });
+      const double slow = secondsOf(
+          [&] { pairwise = findRateDifferences(single.oldSheet, single.newSheet, compareRateLinesPairwise); });
+      std::printf("diff core at %zu routes: indexed %.4f s, pairwise walk %.3f s, pairwise / indexed = %.0f; "
                   "results %s\n",
-                  routes, fast, slow, slow / fast, sameChanges(indexed, pairwise) ? "equal" : "DIFFER");
-      if (!sameChanges(indexed, pairwise)) return 1;
+                  routes, fast, slow, slow / fast, sameResults(indexed, pairwise) ? "equal" : "DIFFER");
+      if (!sameResults(indexed, pairwise)) return 1;
     }
   }
   return 0;

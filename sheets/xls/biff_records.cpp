@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "sheets/errors.h"
+#include "sheets/xls/little_endian.h"
 
 namespace ratedesk::biff {
 
@@ -20,7 +21,7 @@ constexpr std::size_t kHeader = 4;
 }  // namespace
 
 std::string recordName(std::uint16_t type) {
-  static constexpr std::array<std::pair<std::uint16_t, const char*>, 22> kNames = {{
+  static constexpr std::pair<std::uint16_t, const char*> kNames[] = {
       {record::kFormula, "FORMULA"},   {record::kEof, "EOF"},           {record::kDateMode, "DATEMODE"},
       {record::kFilePass, "FILEPASS"}, {record::kContinue, "CONTINUE"}, {record::kCodePage, "CODEPAGE"},
       {record::kBoundSheet, "BOUNDSHEET"}, {record::kMulRk, "MULRK"},   {record::kMulBlank, "MULBLANK"},
@@ -29,7 +30,11 @@ std::string recordName(std::uint16_t type) {
       {record::kLabel, "LABEL"},       {record::kBoolErr, "BOOLERR"},   {record::kString, "STRING"},
       {record::kArray, "ARRAY"},       {record::kRk, "RK"},             {record::kShrFmla, "SHRFMLA"},
       {record::kBof, "BOF"},
-  }};
+      {record::kBofBiff2, "BOF"},      {record::kBofBiff3, "BOF"},      {record::kBofBiff4, "BOF"},
+      {record::kBlankBiff2, "BLANK"},  {record::kIntegerBiff2, "INTEGER"}, {record::kNumberBiff2, "NUMBER"},
+      {record::kLabelBiff2, "LABEL"},  {record::kBoolErrBiff2, "BOOLERR"}, {record::kStringBiff2, "STRING"},
+      {record::kFormulaBiff3, "FORMULA"}, {record::kFormulaBiff4, "FORMULA"},
+  };
   for (const auto& [id, name] : kNames) {
     if (id == type) return name;
   }
@@ -38,7 +43,14 @@ std::string recordName(std::uint16_t type) {
   return buf;
 }
 
-RecordReader::RecordReader(const CompoundStream& stream)
+void need(const Record& r, std::size_t n) {
+  if (r.data.size() < n) {
+    throw OpenError("the " + recordName(r.type) + " record at offset " + std::to_string(r.offset) + " holds " +
+                    std::to_string(r.data.size()) + " bytes, fewer than the " + std::to_string(n) + " it needs");
+  }
+}
+
+RecordReader::RecordReader(const ByteSource& stream)
     : m_stream(stream), m_window(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, stream.size()))) {}
 
 void RecordReader::seek(std::uint64_t offset) {
@@ -172,6 +184,30 @@ void DataCursor::byteString(int lengthBytes, CodepageText& codePage, std::string
   need(count);
   codePage.append(out, m_bytes.data() + m_pos, count);
   m_pos += count;
+}
+
+bool storeFormulaResult(BudgetedSheetBuilder& builder, std::uint32_t row, std::uint32_t col,
+                        std::span<const std::uint8_t> result) {
+  if (u16At(result, 6) != 0xFFFF) {
+    builder.setNumber(row, col, f64At(result, 0));
+    return false;
+  }
+  switch (result[0]) {
+    case 0:
+      return true;
+    case 1:
+      builder.setBoolean(row, col, result[2] != 0);
+      return false;
+    case 2:
+      builder.setError(row, col, result[2]);
+      return false;
+    case 3:
+      builder.setText(row, col, "");
+      return false;
+    default:
+      throw OpenError("the formula at " + cellName(row, col) + " has a result of unknown kind " +
+                      std::to_string(result[0]));
+  }
 }
 
 double rkNumber(std::uint32_t rk) {

@@ -1,6 +1,7 @@
 // BIFF records: the record stream inside a workbook's "Workbook" (or "Book")
-// stream, the record ids this reader knows, and the strings records carry,
-// which may run on into CONTINUE records.
+// stream, or the whole of an Excel 2.x to 4.0 file; the record ids these
+// readers know, the strings records carry, which may run on into CONTINUE
+// records, and the cached results of formulas.
 //
 //   RecordReader records(stream);
 //   Record r;
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "sheets/sheet.h"
+#include "sheets/sheet_budget.h"
 #include "sheets/xls/compound_file.h"
 #include "sheets/xls/xls_text.h"
 
@@ -47,7 +50,25 @@ inline constexpr std::uint16_t kBof = 0x0809;
 inline constexpr std::uint16_t kBofBiff2 = 0x0009;
 inline constexpr std::uint16_t kBofBiff3 = 0x0209;
 inline constexpr std::uint16_t kBofBiff4 = 0x0409;
+// The cell records of Excel 2 (cell attributes in 3 bytes, not an XF index),
+// and the FORMULA records of Excel 3 and 4; their other cell records are the
+// ones above.
+inline constexpr std::uint16_t kBlankBiff2 = 0x0001;
+inline constexpr std::uint16_t kIntegerBiff2 = 0x0002;
+inline constexpr std::uint16_t kNumberBiff2 = 0x0003;
+inline constexpr std::uint16_t kLabelBiff2 = 0x0004;
+inline constexpr std::uint16_t kBoolErrBiff2 = 0x0005;
+inline constexpr std::uint16_t kStringBiff2 = 0x0007;
+inline constexpr std::uint16_t kArrayBiff2 = 0x0021;
+inline constexpr std::uint16_t kTableBiff2 = 0x0036;
+inline constexpr std::uint16_t kTable2Biff2 = 0x0037;
+inline constexpr std::uint16_t kFormulaBiff3 = 0x0206;
+inline constexpr std::uint16_t kFormulaBiff4 = 0x0406;
 }  // namespace record
+
+// Why a workbook with a FILEPASS record is refused.
+inline constexpr const char* kPasswordProtected =
+    "the workbook is password-protected; open it in Excel, remove the password and save it again";
 
 // The name of a record id for messages ("FORMULA"), or its hex form.
 std::string recordName(std::uint16_t type);
@@ -58,10 +79,15 @@ struct Record {
   std::uint64_t offset = 0;            // of the record's header in the stream
 };
 
-// Reads records one after another through a window onto the stream.
+// Throws OpenError unless the record's data hold at least n bytes: every
+// record a reader looks into is checked for its length first.
+void need(const Record& record, std::size_t n);
+
+// Reads records one after another through a window onto the stream (a
+// compound file's stream, or a whole file).
 class RecordReader {
  public:
-  explicit RecordReader(const CompoundStream& stream);
+  explicit RecordReader(const ByteSource& stream);
   std::uint64_t size() const { return m_stream.size(); }
   // Moves to a stream offset; throws OpenError past the stream's end.
   void seek(std::uint64_t offset);
@@ -73,7 +99,7 @@ class RecordReader {
 
  private:
   bool ensure(std::size_t n);
-  const CompoundStream& m_stream;
+  const ByteSource& m_stream;
   std::vector<std::uint8_t> m_window;
   std::uint64_t m_windowStart = 0;
   std::size_t m_windowLength = 0;
@@ -121,6 +147,14 @@ class DataCursor {
   std::size_t m_pos = 0;
   std::string m_what;
 };
+
+// Stores the cached result of the formula at (row, col), the 8 bytes
+// `result`: a number, unless the last two bytes are FFFF; then the first
+// tells a text, a boolean, an error or the empty text. A text is held by a
+// STRING record that follows the FORMULA: for it nothing is stored and true
+// is returned. Throws OpenError for a result of unknown kind.
+bool storeFormulaResult(BudgetedSheetBuilder& builder, std::uint32_t row, std::uint32_t col,
+                        std::span<const std::uint8_t> result);
 
 // The number an RK value stands for: a 30-bit integer or the high 30 bits of
 // a double, divided by 100 when its lowest bit says so.

@@ -62,11 +62,11 @@ class BufferSource : public ByteSource {
 
 // One stream of a compound file, read from any position. Valid as long as the
 // CompoundFile (and its ByteSource) it came from.
-class CompoundStream {
+class CompoundStream : public ByteSource {
  public:
-  std::uint64_t size() const { return m_size; }
+  std::uint64_t size() const override { return m_size; }
   // Copies n bytes from offset into out; throws OpenError past the stream's end.
-  void read(std::uint64_t offset, std::size_t n, std::uint8_t* out) const;
+  void read(std::uint64_t offset, std::size_t n, std::uint8_t* out) const override;
 
  private:
   friend class CompoundFile;

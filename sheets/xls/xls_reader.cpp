@@ -18,6 +18,7 @@ namespace ratedesk {
 namespace {
 
 using biff::DataCursor;
+using biff::need;
 using biff::Record;
 using biff::RecordReader;
 namespace record = biff::record;
@@ -30,25 +31,10 @@ constexpr std::uint8_t kWorksheetSheet = 0;
 constexpr std::uint16_t kDefaultCodePage = 1252;
 // The smallest record that holds one cell (RK, LABELSST), for size hints.
 constexpr std::uint64_t kSmallestCellRecord = 14;
-// Cells and texts may take this much memory for each byte of the workbook
-// stream: a MULRK packs a number into 6 bytes for the sheet's 24, a shared
-// string of a few letters into as many bytes and 3 more for 32; ten million
-// empty strings (3 bytes each) are no real table.
-constexpr std::uint64_t kBytesPerStreamByte = 6;
 
-const char* const kPasswordProtected =
-    "the workbook is password-protected; open it in Excel, remove the password and save it again";
 const char* const kEncryptedPackage =
     "the workbook is password-protected (an encrypted Excel 2007 or later workbook); open it in Excel, remove the "
     "password and save it again";
-
-// Every record this reader looks into is checked for its length first.
-void need(const Record& r, std::size_t n) {
-  if (r.data.size() < n) {
-    throw OpenError("the " + biff::recordName(r.type) + " record at offset " + std::to_string(r.offset) + " holds " +
-                    std::to_string(r.data.size()) + " bytes, fewer than the " + std::to_string(n) + " it needs");
-  }
-}
 
 // Records that may stand between a FORMULA and the STRING holding its text.
 bool mayPrecedeString(std::uint16_t type) {
@@ -60,7 +46,7 @@ class WorkbookReader {
  public:
   explicit WorkbookReader(const CompoundStream& stream)
       : m_records(stream),
-        m_builder(kBytesPerStreamByte, [size = stream.size()] { return size; }, "in its workbook stream") {}
+        m_builder(kBudgetPerBiffByte, [size = stream.size()] { return size; }, "in its workbook stream") {}
 
   Sheet readFirstSheet() {
     readWorksheet(readGlobals());
@@ -94,7 +80,8 @@ std::uint64_t WorkbookReader::readGlobals() {
   Record r;
   if (!m_records.next(r)) throw OpenError("the workbook stream is empty");
   if (r.type == record::kBofBiff2 || r.type == record::kBofBiff3 || r.type == record::kBofBiff4) {
-    throw OpenError("the file is an Excel 2, 3 or 4 sheet; only Excel 5 to 2003 workbooks (.xls) are read");
+    throw OpenError("the workbook stream holds the records of an Excel 2, 3 or 4 sheet, which such a sheet keeps as a "
+                    "file of its own, never inside a compound file");
   }
   if (r.type != record::kBof) throw OpenError("the workbook stream does not begin with a BOF record");
   need(r, 4);
@@ -112,7 +99,7 @@ std::uint64_t WorkbookReader::readGlobals() {
     if (!m_records.next(r)) throw OpenError("the workbook's global records end without their EOF record");
     switch (r.type) {
       case record::kFilePass:
-        throw OpenError(kPasswordProtected);
+        throw OpenError(biff::kPasswordProtected);
       case record::kCodePage:
         need(r, 2);
         m_codePage = u16At(r.data, 0);
@@ -305,31 +292,8 @@ void WorkbookReader::readMulRk(const Record& r) {
 }
 
 void WorkbookReader::readFormula(const Record& r, std::uint32_t row, std::uint32_t col) {
-  // The cached result: a double, unless its top two bytes are FFFF; then the
-  // first byte tells text (in a STRING record to follow), boolean, error or
-  // the empty text.
   need(r, 14);
-  if (u16At(r.data, 12) != 0xFFFF) {
-    m_builder.setNumber(row, col, f64At(r.data, 6));
-    return;
-  }
-  switch (r.data[6]) {
-    case 0:
-      m_pendingString = {row, col};
-      break;
-    case 1:
-      m_builder.setBoolean(row, col, r.data[8] != 0);
-      break;
-    case 2:
-      m_builder.setError(row, col, r.data[8]);
-      break;
-    case 3:
-      m_builder.setText(row, col, "");
-      break;
-    default:
-      throw OpenError("the formula at " + cellName(row, col) + " has a result of unknown kind " +
-                      std::to_string(r.data[6]));
-  }
+  if (biff::storeFormulaResult(m_builder, row, col, r.data.subspan(6, 8))) m_pendingString = {row, col};
 }
 
 Sheet readFirstSheet(const ByteSource& source) {

@@ -23,12 +23,7 @@ Sheet firstSheetOf(const XlsxPackage& package) {
     }
   }
   if (first == nullptr) throw OpenError("the workbook holds no worksheet");
-  // Cells and texts may take kBytesPerXmlByte of memory for each byte of XML
-  // inflated: even the tersest real cell, <c><v>1</v></c>, takes 15 bytes
-  // of XML for the sheet's 24, and a shared string <si><t>a</t></si> 17 for
-  // 32; ten million <si/> (5 bytes for 32) are not a real table.
-  constexpr std::uint64_t kBytesPerXmlByte = 4;
-  BudgetedSheetBuilder builder(kBytesPerXmlByte, [&package] { return package.inflatedBytes(); }, "of inflated XML");
+  BudgetedSheetBuilder builder(kBudgetPerXmlByte, [&package] { return package.inflatedBytes(); }, "of inflated XML");
   builder.setDateSystem(workbook.dateSystem);
   if (!workbook.sharedStringsPart.empty()) readXlsxSharedStrings(package, workbook.sharedStringsPart, builder);
   const std::size_t sharedCount = builder.stringCount();

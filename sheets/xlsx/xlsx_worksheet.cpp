@@ -187,9 +187,15 @@ class CellsHandler : public XmlHandler {
         return;
       }
       case CellType::Error: {
-        const int code = errorCodeOf(trimXmlSpace(m_value));
-        if (code < 0) badValue("an error value with no .xls code:");
-        m_builder.setError(row, col, code);
+        const std::string_view text = trimXmlSpace(m_value);
+        const int code = errorCodeOf(text);
+        if (code >= 0) {
+          m_builder.setError(row, col, code);
+        } else if (isUncodedErrorText(text)) {
+          m_builder.setUncodedError(row, col, std::string(text));
+        } else {
+          badValue("an error value Excel does not know:");
+        }
         return;
       }
       case CellType::Date: {

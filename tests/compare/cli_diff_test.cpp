@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/hyundai/job_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {

@@ -54,6 +54,12 @@ CASES = {
     "empty_rates": (
         issue([("CNSHA", 1000.0, None, 2000.0, "BUSAN")]),
         issue([("CNSHA", 1000.0, 900.0, None, "BUSAN")])),
+    # A sheet against itself with every key once: nothing changes, whatever
+    # the kinds of its rates.
+    "nothing_changed": (
+        issue([("CNSHA", 1000.0, "ON REQUEST", True, "SHANGHAI VIA BUSAN"), ("CNNGB", 1250.5, None, Err(42), "DIRECT"),
+               ("CNXMN", 0.0, -5.0, 1e16, "XIAMEN VIA\nHONG\u00a0KONG")]),
+        None),
     # Routes only in one of the sheets give nothing.
     "different_lengths": (
         issue([("CNSHA", 1000.0, 2000.0, 2100.0, "BUSAN"), ("CNXMN", 800.0, 1600.0, 1700.0, "BUSAN")]),

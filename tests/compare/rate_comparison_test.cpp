@@ -6,19 +6,24 @@
 #include <string>
 #include <vector>
 
-#include "carriers/hyundai_sheet_reader.h"
 #include "compare/rate_comparison.h"
+#include "compare/rate_difference.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
 namespace {
 
-std::string describeChanges(const RateChanges& changes) {
+std::string describeDifferences(const std::vector<Difference>& differences) {
   std::string out;
-  for (const Difference& d : changes.differences) {
+  for (const Difference& d : differences) {
     out += test::describe(d.origin) + " | " + test::describe(d.destination) + " | " + test::describe(d.container) +
            " | " + test::describe(d.oldRate) + " -> " + test::describe(d.newRate) + "\n";
   }
+  return out;
+}
+
+std::string describeChanges(const RateChanges& changes) {
+  std::string out = describeDifferences(changes.differences);
   for (std::size_t a = 0; a < changes.finalRates.size(); ++a) {
     out += std::to_string(a + 1) + " " + test::describe(changes.finalRates[a]) + (changes.changed[a] ? " red" : "") +
            "\n";
@@ -26,7 +31,7 @@ std::string describeChanges(const RateChanges& changes) {
   return out;
 }
 
-RateLine line(Value origin, Value rate) { return {std::move(origin), Value::text("AUEC"), Value::text("20Gp"), std::move(rate)}; }
+ComparedLine line(Value origin, Value rate) { return {std::move(origin), Value::text("AUEC"), Value::text("20Gp"), std::move(rate)}; }
 
 TEST(RateComparison, KeysCompareAsCellValues) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -52,8 +57,8 @@ TEST(RateComparison, KeysCompareAsCellValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<RateLine> oldLines = {line(c.oldOrigin, Value::number(1000))};
-    const std::vector<RateLine> newLines = {line(c.newOrigin, Value::number(1200))};
+    const ComparedLines oldLines = {line(c.oldOrigin, Value::number(1000))};
+    const ComparedLines newLines = {line(c.newOrigin, Value::number(1200))};
     const RateChanges indexed = compareRateLines(oldLines, newLines);
     EXPECT_EQ(indexed.differences.size(), c.match ? 1u : 0u);
     EXPECT_EQ(describeChanges(indexed), describeChanges(compareRateLinesPairwise(oldLines, newLines)));
@@ -147,20 +152,14 @@ TEST(RateComparison, IndexedEqualsPairwiseOnRandomSheets) {
   std::size_t differences = 0;
   for (int pair = 0; pair < 200; ++pair) {
     SCOPED_TRACE(pair);
-    HyundaiConversion oldIssue = readHyundaiSheet(maker.make(), OriginCodes::AsRead);
-    const HyundaiConversion newIssue = readHyundaiSheet(maker.make(), OriginCodes::AsRead);
-    const auto oldLines = rateLinesOf(oldIssue.filled, oldIssue.cubicValues, 3 * oldIssue.routes);
-    const auto newLines = rateLinesOf(newIssue.filled, newIssue.cubicValues, 3 * newIssue.routes);
-    const RateChanges indexed = compareRateLines(oldLines, newLines);
-    const RateChanges pairwise = compareRateLinesPairwise(oldLines, newLines);
-    ASSERT_EQ(describeChanges(indexed), describeChanges(pairwise));
+    const Sheet oldSheet = maker.make();
+    const Sheet newSheet = maker.make();
+    const RateDifferences indexed = findRateDifferences(oldSheet, newSheet, compareRateLines);
+    const RateDifferences pairwise = findRateDifferences(oldSheet, newSheet, compareRateLinesPairwise);
+    ASSERT_EQ(describeDifferences(indexed.differences), describeDifferences(pairwise.differences));
+    ASSERT_EQ(test::describe(indexed.filledUpdated), test::describe(pairwise.filledUpdated));
+    ASSERT_EQ(test::describe(indexed.cubicValuesUpdated), test::describe(pairwise.cubicValuesUpdated));
     differences += indexed.differences.size();
-
-    HyundaiConversion pairwiseIssue = oldIssue;
-    applyRateChanges(indexed, oldIssue.filled, oldIssue.cubicValues);
-    applyRateChanges(pairwise, pairwiseIssue.filled, pairwiseIssue.cubicValues);
-    ASSERT_EQ(test::describe(oldIssue.filled), test::describe(pairwiseIssue.filled));
-    ASSERT_EQ(test::describe(oldIssue.cubicValues), test::describe(pairwiseIssue.cubicValues));
   }
   EXPECT_GT(differences, 5000u) << "the generated sheets hardly share keys";
 }

@@ -6,13 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "carriers/hyundai_sheet_reader.h"
-#include "compare/rate_comparison.h"
 #include "compare/rate_difference.h"
 #include "sheets/errors.h"
 #include "sheets/desk/scripted_desk.h"
 #include "sheets/workbook.h"
-#include "tests/hyundai/job_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
@@ -34,14 +31,14 @@ std::string place(const test::ScratchDir& dir, const std::string& source, const 
   return path;
 }
 
-// The old conversion as the job should save it.
-HyundaiConversion expectedUpdate(const std::string& oldPath, const std::string& newPath) {
-  HyundaiConversion oldIssue = readHyundaiSheet(openFirstSheet(oldPath), OriginCodes::AsRead);
-  const HyundaiConversion newIssue = readHyundaiSheet(openFirstSheet(newPath), OriginCodes::AsRead);
-  applyRateChanges(compareRateLines(rateLinesOf(oldIssue.filled, oldIssue.cubicValues, 3 * oldIssue.routes),
-                                    rateLinesOf(newIssue.filled, newIssue.cubicValues, 3 * newIssue.routes)),
-                   oldIssue.filled, oldIssue.cubicValues);
-  return oldIssue;
+// The saved "_updated" workbooks against the golden case's expectation.
+void expectSavedAsGolden(const std::string& goldenCase, const std::string& filledUpdated,
+                         const std::string& cubicValuesUpdated) {
+  const std::string expected = test::readFile(golden(goldenCase + "/expected.txt"));
+  EXPECT_EQ(test::describeSavedBook(filledUpdated),
+            test::goldenAsRead(test::goldenSection(expected, "Filled_updated")));
+  EXPECT_EQ(test::describeSavedBook(cubicValuesUpdated),
+            test::goldenAsRead(test::goldenSection(expected, "CubicValues_updated")));
 }
 
 TEST(RateDifferenceJob, ComparesSavesTheOldConversionAndReports) {
@@ -75,10 +72,8 @@ TEST(RateDifferenceJob, ComparesSavesTheOldConversionAndReports) {
     std::vector<std::string> files = {"April.v2." + c.extension, c.cubicUpdated, c.filledUpdated, c.oldName};
     std::sort(files.begin(), files.end());
     EXPECT_EQ(test::filesIn(dir.file("Rates.2024")), files);
-    const HyundaiConversion expected = expectedUpdate(oldPath, newPath);
-    EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/" + c.filledUpdated)), test::describeWritten(expected.filled));
-    EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/" + c.cubicUpdated)),
-              test::describeWritten(expected.cubicValues));
+    expectSavedAsGolden("changed_rate", dir.file("Rates.2024/" + c.filledUpdated),
+                        dir.file("Rates.2024/" + c.cubicUpdated));
   }
 }
 
@@ -116,18 +111,15 @@ for path in sys.argv[1:]:
 
 TEST(RateDifferenceJob, NothingChanged) {
   test::ScratchDir dir;
-  const std::string path = place(dir, hyundaiGolden("main/input.xls"), "Rates.xls");
+  const std::string path = place(dir, golden("nothing_changed/old.xls"), "Rates.xls");
   ScriptedDesk desk({path, path});
   ScopedDesk installed(desk);
   const DiffSummary summary = comp();
   EXPECT_TRUE(summary.differences.empty());
   EXPECT_EQ(summary.oldFileName, "Rates.xls");
   EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{kOpenOld, kOpenNew, kCompleted}));
-  const HyundaiConversion unchanged = readHyundaiSheet(openFirstSheet(path), OriginCodes::AsRead);
-  EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/Rates_Filled_updated.xls")),
-            test::describeWritten(unchanged.filled));
-  EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/Rates_CubicValues_updated.xls")),
-            test::describeWritten(unchanged.cubicValues));
+  expectSavedAsGolden("nothing_changed", dir.file("Rates.2024/Rates_Filled_updated.xls"),
+                      dir.file("Rates.2024/Rates_CubicValues_updated.xls"));
 }
 
 TEST(RateDifferenceJob, FailuresWriteNothing) {

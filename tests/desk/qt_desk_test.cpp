@@ -1,43 +1,21 @@
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include "sheets/errors.h"
 #include "sheets/desk/qt_desk.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "qt_desk_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication application(argc, argv);
-  return application;
-}
-
-// Calls act on the first modal widget of type W once it is shown.
-template <class W>
-void whenModal(std::function<void(W*)> act) {
-  auto* timer = new QTimer(&app());
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()); w != nullptr && w->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      act(w);
-    }
-  });
-  timer->start(10);
-}
+using test::whenModal;
 
 struct Seen {
   QString title;
@@ -50,7 +28,7 @@ struct Seen {
 };
 
 TEST(QtDesk, FileDialogAnsweredByTyping) {
-  app();
+  test::qtApp();
   test::ScratchDir dir;
   const std::string chosen = dir.file("March.xls");
   std::ofstream(chosen) << "x";
@@ -83,14 +61,14 @@ TEST(QtDesk, FileDialogAnsweredByTyping) {
 }
 
 TEST(QtDesk, CancelGivesTheEmptyPath) {
-  app();
+  test::qtApp();
   whenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
   QtDesk desk;
   EXPECT_EQ(desk.openFile("Select excel file", "/"), "");
 }
 
 TEST(QtDesk, MissingIconFailsBeforeAnyDialog) {
-  app();
+  test::qtApp();
   test::ScratchDir dir;
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
@@ -107,7 +85,7 @@ TEST(QtDesk, MissingIconFailsBeforeAnyDialog) {
 }
 
 TEST(QtDesk, MessageBoxes) {
-  app();
+  test::qtApp();
   QStringList seen;
   auto answer = [&](QMessageBox* box) {
     seen << box->windowTitle() + "|" + box->text() + "|" + QString::number(box->icon());

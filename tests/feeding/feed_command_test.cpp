@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "sheets/output_book.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
@@ -20,17 +19,10 @@ CliRun runFeed(const test::ScratchDir&, std::vector<std::string> args, const std
   return test::runCli(args, {}, prefix);
 }
 
-std::string saveColumnA(const test::ScratchDir& dir, const std::vector<Value>& values) {
-  OutputBook book;
-  for (std::size_t i = 0; i < values.size(); ++i) book.set(i + 1, 1, values[i]);
-  const std::string path = dir.file("rates.xlsx");
-  book.save(path);
-  return path;
-}
-
 TEST(FeedCommand, DryRunPrintsTheEventsOneALine) {
   test::ScratchDir dir;
-  const std::string file = saveColumnA(dir, {Value::number(5), Value::text("11"), Value::text("11"), Value::number(-3.7)});
+  const std::string file = test::saveColumnA(
+      dir.file("rates.xlsx"), {Value::number(5), Value::text("11"), Value::text("11"), Value::number(-3.7)});
   const CliRun run = runFeed(dir, {file, "--screen", "1920x1080", "--dry-run"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
@@ -52,7 +44,7 @@ TEST(FeedCommand, DryRunPrintsTheEventsOneALine) {
 
 TEST(FeedCommand, AFailingJobPrintsTheEventsSentBeforeItAndTheReason) {
   test::ScratchDir dir;
-  const std::string file = saveColumnA(dir, {Value::number(5), Value::text("12.5")});
+  const std::string file = test::saveColumnA(dir.file("rates.xlsx"), {Value::number(5), Value::text("12.5")});
   const CliRun run = runFeed(dir, {"--dry-run", "--screen", "1366x768", file});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "click 60 252\nclick 728 354\ntype 5\nclick 62 270\nclick 728 354\n");
@@ -66,7 +58,8 @@ TEST(FeedCommand, AFailingJobPrintsTheEventsSentBeforeItAndTheReason) {
 
 TEST(FeedCommand, WithoutADisplayTheRealFeedFailsClearly) {
   test::ScratchDir dir;
-  const std::string file = saveColumnA(dir, {Value::number(1), Value::number(2), Value::number(3)});
+  const std::string file =
+      test::saveColumnA(dir.file("rates.xlsx"), {Value::number(1), Value::number(2), Value::number(3)});
   const CliRun unset = runFeed(dir, {file}, "env -u DISPLAY");
   EXPECT_EQ(unset.exitCode, 1);
   EXPECT_EQ(unset.out, "");

@@ -7,6 +7,7 @@
 #include "feeding/feed_sequence.h"
 #include "feeding/recording_input_device.h"
 #include "sheets/errors.h"
+#include "tests/support/test_support.h"
 
 namespace ratedesk {
 namespace {
@@ -33,7 +34,11 @@ Sheet columnA(const std::vector<Value>& values) {
         builder.setBoolean(r, 0, v.number() != 0);
         break;
       case CellKind::Error:
-        builder.setError(r, 0, static_cast<int>(v.number()));
+        if (v.isUsable()) {
+          builder.setError(r, 0, static_cast<int>(v.number()));
+        } else {
+          builder.setUncodedError(r, 0, v.errorText());
+        }
         break;
     }
   }
@@ -91,6 +96,13 @@ TEST(FeedColumnA, EventSequences) {
                              "click 728 354"}),
        std::nullopt,
        "A5 holds \"1,200\", which is not a whole number"},
+      {"#GETTING_DATA types its code; an error without one fails after its clicks and its Down",
+       {Value::number(5), Value::text("11"), Value::number(-3.7), Value::error(43), Value::uncodedError("#SPILL!"),
+        Value::number(9)},
+       concat(kOpening1366, {"click 60 287", "key Down", "click 728 354", "type 43", "click 60 287", "key Down",
+                             "click 728 354"}),
+       std::nullopt,
+       "cell A5 holds the error value #SPILL!, which has no error code to write, type or compare"},
       {"an empty cell where column B reaches further down",
        {Value::number(5), Value::text("11"), Value::number(-3.7), Value::number(4), Value()},
        concat(kOpening1366, {"click 60 287", "key Down", "click 728 354", "type 4", "click 60 287", "key Down",
@@ -105,12 +117,7 @@ TEST(FeedColumnA, EventSequences) {
     if (c.valueCount) {
       EXPECT_EQ(feedColumnA(sheet, kReferenceScreen, device), *c.valueCount);
     } else {
-      try {
-        feedColumnA(sheet, kReferenceScreen, device);
-        ADD_FAILURE() << "the job did not fail";
-      } catch (const SheetError& e) {
-        EXPECT_EQ(std::string(e.what()), c.reason);
-      }
+      EXPECT_EQ(test::failureReason<SheetError>([&] { feedColumnA(sheet, kReferenceScreen, device); }), c.reason);
     }
     EXPECT_EQ(device.lines(), c.lines);
   }

@@ -1,6 +1,8 @@
 // Rate feeding on a real X desktop: Xvfb, the stand-in rate entry screen full
 // screen on it, and the job's input sent through XTest.
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,9 +11,8 @@
 #include "feeding/feed_sequence.h"
 #include "feeding/rate_feeding.h"
 #include "feeding/x11_input_device.h"
-#include "sheets/output_book.h"
 #include "sheets/desk/scripted_desk.h"
-#include "tests/feeding/desktop_session.h"
+#include "tests/support/desktop_session.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
@@ -29,18 +30,55 @@ constexpr const char* kLanded =
     "row 1 1250\nrow 2 11\nrow 3 11\nrow 4 -3\nrow 5 -42\nrow 6 11\nrow 7 11\nrow 8 100\nrow 9 7\n"
     "row 10 100000000000000000000\nrow 11 0\nrow 12 7\n";
 
-std::string saveColumnA(const test::ScratchDir& dir) {
-  OutputBook book;
-  for (std::size_t i = 0; i < kColumnA.size(); ++i) book.set(i + 1, 1, kColumnA[i]);
-  const std::string path = dir.file("rates.xlsx");
-  book.save(path);
-  return path;
-}
+constexpr std::chrono::seconds kStartTimeout{15};  // the stand-in comes up in well under a second here
+
+// Xvfb with one screen of the given size and the stand-in rate entry screen
+// full screen on it, writing the rows it got to landedFile when F12 ends it.
+class ReferenceScreen {
+ public:
+  // Waits until the stand-in reports that it is up and focused; the extra
+  // environment entries go to it (e.g. "QT_SCALE_FACTOR=2"). Fails the test
+  // on any trouble; check ready().
+  ReferenceScreen(int width, int height, const std::string& landedFile,
+                  const std::vector<std::string>& standinEnv = {})
+      : m_display("", width, height) {
+    if (m_display.name().empty()) return;
+    // The stand-in, a fixture, is spared the leak check: a plugin that Qt
+    // unloads at exit leaves a leak that can be neither attributed nor
+    // suppressed by name.
+    std::vector<std::string> env = test::qtEnvironment(m_display, "detect_leaks=0");
+    env.insert(env.end(), standinEnv.begin(), standinEnv.end());
+    test::LinePipe out;
+    m_standin.emplace(std::vector<std::string>{RATEDESK_RUNTIME_DIR "/rate_entry_standin", landedFile},
+                      test::ProcessSetup{.environment = env, .stdoutFd = out.writeEnd()});
+    out.closeWriteEnd();
+    if (out.readLine(kStartTimeout) != "ready") {
+      ADD_FAILURE() << "the stand-in rate entry screen did not come up on " << m_display.name();
+      return;
+    }
+    m_ready = true;
+  }
+
+  bool ready() const { return m_ready; }
+  // ":N", the display to send input to.
+  const std::string& display() const { return m_display.name(); }
+  // Presses F12, which makes the stand-in write its rows and quit; gives its
+  // exit status (0 when it wrote them; -1 when it did not end).
+  int finish() {
+    test::pressKey(m_display, "F12");
+    return m_standin->waitExit(kStartTimeout).value_or(-1);
+  }
+
+ private:
+  test::VirtualDisplay m_display;
+  std::optional<test::Process> m_standin;  // ended before the display
+  bool m_ready = false;
+};
 
 TEST(FeedingDesktop, TheCommandLineFeedsTheReferenceScreen) {
   test::ScratchDir dir;
-  const std::string file = saveColumnA(dir);
-  test::DesktopSession desktop(1366, 768, dir.file("landed.txt"));
+  const std::string file = test::saveColumnA(dir.file("rates.xlsx"), kColumnA);
+  ReferenceScreen desktop(1366, 768, dir.file("landed.txt"));
   ASSERT_TRUE(desktop.ready());
 
   const std::string command = "DISPLAY=" + desktop.display() + " " +
@@ -54,8 +92,8 @@ TEST(FeedingDesktop, TheCommandLineFeedsTheReferenceScreen) {
 
 TEST(FeedingDesktop, TheJobFeedsAFullHdScreenWhoseReceiverScalesByTwo) {
   test::ScratchDir dir;
-  ScriptedDesk desk({saveColumnA(dir)});
-  test::DesktopSession desktop(1920, 1080, dir.file("landed.txt"), {"QT_SCALE_FACTOR=2"});
+  ScriptedDesk desk({test::saveColumnA(dir.file("rates.xlsx"), kColumnA)});
+  ReferenceScreen desktop(1920, 1080, dir.file("landed.txt"), {"QT_SCALE_FACTOR=2"});
   ASSERT_TRUE(desktop.ready());
 
   {
@@ -73,7 +111,7 @@ TEST(FeedingDesktop, TheJobFeedsAFullHdScreenWhoseReceiverScalesByTwo) {
 
 TEST(FeedingDesktop, TheX11DeviceTypesWithShiftOnlyWhereNeeded) {
   test::ScratchDir dir;
-  test::DesktopSession desktop(1366, 768, dir.file("landed.txt"));
+  ReferenceScreen desktop(1366, 768, dir.file("landed.txt"));
   ASSERT_TRUE(desktop.ready());
   {
     X11InputDevice device(desktop.display());

@@ -8,7 +8,6 @@
 #include "feeding/rate_feeding.h"
 #include "feeding/recording_input_device.h"
 #include "sheets/errors.h"
-#include "sheets/output_book.h"
 #include "sheets/desk/scripted_desk.h"
 #include "tests/support/test_support.h"
 
@@ -17,20 +16,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A real workbook whose column A holds the values, top down.
-std::string saveColumnA(const test::ScratchDir& dir, const std::vector<Value>& values) {
-  OutputBook book;
-  for (std::size_t i = 0; i < values.size(); ++i) book.set(i + 1, 1, values[i]);
-  const std::string path = dir.file("rates.xlsx");
-  book.save(path);
-  return path;
-}
-
 TEST(CargoWiseRPA, TypesColumnAOfTheChosenWorkbookAndReportsTheValueCount) {
   test::ScratchDir dir;
-  const std::string path = saveColumnA(dir, {Value::number(12.99), Value::text(" 42 "), Value::boolean(true),
-                                             Value::error(error_code::kNA), Value::number(-0.5), Value::text("007"),
-                                             Value::number(1e20)});
+  const std::string path = test::saveColumnA(
+      dir.file("rates.xlsx"), {Value::number(12.99), Value::text(" 42 "), Value::boolean(true),
+                               Value::error(error_code::kNA), Value::number(-0.5), Value::text("007"), Value::number(1e20)});
   ScriptedDesk desk({path});
   ScopedDesk installedDesk(desk);
   RecordingInputDevice device({1366, 768});
@@ -74,7 +64,7 @@ TEST(CargoWiseRPA, FailsBeforeAnyInputWhenNoWorkbookIsRead) {
 
 TEST(CargoWiseRPA, AFailingCellEndsTheJobWithoutTheCompletionMessage) {
   test::ScratchDir dir;
-  const std::string path = saveColumnA(dir, {Value::number(1), Value::number(2)});
+  const std::string path = test::saveColumnA(dir.file("rates.xlsx"), {Value::number(1), Value::number(2)});
   ScriptedDesk desk({path});
   ScopedDesk installedDesk(desk);
   RecordingInputDevice device({1366, 768});
@@ -88,7 +78,8 @@ TEST(CargoWiseRPA, AFailingCellEndsTheJobWithoutTheCompletionMessage) {
 
 TEST(CargoWiseRPA, WithoutAnInputDeviceFailsBeforeAnyInput) {
   test::ScratchDir dir;
-  ScriptedDesk desk({saveColumnA(dir, {Value::number(1), Value::number(2), Value::number(3)})});
+  ScriptedDesk desk(
+      {test::saveColumnA(dir.file("rates.xlsx"), {Value::number(1), Value::number(2), Value::number(3)})});
   ScopedDesk installedDesk(desk);
   EXPECT_THROW(CargoWiseRPA(), InputError);
   EXPECT_EQ(desk.eventLines(), (Lines{"open Select excel file @ C:/"}));

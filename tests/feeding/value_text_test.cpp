@@ -5,6 +5,7 @@
 
 #include "feeding/value_text.h"
 #include "sheets/errors.h"
+#include "tests/support/test_support.h"
 
 namespace ratedesk {
 namespace {
@@ -80,23 +81,14 @@ TEST(ValueText, EveryOtherCellFailsNamingTheCell) {
       {Value::number(std::numeric_limits<double>::quiet_NaN()), "A5 holds a number that is not finite"},
   };
   for (const auto& c : cases) {
-    try {
-      const std::string typed = valueText(c.value, "A5");
-      ADD_FAILURE() << c.reason << ": typed as " << typed;
-    } catch (const SheetError& e) {
-      EXPECT_EQ(std::string(e.what()), c.reason);
-    }
+    EXPECT_EQ(test::failureReason<SheetError>([&] { valueText(c.value, "A5"); }), c.reason);
   }
 }
 
 TEST(ValueText, ALongBadTextIsShortenedAtACharacterBoundary) {
   const std::string text = std::string(59, '1') + "\xC3\xA9" + std::string(100, '2');
-  try {
-    valueText(Value::text(text), "A9");
-    ADD_FAILURE() << "a long text with an accented letter was typed";
-  } catch (const SheetError& e) {
-    EXPECT_EQ(std::string(e.what()), "A9 holds \"" + std::string(59, '1') + "\xC3\xA9...\", which is not a whole number");
-  }
+  EXPECT_EQ(test::failureReason<SheetError>([&] { valueText(Value::text(text), "A9"); }),
+            "A9 holds \"" + std::string(59, '1') + "\xC3\xA9...\", which is not a whole number");
 }
 
 TEST(ValueText, ColumnAOfASheet) {
@@ -105,26 +97,10 @@ TEST(ValueText, ColumnAOfASheet) {
   builder.setText(1, 2, "only column C");
   const Sheet sheet = std::move(builder).finish();
   EXPECT_EQ(valueTextOfColumnA(sheet, 0), "5");
-  EXPECT_THROW(
-      {
-        try {
-          valueTextOfColumnA(sheet, 1);
-        } catch (const SheetError& e) {
-          EXPECT_STREQ(e.what(), "A2 is empty, where a whole number is needed");
-          throw;
-        }
-      },
-      SheetError);
-  EXPECT_THROW(
-      {
-        try {
-          valueTextOfColumnA(sheet, 2);
-        } catch (const SheetError& e) {
-          EXPECT_STREQ(e.what(), "A3 lies outside the sheet, which has 2 rows and 3 columns");
-          throw;
-        }
-      },
-      SheetError);
+  EXPECT_EQ(test::failureReason<SheetError>([&] { valueTextOfColumnA(sheet, 1); }),
+            "A2 is empty, where a whole number is needed");
+  EXPECT_EQ(test::failureReason<SheetError>([&] { valueTextOfColumnA(sheet, 2); }),
+            "A3 lies outside the sheet, which has 2 rows and 3 columns");
   EXPECT_THROW(valueTextOfColumnA(Sheet(), 0), SheetError);
 }
 

@@ -18,7 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "hyundai"))
 from hyundai_fixture import (ERROR_TEXTS, TEMPLATE, Err, describe_book, normalised,  # noqa: E402
                              read_back_xls, read_back_xlsx)
-from golden_form import cell_ref  # noqa: E402  (on the path through hyundai_fixture)
+from golden_form import cell_ref, number_text  # noqa: E402  (on the path through hyundai_fixture)
 
 # ---------------------------------------------------------------- writing
 
@@ -166,7 +166,7 @@ def cell_text(v):
         return "1" if v else "0"
     if isinstance(v, Err):
         return str(v.code)
-    return "0.0" if v == 0 else repr(float(v))  # repr: exponent form below 1e-4 and from 1e16
+    return number_text(v)  # as the golden form writes numbers: exponent form below 1e-4 and from 1e16
 
 
 def warning_text(pod, pol):

@@ -3,7 +3,6 @@
 // dialogs and the job summary or failure (result.txt) and, for a conversion,
 // the expected cells of both outputs (filled.txt, cubic_values.txt), or else
 // what the failure's reason names (failure_at.txt).
-#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -33,14 +32,9 @@ struct GoldenRun {
 void PrintTo(const GoldenRun& run, std::ostream* out) { *out << run.name << "/input." << run.extension; }
 
 std::vector<GoldenRun> goldenRuns() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(test::sourcePath("tests/hsud/golden"))) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
   std::vector<GoldenRun> runs;
-  for (const std::string& name : names) {
-    for (const char* extension : {"xlsx", "xls"}) runs.push_back({name, extension});
+  for (const test::GoldenCase& golden : test::goldenCases("tests/hsud/golden")) {
+    for (const char* extension : {"xlsx", "xls"}) runs.push_back({golden.name, extension});
   }
   return runs;
 }
@@ -87,13 +81,6 @@ JobOutcome runJob(const std::string& input, const std::string& portTable) {
   return outcome;
 }
 
-std::vector<std::string> filesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The chosen sheet lies in a folder with a dot in its name and has two dots in
 // its own: the outputs are "HSUD_Filled.xls" and "HSUD_CubicValues.xls" beside it.
 struct Placed {
@@ -127,7 +114,7 @@ TEST_P(HsudGolden, JobAndConversion) {
   if (!fs::exists(folder + "/filled.txt")) {
     const std::string at = firstLine(folder + "/failure_at.txt");
     EXPECT_NE(outcome.reason.find(at), std::string::npos) << "the reason does not name " << at << ": " << outcome.reason;
-    EXPECT_EQ(filesIn(placed.folder), std::vector<std::string>{fs::path(placed.input).filename().string()})
+    EXPECT_EQ(test::filesIn(placed.folder), std::vector<std::string>{fs::path(placed.input).filename().string()})
         << "a failed job wrote a file";
     return;
   }
@@ -137,8 +124,8 @@ TEST_P(HsudGolden, JobAndConversion) {
   EXPECT_EQ(test::describe(out.filled), test::readFile(folder + "/filled.txt"));
   EXPECT_EQ(test::describe(out.cubicValues), test::readFile(folder + "/cubic_values.txt"));
   // What the job saved reads back as those cells.
-  EXPECT_EQ(test::describe(openFirstSheet(placed.filled)), test::describeAsRead(out.filled));
-  EXPECT_EQ(test::describe(openFirstSheet(placed.cubicValues)), test::describeAsRead(out.cubicValues));
+  EXPECT_EQ(test::describeSavedBook(placed.filled), test::describeAsRead(out.filled));
+  EXPECT_EQ(test::describeSavedBook(placed.cubicValues), test::describeAsRead(out.cubicValues));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HsudGolden, ::testing::ValuesIn(goldenRuns()),

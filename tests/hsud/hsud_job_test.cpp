@@ -1,10 +1,8 @@
 // The HSUD job end to end on real files: the order of its steps, its
 // failures, what it leaves on disk, and its twin `ratedesk-cli convert hsud`.
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,7 +10,6 @@
 #include "carriers/hsud.h"
 #include "carriers/port_table.h"
 #include "sheets/errors.h"
-#include "sheets/output_book.h"
 #include "sheets/desk/scripted_desk.h"
 #include "sheets/workbook.h"
 #include "tests/support/test_support.h"
@@ -24,15 +21,9 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kDialogOnly = {"open Select HSUD Excel Sheet @ /"};
 
-using Cells = std::vector<std::tuple<std::size_t, std::size_t, Value>>;  // Excel row and column, from 1
+using Cells = std::vector<test::SavedCell>;
 
 Value text(const std::string& s) { return Value::text(s); }
-
-void writeBook(const std::string& path, const Cells& cells) {
-  OutputBook book;
-  for (const auto& [row, col, value] : cells) book.set(row, col, value);
-  book.save(path);
-}
 
 // An HSUD sheet: dates in B2 and B3, "POL" in H5, one rate row in row 8
 // (POL in H, POD in M, container in R and S, rate in AD).
@@ -45,7 +36,7 @@ Cells hsudSheet(const std::string& pol, const std::string& pod) {
 
 // Busan K1, Kobe K2, Sydney AUSYD, Brisbane AUBNE; a heading row first.
 void writePortTable(const std::string& path) {
-  writeBook(path, {{1, 1, text("Code")}, {1, 5, text("Port Name")},
+  test::saveSheet(path, {{1, 1, text("Code")}, {1, 5, text("Port Name")},
                    {2, 1, text("K1")},   {2, 5, text("Busan")},
                    {3, 1, text("K2")},   {3, 5, text("Kobe, Hyogo")},
                    {4, 1, text("AUSYD")}, {4, 5, text("Sydney")},
@@ -61,20 +52,10 @@ struct Folder {
 // Runs the job; gives the failure's reason, or "" when it succeeded.
 std::string runJob(ScriptedDesk& desk, ConversionSummary* summary = nullptr) {
   ScopedDesk installed(desk);
-  try {
+  return test::failureReason([&] {
     const ConversionSummary s = Excel_HSUD_Dizazid();
     if (summary != nullptr) *summary = s;
-    return "";
-  } catch (const Failure& e) {
-    return e.what();
-  }
-}
-
-std::vector<std::string> filesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
+  });
 }
 
 TEST(HsudJob, OpensTheSheetBeforeItLoadsThePortTable) {
@@ -87,25 +68,25 @@ TEST(HsudJob, OpensTheSheetBeforeItLoadsThePortTable) {
     EXPECT_EQ(desk.eventLines(), kDialogOnly);
   }
   const std::string input = dir.file("Rates.xlsx");
-  writeBook(input, hsudSheet("Busan(", "Sydney"));
+  test::saveSheet(input, hsudSheet("Busan(", "Sydney"));
   ScriptedDesk desk({input});
   const std::string reason = runJob(desk);
   EXPECT_NE(reason.find("port table"), std::string::npos) << reason;
   EXPECT_EQ(desk.eventLines(), kDialogOnly);
-  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"Rates.xlsx"});
+  EXPECT_EQ(test::filesIn(dir.path()), std::vector<std::string>{"Rates.xlsx"});
 }
 
 TEST(HsudJob, APortTableWithANumberForANameFailsTheRun) {
   test::ScratchDir dir;
   const std::string table = dir.file("port_codes.xlsx");
-  writeBook(table, {{1, 1, text("K1")}, {1, 5, text("Busan")}, {2, 1, text("K9")}, {2, 5, Value::number(7.0)}});
+  test::saveSheet(table, {{1, 1, text("K1")}, {1, 5, text("Busan")}, {2, 1, text("K9")}, {2, 5, Value::number(7.0)}});
   const std::string input = dir.file("Rates.xlsx");
-  writeBook(input, hsudSheet("Busan(", "Sydney"));
+  test::saveSheet(input, hsudSheet("Busan(", "Sydney"));
   ScopedPortTablePath location(table);
   ScriptedDesk desk({input});
   const std::string reason = runJob(desk);
   EXPECT_NE(reason.find("E2"), std::string::npos) << reason;
-  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"Rates.xlsx", "port_codes.xlsx"}));
+  EXPECT_EQ(test::filesIn(dir.path()), (std::vector<std::string>{"Rates.xlsx", "port_codes.xlsx"}));
 }
 
 TEST(HsudJob, WritesBesideTheSheetUnderItsFirstNameAndReportsIt) {
@@ -113,7 +94,7 @@ TEST(HsudJob, WritesBesideTheSheetUnderItsFirstNameAndReportsIt) {
   fs::create_directory(folder.dir.path() / "rate.sheets");
   const std::string input = folder.dir.file("rate.sheets/HSUD.final.xls");
   // A single destination, and a port-table name cut at its ",".
-  writeBook(input, hsudSheet("Busan, Kobe", "Sydney"));
+  test::saveSheet(input, hsudSheet("Busan, Kobe", "Sydney"));
   for (const char* old : {"HSUD_Filled.xls", "HSUD_CubicValues.xls"}) {
     std::ofstream(folder.dir.file(std::string("rate.sheets/") + old)) << "old";
   }
@@ -126,7 +107,7 @@ TEST(HsudJob, WritesBesideTheSheetUnderItsFirstNameAndReportsIt) {
   EXPECT_EQ(summary.polMismatches, 0);
   EXPECT_EQ(summary.podMismatches, 0);
   EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{kDialogOnly[0], "information Process Status: Process Completed"}));
-  EXPECT_EQ(filesIn(folder.dir.path() / "rate.sheets"),
+  EXPECT_EQ(test::filesIn(folder.dir.path() / "rate.sheets"),
             (std::vector<std::string>{"HSUD.final.xls", "HSUD_CubicValues.xls", "HSUD_Filled.xls"}));
 
   const Sheet cubic = openFirstSheet(folder.dir.file("rate.sheets/HSUD_CubicValues.xls"));
@@ -148,9 +129,9 @@ TEST(HsudJob, AFailureBeforeTheSavesWritesNothingAndShowsNothing) {
     const char* reason;
   };
   Cells numberInPod = hsudSheet("Busan(", "Sydney");
-  std::get<2>(numberInPod[6]) = Value::number(2000.0);
+  numberInPod[6].value = Value::number(2000.0);
   Cells noPol = hsudSheet("Busan(", "Sydney");
-  std::get<2>(noPol[3]) = text("POL ");
+  noPol[3].value = text("POL ");
   const std::vector<Case> cases = {
       {"number_in_pod", numberInPod, "cell M8 holds a number (2000.0), not a text of port names"},
       {"no_pol", noPol, "no cell holds \"POL\": this is not an HSUD rate sheet"},
@@ -158,7 +139,7 @@ TEST(HsudJob, AFailureBeforeTheSavesWritesNothingAndShowsNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string input = folder.dir.file(std::string(c.name) + ".xlsx");
-    writeBook(input, c.cells);
+    test::saveSheet(input, c.cells);
     ScopedPortTablePath table(folder.portCodes);
     ScriptedDesk desk({input});
     EXPECT_EQ(runJob(desk), c.reason);
@@ -171,7 +152,7 @@ TEST(HsudJob, AFailureBeforeTheSavesWritesNothingAndShowsNothing) {
 TEST(HsudJob, AFailedCubicValuesSaveKeepsTheFilledWorkbookAndShowsNothing) {
   Folder folder;
   const std::string input = folder.dir.file("Rates.xlsx");
-  writeBook(input, hsudSheet("Atlantis(", "Sydney"));
+  test::saveSheet(input, hsudSheet("Atlantis(", "Sydney"));
   fs::create_directory(folder.dir.file("Rates_CubicValues.xls"));  // a folder where the file should go
   ScopedPortTablePath table(folder.portCodes);
   ScriptedDesk desk({input});
@@ -189,7 +170,7 @@ CliRun runCli(const test::ScratchDir& dir, const std::string& args) {
 
 TEST(HsudCli, ConvertPrintsTheSummaryAsJsonAndTheMessagesOnStderr) {
   Folder folder;
-  writeBook(folder.dir.file("Q2.rates.xlsx"), hsudSheet("Busan, Atlantis", "Sydney, Brisbane, Perth"));
+  test::saveSheet(folder.dir.file("Q2.rates.xlsx"), hsudSheet("Busan, Atlantis", "Sydney, Brisbane, Perth"));
   const CliRun run = runCli(folder.dir, "convert hsud Q2.rates.xlsx --port-codes port_codes.xlsx");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   // Two POL entries (K1 and the whole text) times three POD entries (AUSYD,

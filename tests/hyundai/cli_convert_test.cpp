@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/hyundai/job_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {

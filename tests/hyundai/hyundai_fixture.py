@@ -20,20 +20,9 @@ import xlwt
 from openpyxl.utils.datetime import CALENDAR_MAC_1904, to_excel
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from golden_form import column_letters, number_text, quoted  # noqa: E402
+from golden_form import Err, describe_book, describe_value  # noqa: E402,F401  (the generators take them from here)
 
 ERROR_TEXTS = {0: "#NULL!", 7: "#DIV/0!", 15: "#VALUE!", 23: "#REF!", 29: "#NAME?", 36: "#NUM!", 42: "#N/A"}
-
-
-class Err:
-    def __init__(self, code):
-        self.code = code
-
-    def __eq__(self, other):
-        return isinstance(other, Err) and other.code == self.code
-
-    def __repr__(self):
-        return "Err(%d)" % self.code
 
 
 # ---------------------------------------------------------------- writing
@@ -137,31 +126,6 @@ def write_both(folder, stem, cells, date1904=False):
     for name, back in (("xlsx", read_back_xlsx), ("xls", read_back_xls)):
         got = back("%s/%s.%s" % (folder, stem, name))
         assert got == cells, "%s/%s.%s reads back as\n%r\nnot\n%r" % (folder, stem, name, got, cells)
-
-
-# ------------------------------------------------------- the golden text form
-
-def describe_value(v):
-    if v is None or v == "":
-        return "empty"
-    if isinstance(v, str):
-        return "text " + quoted(v)
-    if isinstance(v, bool):
-        return "boolean %d" % int(v)
-    if isinstance(v, Err):
-        return "error %d" % v.code
-    return "number " + number_text(v)
-
-
-def describe_book(book):
-    """book: {(row, col): (value, red)} counted from 1."""
-    lines = []
-    for (r, c) in sorted(book):
-        v, red = book[(r, c)]
-        if (v is None or v == "") and not red:
-            continue
-        lines.append("%s%d %s%s" % (column_letters(c), r, describe_value(v), " red" if red else ""))
-    return "".join(line + "\n" for line in lines)
 
 
 # ------------------------------------------------------------ the model

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "carriers/hyundai_sheet_reader.h"
+#include "carriers/hyundai.h"
 #include "sheets/errors.h"
 #include "sheets/workbook.h"
-#include "tests/hyundai/job_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
@@ -20,7 +19,7 @@ namespace {
 std::string conversionText(const std::string& input) {
   const Sheet sheet = openFirstSheet(input);  // a reader failure is no expected outcome
   try {
-    const HyundaiConversion c = readHyundaiSheet(sheet, OriginCodes::Mapped);
+    const HyundaiConversion c = convertHyundai(sheet, OriginCodes::Mapped);
     return "lines " + std::to_string(c.lineCount()) + "\n[Filled]\n" + test::describe(c.filled) + "[CubicValues]\n" +
            test::describe(c.cubicValues);
   } catch (const Failure& e) {
@@ -29,9 +28,9 @@ std::string conversionText(const std::string& input) {
 }
 
 void checkGolden(const std::string& extension) {
-  const std::vector<std::string> cases = test::goldenCases("tests/hyundai/golden");
+  const std::vector<test::GoldenCase> cases = test::goldenCases("tests/hyundai/golden");
   ASSERT_FALSE(cases.empty());
-  for (const std::string& folder : cases) {
+  for (const auto& [name, folder] : cases) {
     SCOPED_TRACE(folder + "/input." + extension);
     const bool fails = std::filesystem::exists(folder + "/failure.txt");
     const std::string expected = test::readFile(folder + (fails ? "/failure.txt" : "/expected.txt"));

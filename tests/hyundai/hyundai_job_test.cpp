@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "carriers/hyundai.h"
-#include "carriers/hyundai_sheet_reader.h"
 #include "sheets/errors.h"
 #include "sheets/desk/scripted_desk.h"
 #include "sheets/workbook.h"
-#include "tests/hyundai/job_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
@@ -56,10 +54,11 @@ TEST(HyundaiJob, ConvertsSavesAndReports) {
 
     EXPECT_EQ(test::filesIn(dir.file("Rates.2024")),
               (std::vector<std::string>{"March.Asia." + extension, "March_CubicValues.xls", "March_Filled.xls"}));
-    const HyundaiConversion expected = readHyundaiSheet(openFirstSheet(input), OriginCodes::Mapped);
-    EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/March_Filled.xls")), test::describeWritten(expected.filled));
-    EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/March_CubicValues.xls")),
-              test::describeWritten(expected.cubicValues));
+    const std::string expected = test::readFile(golden("main/expected.txt"));
+    EXPECT_EQ(test::describeSavedBook(dir.file("Rates.2024/March_Filled.xls")),
+              test::goldenAsRead(test::goldenSection(expected, "Filled")));
+    EXPECT_EQ(test::describeSavedBook(dir.file("Rates.2024/March_CubicValues.xls")),
+              test::goldenAsRead(test::goldenSection(expected, "CubicValues")));
     EXPECT_EQ(detectFormat(dir.file("Rates.2024/March_Filled.xls")), WorkbookFormat::Xlsx);
   }
 }
@@ -105,8 +104,11 @@ TEST(HyundaiJob, ClosingRowAbovePolSavesEmptyOutputs) {
   const HyundaiSummary summary = Excel_Hyunday();
   EXPECT_EQ(summary.lines, -54);
   EXPECT_EQ(desk.eventLines(), kCompletedRun);
-  EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/Rates_Filled.xls")), test::describeWritten(newFilledBook()));
-  EXPECT_EQ(test::describeSaved(dir.file("Rates.2024/Rates_CubicValues.xls")), "");
+  const std::string expected = test::readFile(golden("closing_above_pol/expected.txt"));
+  EXPECT_EQ(test::describeSavedBook(dir.file("Rates.2024/Rates_Filled.xls")),
+            test::goldenAsRead(test::goldenSection(expected, "Filled")));
+  EXPECT_EQ(test::goldenSection(expected, "CubicValues"), "");
+  EXPECT_EQ(test::describeSavedBook(dir.file("Rates.2024/Rates_CubicValues.xls")), test::goldenAsRead(""));
 }
 
 TEST(HyundaiJob, FailuresWriteNothing) {

@@ -8,12 +8,16 @@ text form of the tests (one cell a line).
 """
 import os
 import shutil
+import sys
 
 import openpyxl
 import openpyxl.cell.cell
 import xlwt
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from golden_form import describe_book  # noqa: E402
+
 GOLDEN = os.path.join(HERE, "golden")
 TABLES = os.path.join(HERE, "port_tables")
 
@@ -30,38 +34,12 @@ NZ5 = ["NZAKL", "NZLYT", "NZNPR", "NZWLG", "NZTRG"]
 FW_OPEN, FW_CLOSE = "\uff08", "\uff09"
 
 
-# ---- the golden text form ---------------------------------------------------
-
-def column_letters(col):
-    letters = ""
-    while col > 0:
-        col, rest = divmod(col - 1, 26)
-        letters = chr(ord("A") + rest) + letters
-    return letters
-
-
-def describe_value(value):
-    if isinstance(value, str):
-        return 'text "' + value.replace("\\", "\\\\").replace('"', '\\"') + '"'
-    return "number " + repr(float(value))
-
-
-def describe_book(rows):
-    """rows: {row: {col: (value or None, red)}} -> the golden text."""
-    out = []
-    for r in sorted(rows):
-        for c in sorted(rows[r]):
-            value, red = rows[r][c]
-            if value is None and not red:
-                continue
-            text = "empty" if value is None else describe_value(value)
-            out.append("%s%d %s%s\n" % (column_letters(c), r, text, " red" if red else ""))
-    return "".join(out)
-
+# ---- the expected cells -----------------------------------------------------
 
 def expected_books(combinations):
-    """combinations: (pol, pod, (start, expiry), (r20, r40, r40hc), pol_red, pod_red)."""
-    filled = {1: {c + 1: (name, False) for c, name in enumerate(TEMPLATE)}}
+    """combinations: (pol, pod, (start, expiry), (r20, r40, r40hc), pol_red, pod_red).
+    Gives the golden texts of the Filled and CubicValues books."""
+    filled = {(1, c + 1): (name, False) for c, name in enumerate(TEMPLATE)}
     cubic = {}
     for n, (pol, pod, (start, expiry), rates, pol_red, pod_red) in enumerate(combinations):
         for k, container in enumerate(CONTAINERS):
@@ -71,9 +49,9 @@ def expected_books(combinations):
                  11: ("GEN", False), 19: (start, False)}
             if expiry is not None:
                 f[20] = (expiry, False)
-            filled[line + 2] = f
-            cubic[line + 1] = {1: (rates[k], False), 2: (container, False), 3: (pol, pol_red),
-                               4: (pod, pod_red)}
+            filled.update({(line + 2, col): cell for col, cell in f.items()})
+            cubic.update({(line + 1, col): cell for col, cell in
+                          {1: (rates[k], False), 2: (container, False), 3: (pol, pol_red), 4: (pod, pod_red)}.items()})
     return describe_book(filled), describe_book(cubic)
 
 
@@ -263,6 +241,15 @@ def mismatches():
     write_case("mismatches", rows, (), combos, summary("mismatches", len(combos), 9, 12))
 
 
+def line_break_in_destination():
+    # An unknown destination is kept as written, line break and tab included:
+    # the golden text escapes them ("\\n", "\\t"), one cell a line.
+    rows = {3: HEADER, 4: rate_row("Ningbo", "Adl\nFre\t", (100, 200, 300)), **closing()}
+    combos = [line("CNNGB", "Adl\nFre\t", MARCH_PAIR, (100, 200, 300), pod_red=True)]
+    write_case("line_break_in_destination", rows, (), combos,
+               summary("line_break_in_destination", len(combos), 0, 3))
+
+
 def no_data_rows():
     rows = {3: HEADER, 5: {"B": "Note", "D": 5}, **closing()}
     write_case("no_data_rows", rows, (), [], summary("no_data_rows", 0, 0, 0))
@@ -332,6 +319,7 @@ def main():
     origin_ranges()
     two_ports_five_codes()
     mismatches()
+    line_break_in_destination()
     no_data_rows()
     closing_before_header()
     sb_rates_second_sheet()

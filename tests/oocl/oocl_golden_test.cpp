@@ -2,7 +2,6 @@
 // by make_fixtures.py (real merged cells in "SB Rates"), the desk's dialogs
 // and the job summary or failure (result.txt) and, for a conversion, the
 // expected cells of both outputs (filled.txt, cubic_values.txt).
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,21 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> goldenCases() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(test::sourcePath("tests/oocl/golden"))) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-class OoclGolden : public ::testing::TestWithParam<std::string> {};
+class OoclGolden : public ::testing::TestWithParam<test::GoldenCase> {};
 
 TEST_P(OoclGolden, JobAndConversion) {
-  const std::string folder = test::sourcePath("tests/oocl/golden/" + GetParam());
+  const auto& [name, folder] = GetParam();
   test::ScratchDir dir;
-  const std::string input = dir.file(GetParam() + ".xlsx");
+  const std::string input = dir.file(name + ".xlsx");
   fs::copy_file(folder + "/input.xlsx", input);
   ScopedPortTablePath portCodes(test::sourcePath("tests/oocl/port_codes.xlsx"));
 
@@ -55,8 +45,8 @@ TEST_P(OoclGolden, JobAndConversion) {
   }
   EXPECT_EQ(result, test::readFile(folder + "/result.txt"));
 
-  const std::string filledPath = dir.file(GetParam() + "_Filled.xlsx");
-  const std::string cubicPath = dir.file(GetParam() + "_CubicValues.xlsx");
+  const std::string filledPath = dir.file(name + "_Filled.xlsx");
+  const std::string cubicPath = dir.file(name + "_CubicValues.xlsx");
   if (!fs::exists(folder + "/filled.txt")) {
     EXPECT_FALSE(fs::exists(filledPath)) << "a failed job wrote its Filled workbook";
     EXPECT_FALSE(fs::exists(cubicPath)) << "a failed job wrote its CubicValues workbook";
@@ -68,12 +58,12 @@ TEST_P(OoclGolden, JobAndConversion) {
   EXPECT_EQ(test::describe(out.filled), test::readFile(folder + "/filled.txt"));
   EXPECT_EQ(test::describe(out.cubicValues), test::readFile(folder + "/cubic_values.txt"));
   // What the job saved reads back as those cells.
-  EXPECT_EQ(test::describe(openFirstSheet(filledPath)), test::describeAsRead(out.filled));
-  EXPECT_EQ(test::describe(openFirstSheet(cubicPath)), test::describeAsRead(out.cubicValues));
+  EXPECT_EQ(test::describeSavedBook(filledPath), test::describeAsRead(out.filled));
+  EXPECT_EQ(test::describeSavedBook(cubicPath), test::describeAsRead(out.cubicValues));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OoclGolden, ::testing::ValuesIn(goldenCases()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Cases, OoclGolden, ::testing::ValuesIn(test::goldenCases("tests/oocl/golden")),
+                         test::goldenCaseName);
 
 }  // namespace
 }  // namespace ratedesk

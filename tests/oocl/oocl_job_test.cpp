@@ -35,19 +35,7 @@ std::string copyCase(const test::ScratchDir& dir, const std::string& golden, con
 // Runs the job; gives the failure's reason, or "" when it succeeded.
 std::string runJob(ScriptedDesk& desk) {
   ScopedDesk installed(desk);
-  try {
-    Excel_OOCL();
-    return "";
-  } catch (const Failure& e) {
-    return e.what();
-  }
-}
-
-std::vector<std::string> filesIn(const test::ScratchDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
+  return test::failureReason([] { Excel_OOCL(); });
 }
 
 TEST(OoclJob, CancelledDialogStillLoadsThePortTable) {
@@ -73,7 +61,7 @@ TEST(OoclJob, AMissingPortTableFailsTheRunAndWritesNothing) {
   ScriptedDesk desk({input});
   EXPECT_NE(runJob(desk).find("port table"), std::string::npos);
   EXPECT_EQ(desk.eventLines(), kDialogOnly);
-  EXPECT_EQ(filesIn(dir), std::vector<std::string>{"March.xlsx"});
+  EXPECT_EQ(test::filesIn(dir.path()), std::vector<std::string>{"March.xlsx"});
 }
 
 TEST(OoclJob, ALegacyXlsSheetFailsWhenItsMergedRangesAreRead) {
@@ -87,7 +75,7 @@ TEST(OoclJob, ALegacyXlsSheetFailsWhenItsMergedRangesAreRead) {
   // only its merged cells cannot be read.
   EXPECT_NE(reason.find("merged"), std::string::npos) << reason;
   EXPECT_EQ(desk.eventLines(), kDialogOnly);
-  EXPECT_EQ(filesIn(dir), std::vector<std::string>{"legacy.xls"});
+  EXPECT_EQ(test::filesIn(dir.path()), std::vector<std::string>{"legacy.xls"});
 }
 
 // Every cell with a fill, as openpyxl reads it: "A2 solid FFFF0000 FFFF0000".

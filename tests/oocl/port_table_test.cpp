@@ -150,18 +150,11 @@ TEST(PortTableFile, ScopedLocationAndTheFilesOfEachShape) {
   EXPECT_TRUE(table("empty.xlsx", PortNames::Oocl).codes().empty());
   EXPECT_THROW(table("four_columns.xlsx", PortNames::Oocl), SheetError);
   EXPECT_EQ(found(table("number_name.xlsx", PortNames::Oocl), "NINGBO"), "miss");
-  try {
-    table("number_name.xlsx", PortNames::Hsud);
-    ADD_FAILURE() << "a date in column E loaded for HSUD";
-  } catch (const SheetError& e) {
-    EXPECT_NE(std::string(e.what()).find("E2"), std::string::npos) << e.what();
-  }
-  try {
-    table("missing.xlsx", PortNames::Oocl);
-    ADD_FAILURE() << "a missing port table loaded";
-  } catch (const OpenError& e) {
-    EXPECT_NE(std::string(e.what()).find("port table"), std::string::npos) << e.what();
-  }
+  // A date in column E fails an HSUD load; a missing table fails to open.
+  const std::string dateName = test::failureReason<SheetError>([&] { table("number_name.xlsx", PortNames::Hsud); });
+  EXPECT_NE(dateName.find("E2"), std::string::npos) << "the reason: " << dateName;
+  const std::string missing = test::failureReason<OpenError>([&] { table("missing.xlsx", PortNames::Oocl); });
+  EXPECT_NE(missing.find("port table"), std::string::npos) << "the reason: " << missing;
   EXPECT_EQ(currentPortTablePath(), "port_codes.xlsx");  // restored
 }
 

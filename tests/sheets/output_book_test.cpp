@@ -68,6 +68,22 @@ TEST(OutputBook, KindsAndRedFillReadBackByOpenpyxl) {
             "A4 str 'tab\\there_x0001_' -\n");
 }
 
+TEST(OutputBook, RefusesAnErrorWithoutACode) {
+  OutputBook book;
+  book.set(1, 1, Value::text("kept"));
+  try {
+    book.set(1, 1, Value::uncodedError("#SPILL!", 4, 3));
+    ADD_FAILURE() << "an error without a code was set";
+  } catch (const SheetError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cell D5 holds the error value #SPILL!, which has no error code to write, type or compare");
+  }
+  ASSERT_NE(book.find(1, 1), nullptr);
+  EXPECT_EQ(book.find(1, 1)->value, Value::text("kept"));
+  book.set(1, 2, Value::error(43));  // #GETTING_DATA has its code
+  EXPECT_EQ(book.find(1, 2)->value.number(), 43);
+}
+
 TEST(OutputBook, TemplateHeader) {
   const OutputBook filled = newFilledBook();
   ASSERT_EQ(filled.rows(), 1u);

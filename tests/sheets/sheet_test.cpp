@@ -1,4 +1,6 @@
+#include <cmath>
 #include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,31 @@ TEST(Sheet, OutOfOrderAndRepeatedCells) {
   std::vector<std::pair<std::size_t, std::size_t>> order;
   sheet.forEachCell([&](std::size_t r, std::size_t c, const CellView&) { order.emplace_back(r, c); });
   EXPECT_EQ(order, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 0}, {0, 1}, {1, 0}, {3, 3}}));
+}
+
+TEST(Sheet, AnErrorWithoutACodeKeepsItsTextAndItsCell) {
+  SheetBuilder b;
+  b.setUncodedError(11, 10, "#SPILL!");
+  b.setError(0, 0, 43);
+  b.setUncodedError(0, 1, "#CALC!");
+  b.setNumber(0, 1, 5);  // a later value replaces it
+  EXPECT_THROW(b.setUncodedError(0, 2, ""), OpenError);
+  const Sheet sheet = std::move(b).finish();
+  const CellView view = sheet.view(11, 10);
+  EXPECT_EQ(view.kind, CellKind::Error);
+  EXPECT_EQ(view.text, "#SPILL!");
+  EXPECT_TRUE(std::isnan(view.number));
+  const Value spill = sheet.at(11, 10);
+  EXPECT_EQ(spill.errorText(), "#SPILL!");
+  try {
+    spill.number();
+    ADD_FAILURE() << "an error without a code gave a number";
+  } catch (const SheetError& e) {
+    EXPECT_NE(std::string(e.what()).find("cell K12 holds the error value #SPILL!"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(sheet.view(0, 0).text, "");  // an error with a code: its code alone
+  EXPECT_EQ(sheet.at(0, 0).number(), 43);
+  EXPECT_EQ(sheet.at(0, 1), Value::number(5));
 }
 
 TEST(Sheet, EmptySheetAndLimits) {

@@ -1,8 +1,10 @@
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "sheets/errors.h"
 #include "sheets/value.h"
 
 namespace ratedesk {
@@ -80,7 +82,60 @@ TEST(CellValue, ErrorCodes) {
   EXPECT_EQ(errorCodeOf("#NAME?"), 29);
   EXPECT_EQ(errorCodeOf("#NUM!"), 36);
   EXPECT_EQ(errorCodeOf("#N/A"), 42);
-  EXPECT_EQ(errorCodeOf("#GETTING_DATA"), -1);
+  EXPECT_EQ(errorCodeOf("#GETTING_DATA"), 43);
+  EXPECT_EQ(errorCodeOf("#SPILL!"), -1);
+  EXPECT_EQ(errorCodeOf("#n/a"), -1);
+  for (const char* text : {"#SPILL!", "#CALC!", "#FIELD!", "#BLOCKED!", "#CONNECT!", "#UNKNOWN!", "#BUSY!"}) {
+    EXPECT_TRUE(isUncodedErrorText(text)) << text;
+  }
+  for (const char* text : {"#N/A", "#GETTING_DATA", "#spill!", "#SPILL", "", "#BOGUS!"}) {
+    EXPECT_FALSE(isUncodedErrorText(text)) << text;
+  }
+}
+
+// The reason of the SheetError that fn throws, or "" when it throws none.
+template <class Fn>
+std::string sheetErrorOf(Fn&& fn) {
+  try {
+    fn();
+  } catch (const SheetError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(CellValue, AnErrorWithoutACodeCanBeScannedButNotUsed) {
+  const Value spill = Value::uncodedError("#SPILL!", 11, 10);
+  const std::string reason = "cell K12 holds the error value #SPILL!, which has no error code to write, type or compare";
+  // What a scan asks of a cell answers without failing.
+  EXPECT_EQ(spill.kind(), CellKind::Error);
+  EXPECT_FALSE(spill.isEmpty());
+  EXPECT_FALSE(spill.isText());
+  EXPECT_FALSE(spill.isUsable());
+  EXPECT_EQ(spill.text(), "");
+  EXPECT_EQ(spill.errorText(), "#SPILL!");
+  EXPECT_NE(spill, Value::text("#SPILL!"));  // text never equals an error
+  EXPECT_NE(Value::text("POL"), spill);
+  // Its number, its cell text and a comparison with any non-text value fail, naming the cell.
+  EXPECT_EQ(sheetErrorOf([&] { spill.number(); }), reason);
+  EXPECT_EQ(sheetErrorOf([&] { cellText(spill); }), reason);
+  EXPECT_EQ(sheetErrorOf([&] { spill.requireUsable(); }), reason);
+  EXPECT_EQ(sheetErrorOf([&] { (void)(spill == Value::number(0)); }), reason);
+  EXPECT_EQ(sheetErrorOf([&] { (void)(Value::error(42) == spill); }), reason);
+  EXPECT_EQ(sheetErrorOf([&] { (void)(spill == Value::uncodedError("#SPILL!", 11, 10)); }), reason);
+  // Without a cell, the reason names the error alone.
+  EXPECT_EQ(sheetErrorOf([] { Value::uncodedError("#BUSY!").number(); }),
+            "a cell holds the error value #BUSY!, which has no error code to write, type or compare");
+
+  // Errors with a code keep their numbers: the seven classic ones and #GETTING_DATA.
+  for (const int code : {0, 7, 15, 23, 29, 36, 42, 43}) {
+    const Value coded = Value::error(code);
+    EXPECT_TRUE(coded.isUsable());
+    EXPECT_EQ(coded.number(), code);
+    EXPECT_EQ(cellText(coded), std::to_string(code));
+    EXPECT_EQ(coded.errorText(), "");
+    EXPECT_NO_THROW(coded.requireUsable());
+  }
 }
 
 }  // namespace

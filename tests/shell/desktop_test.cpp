@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "shell/device_id.h"
-#include "tests/shell/desktop_session.h"
+#include "tests/support/desktop_session.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
@@ -70,7 +70,7 @@ class Desktop : public testing::Test {
     m_standin.emplace(std::vector<std::string>{RATEDESK_RUNTIME_DIR "/ratedesk-standin", "--port-file",
                                                m_logs.file("port"), "--data", m_logs.file("joblog.json"),
                                                "--user", kEmail + ":" + kPassword, "--auth", kSecret},
-                      std::vector<std::string>{}, "", m_logs.file("standin.log"));
+                      test::ProcessSetup{.logFile = m_logs.file("standin.log")});
     for (int i = 0; i < 200 && !fs::exists(m_logs.file("port")); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
@@ -80,22 +80,14 @@ class Desktop : public testing::Test {
 
   void startProgram() {
     const std::string base = "http://127.0.0.1:" + std::to_string(m_port);
-    std::vector<std::string> environment = {"DISPLAY=" + m_display->name(), "QT_QPA_PLATFORM=xcb",
-                                            "RATEDESK_LOGIN_URL=" + base, "RATEDESK_JOBLOG_URL=" + base + "/",
-                                            "RATEDESK_JOBLOG_AUTH=" + kSecret};
-    if (const char* asan = std::getenv("ASAN_OPTIONS")) {
-      // libxkbcommon-x11, which Qt's xcb platform loads, calls strndup on a
-      // buffer without a terminator; strict string checks take that for an
-      // overflow of ours. Full unwinding lets leaks inside the X and Qt
-      // libraries match the leak suppressions.
-      std::string options = asan;
-      for (std::size_t at; (at = options.find("strict_string_checks=1")) != std::string::npos;) {
-        options.replace(at, 22, "strict_string_checks=0");
-      }
-      environment.push_back("ASAN_OPTIONS=" + options + ":fast_unwind_on_malloc=0");
-    }
-    m_program.emplace(std::vector<std::string>{RATEDESK_RUNTIME_DIR "/ratedesk"}, environment, m_work.path().string(),
-                      m_logs.file("ratedesk.log"));
+    // Full unwinding lets leaks inside the X and Qt libraries match the leak
+    // suppressions.
+    std::vector<std::string> environment = test::qtEnvironment(*m_display, "fast_unwind_on_malloc=0");
+    environment.insert(environment.end(), {"RATEDESK_LOGIN_URL=" + base, "RATEDESK_JOBLOG_URL=" + base + "/",
+                                           "RATEDESK_JOBLOG_AUTH=" + kSecret});
+    m_program.emplace(std::vector<std::string>{RATEDESK_RUNTIME_DIR "/ratedesk"},
+                      test::ProcessSetup{.environment = environment, .workingDir = m_work.path().string(),
+                                         .logFile = m_logs.file("ratedesk.log")});
   }
 
   std::string programLog() { return test::readFile(m_logs.file("ratedesk.log")); }

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/display_check.h"
-#include "tests/shell/desktop_session.h"
+#include "tests/support/desktop_session.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
@@ -45,18 +45,17 @@ struct ProgramRun {
   std::string log;
 };
 
-// The real program under `env` with the words before its own arguments.
-ProgramRun runProgram(const std::vector<std::string>& envWords, const std::vector<std::string>& args,
-               std::chrono::milliseconds wait = std::chrono::seconds(20)) {
+// The real program with the environment changed ("NAME=VALUE", or "NAME="
+// to remove NAME) and its arguments.
+ProgramRun runProgram(const std::vector<std::string>& environment, const std::vector<std::string>& args,
+                      std::chrono::milliseconds wait = std::chrono::seconds(20)) {
   test::ScratchDir dir;
-  std::vector<std::string> argv = {"/usr/bin/env"};
-  argv.insert(argv.end(), envWords.begin(), envWords.end());
-  argv.push_back(std::string(RATEDESK_RUNTIME_DIR) + "/ratedesk");
+  std::vector<std::string> argv = {std::string(RATEDESK_RUNTIME_DIR) + "/ratedesk"};
   argv.insert(argv.end(), args.begin(), args.end());
   const std::string log = dir.file("ratedesk.log");
   ProgramRun run;
   {
-    test::Process program(argv, {}, RATEDESK_RUNTIME_DIR, log);
+    test::Process program(argv, {environment, RATEDESK_RUNTIME_DIR, log});
     run.status = program.waitExit(wait);
   }
   run.log = contents(log);
@@ -69,14 +68,14 @@ TEST(Display, WithoutOneTheProgramSaysSoInOneLineAndEndsWithStatusOne) {
     std::vector<std::string> args;
     std::string line;
   } cases[] = {
-      {{"-u", "DISPLAY", "-u", "QT_QPA_PLATFORM"}, {},
+      {{"DISPLAY=", "QT_QPA_PLATFORM="}, {},
        "ratedesk: no display: DISPLAY is not set, so no window can be shown (QT_QPA_PLATFORM=offscreen runs without "
        "one)\n"},
-      {{"-u", "DISPLAY", "QT_QPA_PLATFORM=xcb"}, {},
+      {{"DISPLAY=", "QT_QPA_PLATFORM=xcb"}, {},
        "ratedesk: no display: DISPLAY is not set, so no window can be shown (QT_QPA_PLATFORM=offscreen runs without "
        "one)\n"},
       {{"DISPLAY=:9876", "QT_QPA_PLATFORM=xcb"}, {}, "ratedesk: no display: the X display \":9876\" does not answer\n"},
-      {{"-u", "DISPLAY", "QT_QPA_PLATFORM=offscreen"}, {"-platform", "xcb"},
+      {{"DISPLAY=", "QT_QPA_PLATFORM=offscreen"}, {"-platform", "xcb"},
        "ratedesk: no display: DISPLAY is not set, so no window can be shown (QT_QPA_PLATFORM=offscreen runs without "
        "one)\n"},
   };
@@ -90,7 +89,7 @@ TEST(Display, WithoutOneTheProgramSaysSoInOneLineAndEndsWithStatusOne) {
 TEST(Display, TheOffscreenPlatformStillStartsTheProgram) {
   // The login window waits for the user: the program is still running when
   // the test ends it.
-  const ProgramRun run = runProgram({"-u", "DISPLAY", "QT_QPA_PLATFORM=offscreen"}, {}, std::chrono::milliseconds(1500));
+  const ProgramRun run = runProgram({"DISPLAY=", "QT_QPA_PLATFORM=offscreen"}, {}, std::chrono::milliseconds(1500));
   EXPECT_FALSE(run.status.has_value()) << "ended with status " << run.status.value_or(-1) << ":\n" << run.log;
   EXPECT_EQ(run.log.find("no display"), std::string::npos) << run.log;
 }

@@ -9,7 +9,6 @@
 #include "sheets/errors.h"
 #include "feeding/recording_input_device.h"
 #include "sheets/desk/messages.h"
-#include "sheets/output_book.h"
 #include "sheets/desk/scripted_desk.h"
 #include "shell/device_id.h"
 #include "shell/job_run.h"
@@ -361,9 +360,7 @@ TEST(JobRunOfRealJobs, RateDifferenceOfASheetWithItselfIsWrappedUnderTheOldName)
 
 TEST(JobRunOfRealJobs, RateFeedingOfThreeValuesRecordsThree) {
   test::ScratchDir dir;
-  OutputBook book;
-  for (std::size_t row = 1; row <= 3; ++row) book.set(row, 1, Value::number(100.0 * static_cast<double>(row)));
-  book.save(dir.file("feed.xlsx"));
+  test::saveColumnA(dir.file("feed.xlsx"), {Value::number(100), Value::number(200), Value::number(300)});
   test::StandInJobLog jobLog;
   ScriptedDesk desk({dir.file("feed.xlsx")});
   ScopedDesk installed(desk);

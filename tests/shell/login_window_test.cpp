@@ -15,7 +15,7 @@
 #include "shell/login_window.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
-#include "tests/shell/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/shell/shell_test_support.h"
 #include "tests/support/test_support.h"
 

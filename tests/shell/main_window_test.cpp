@@ -15,7 +15,7 @@
 #include "shell/device_id.h"
 #include "shell/job_records.h"
 #include "shell/main_window.h"
-#include "tests/shell/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/shell/shell_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -198,12 +198,8 @@ TEST(MainWindow, AMissingOrIncompleteFormIsAClearFailure) {
       std::ofstream(dir.file("UserInterface.ui")) << text;
     }
     std::filesystem::current_path(dir.path());
-    try {
-      Window w;
-      ADD_FAILURE() << "the window was built";
-    } catch (const Failure& e) {
-      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
-    }
+    const std::string reason = test::failureReason([] { Window w; });
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << "the reason: " << reason;
     std::filesystem::current_path(previous);
   }
 }

@@ -1,5 +1,8 @@
 #include "tests/support/test_support.h"
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstdio>
@@ -7,13 +10,9 @@
 #include <random>
 #include <sstream>
 
-#include <gtest/gtest.h>
-
-#include "sheets/errors.h"
 #include "sheets/output_book.h"
 #include "sheets/sheet.h"
-#include "sheets/value.h"
-#include <sys/wait.h>
+#include "sheets/workbook.h"
 
 namespace ratedesk::test {
 
@@ -56,6 +55,39 @@ std::string readFile(const std::string& path) {
   ss << in.rdbuf();
   return ss.str();
 }
+
+std::vector<std::string> filesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string saveSheet(const std::string& path, const std::vector<SavedCell>& cells) {
+  OutputBook book;
+  for (const SavedCell& cell : cells) book.set(cell.row, cell.col, cell.value);
+  book.save(path);
+  return path;
+}
+
+std::string saveColumnA(const std::string& path, const std::vector<Value>& values) {
+  std::vector<SavedCell> cells;
+  for (std::size_t i = 0; i < values.size(); ++i) cells.push_back({i + 1, 1, values[i]});
+  return saveSheet(path, cells);
+}
+
+std::vector<GoldenCase> goldenCases(const std::string& goldenFolder) {
+  std::vector<GoldenCase> cases;
+  for (const auto& entry : std::filesystem::directory_iterator(sourcePath(goldenFolder))) {
+    if (entry.is_directory()) cases.push_back({entry.path().filename().string(), entry.path().generic_string()});
+  }
+  std::sort(cases.begin(), cases.end(), [](const GoldenCase& a, const GoldenCase& b) { return a.name < b.name; });
+  return cases;
+}
+
+std::string goldenCaseName(const testing::TestParamInfo<GoldenCase>& info) { return info.param.name; }
+
+void PrintTo(const GoldenCase& golden, std::ostream* out) { *out << golden.name; }
 
 std::string runPython(const std::string& script, const std::string& args) {
   ScratchDir dir;
@@ -138,7 +170,9 @@ std::string describe(const Value& value) {
     case CellKind::Text: return "text " + quotedText(value.text());
     case CellKind::Number: return "number " + numberText(value.number());
     case CellKind::Boolean: return "boolean " + std::to_string(static_cast<long long>(value.number()));
-    case CellKind::Error: return "error " + std::to_string(static_cast<long long>(value.number()));
+    case CellKind::Error:
+      if (!value.isUsable()) return "error " + quotedText(value.errorText());  // an error without a code
+      return "error " + std::to_string(static_cast<long long>(value.number()));
   }
   return "empty";
 }
@@ -167,18 +201,49 @@ std::string describe(const OutputBook& book) {
   return out;
 }
 
-std::string describeAsRead(const OutputBook& book) {
-  SheetBuilder builder;
-  for (std::size_t r = 1; r <= book.rows(); ++r) {
-    for (std::size_t c = 1; book.find(r, c) != nullptr; ++c) {
-      const Value& v = book.find(r, c)->value;
-      const auto row = static_cast<std::uint32_t>(r - 1);
-      const auto col = static_cast<std::uint32_t>(c - 1);
-      if (v.kind() == CellKind::Text && !v.text().empty()) builder.setText(row, col, v.text());
-      if (v.isNumeric()) builder.setNumber(row, col, v.number());
+std::string describeSavedBook(const std::string& path) { return describe(openFirstSheet(path)); }
+
+std::string goldenAsRead(const std::string& goldenCells) {
+  std::istringstream lines(goldenCells);
+  std::string cells;
+  std::size_t rows = 0;
+  std::size_t cols = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with(" red")) line.resize(line.size() - 4);
+    const std::size_t space = line.find(' ');
+    const std::string ref = line.substr(0, space);
+    const std::string cell = line.substr(space + 1);
+    if (cell == "empty") continue;  // a red blank: formatted, no value
+    for (const std::string kind : {"boolean ", "error "}) {
+      if (cell.starts_with(kind)) line = ref + " " + describe(Value::number(std::stod(cell.substr(kind.size()))));
+    }
+    const std::size_t digits = ref.find_first_of("0123456789");
+    std::size_t col = 0;
+    for (std::size_t i = 0; i < digits; ++i) col = col * 26 + static_cast<std::size_t>(ref[i] - 'A' + 1);
+    rows = std::max(rows, static_cast<std::size_t>(std::stoul(ref.substr(digits))));
+    cols = std::max(cols, col);
+    cells += line + "\n";
+  }
+  return "rows " + std::to_string(rows) + " cols " + std::to_string(cols) + " date1904 0\n" + cells;
+}
+
+std::string describeAsRead(const OutputBook& book) { return goldenAsRead(describe(book)); }
+
+std::string goldenSection(const std::string& expected, const std::string& name) {
+  std::istringstream lines(expected);
+  std::string out;
+  bool found = false;
+  bool inside = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("[")) {
+      inside = line == "[" + name + "]";
+      found = found || inside;
+    } else if (inside) {
+      out += line + "\n";
     }
   }
-  return describe(std::move(builder).finish());
+  if (!found) ADD_FAILURE() << "no section [" << name << "] in the golden expectation";
+  return out;
 }
 
 std::string failureName(const Failure& e) {

@@ -1,7 +1,7 @@
 // Golden cases: one folder each under tests/xls/golden/, holding input.xls
-// (made by xlwt or LibreOffice, see fixtures/) and expected.txt, the cells
-// the generator put in, in the golden text form.
-#include <algorithm>
+// (made by xlwt or LibreOffice, or record by record for Excel 2.x to 4.0
+// worksheets; see fixtures/) and expected.txt, the cells the generator put
+// in, in the golden text form.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -34,35 +34,45 @@ const std::map<std::string, std::vector<std::uint16_t>> kRecordsOfCase = {
     {"long_strings", {record::kSst, record::kContinue}},
     {"numbers_and_mulrk", {record::kMulRk, record::kRk, record::kNumber}},
     {"sheet_with_chart", {record::kBof}},
+    {"biff2_worksheet",
+     {record::kBofBiff2, record::kCodePage, record::kDateMode, record::kIntegerBiff2, record::kNumberBiff2,
+      record::kLabelBiff2, record::kBoolErrBiff2, record::kFormula, record::kStringBiff2, record::kBlankBiff2}},
+    {"biff3_worksheet",
+     {record::kBofBiff3, record::kCodePage, record::kDateMode, record::kNumber, record::kRk, record::kLabel,
+      record::kBoolErr, record::kFormulaBiff3, record::kString, record::kBlank}},
+    {"biff4_worksheet",
+     {record::kBofBiff4, record::kCodePage, record::kDateMode, record::kNumber, record::kRk, record::kLabel,
+      record::kBoolErr, record::kFormulaBiff4, record::kString, record::kBlank}},
 };
 
-std::set<std::uint16_t> recordsIn(const std::string& path) {
-  const FileSource file(path);
-  const CompoundFile compound(file);
-  const CompoundStream stream = compound.openStream({"Workbook", "Book"});
+// The ids of the records in a workbook stream. Writers pad a compound file's
+// stream after the last EOF, and the padding holds no records; an Excel 2.x
+// to 4.0 worksheet ends at its (only) EOF, and 0 is an id there (DIMENSIONS).
+std::set<std::uint16_t> recordsOf(const ByteSource& stream, bool oneSheet) {
   biff::RecordReader records(stream);
   std::set<std::uint16_t> types;
   biff::Record r;
-  // Writers pad the stream after the last EOF; the padding holds no records.
-  while (records.peekType().value_or(0) != 0 && records.next(r)) types.insert(r.type);
+  while ((oneSheet || records.peekType().value_or(0) != 0) && records.next(r)) {
+    types.insert(r.type);
+    if (oneSheet && r.type == record::kEof) break;
+  }
   return types;
 }
 
-std::vector<std::string> caseNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(test::sourcePath("tests/xls/golden"))) {
-    if (entry.is_directory()) names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+// The records of the file's workbook stream: the whole file for an Excel 2.x
+// to 4.0 worksheet.
+std::set<std::uint16_t> recordsIn(const std::string& path) {
+  const FileSource file(path);
+  if (detectFormat(path) == WorkbookFormat::XlsStream) return recordsOf(file, true);
+  const CompoundFile compound(file);
+  return recordsOf(compound.openStream({"Workbook", "Book"}), false);
 }
 
 TEST(XlsGolden, EveryCaseReadsAsItsGeneratorWroteIt) {
-  const std::vector<std::string> names = caseNames();
-  ASSERT_FALSE(names.empty());
-  for (const std::string& name : names) {
+  const std::vector<test::GoldenCase> cases = test::goldenCases("tests/xls/golden");
+  ASSERT_FALSE(cases.empty());
+  for (const auto& [name, folder] : cases) {
     SCOPED_TRACE(name);
-    const std::string folder = test::sourcePath("tests/xls/golden/" + name);
     const std::string input = folder + "/input.xls";
     EXPECT_EQ(test::describe(openFirstSheet(input)), test::readFile(folder + "/expected.txt"));
     const auto wanted = kRecordsOfCase.find(name);

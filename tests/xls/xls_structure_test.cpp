@@ -109,12 +109,7 @@ std::string read(const Bytes& file) { return test::describe(readXlsFirstSheet(st
 
 // The reason the file is refused, or "" when it reads.
 std::string refusal(const Bytes& file) {
-  try {
-    readXlsFirstSheet(std::span<const std::uint8_t>(file));
-  } catch (const OpenError& e) {
-    return e.what();
-  }
-  return "";
+  return test::failureReason<OpenError>([&] { readXlsFirstSheet(std::span<const std::uint8_t>(file)); });
 }
 
 // A sheet of every common cell kind; `large` adds rows until the workbook

@@ -17,6 +17,17 @@ TEST(XlsxCliDump, PrintsTheFirstWorksheetAsJson) {
   EXPECT_EQ(run.out, test::readFile(test::sourcePath("tests/xlsx/cli_dump.json")));
 }
 
+TEST(XlsxCliDump, ErrorsWithoutACodeShowTheirText) {
+  const CliRun run = test::runCli({"dump", test::sourcePath("tests/xlsx/golden/newer_errors/input.xlsx")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "{\"date1904\":false,\"rows\":2,\"cols\":7,\"cells\":[[0,0,\"error\",\"#SPILL!\"],"
+            "[0,1,\"error\",\"#CALC!\"],[0,2,\"error\",\"#FIELD!\"],[0,3,\"error\",\"#BLOCKED!\"],"
+            "[0,4,\"error\",\"#CONNECT!\"],[0,5,\"error\",\"#UNKNOWN!\"],[0,6,\"error\",\"#BUSY!\"],"
+            "[1,0,\"error\",43],[1,1,\"error\",\"#SPILL!\"],[1,2,\"error\",42]]}\n");
+  EXPECT_EQ(run.err, "");
+}
+
 TEST(XlsxCliDump, ReportsABrokenWorkbook) {
   const CliRun run = test::runCli({"dump", test::sourcePath("tests/xlsx/golden/crc_mismatch/input.xlsx")});
   EXPECT_EQ(run.exitCode, 1);

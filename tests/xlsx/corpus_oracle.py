@@ -26,7 +26,7 @@ import openpyxl
 import openpyxl.worksheet._reader as sheet_reader
 from openpyxl.utils.datetime import to_excel
 
-from golden_form import column_letters, quoted  # tests/support, on PYTHONPATH
+from golden_form import column_letters, number_text, quoted  # tests/support, on PYTHONPATH
 
 sheet_reader.from_excel = lambda value, *args, **kwargs: value
 
@@ -42,7 +42,7 @@ def describe(cell, epoch):
     if isinstance(value, (datetime.datetime, datetime.date, datetime.time, datetime.timedelta)):
         value = to_excel(value, epoch)
     if isinstance(value, (int, float)):
-        return "number " + repr(float(value))
+        return "number " + number_text(value)
     return "text " + quoted(str(value))
 
 

@@ -1,6 +1,5 @@
 // Golden cases: each folder under tests/xlsx/golden holds input.xlsx and what
 // reading it must give (see make_golden.py for the files a case may hold).
-#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -12,15 +11,6 @@
 
 namespace ratedesk {
 namespace {
-
-std::vector<std::string> goldenCases() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(test::sourcePath("tests/xlsx/golden"))) {
-    if (entry.is_directory()) names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -35,26 +25,15 @@ std::string describeRanges(const std::vector<MergedRange>& ranges) {
   return out;
 }
 
-// The reason of the OpenError that fn throws; fails the test when it throws
-// nothing or anything else.
-template <class Fn>
-std::string openErrorOf(Fn&& fn) {
-  try {
-    fn();
-  } catch (const OpenError& e) {
-    return e.what();
-  }
-  ADD_FAILURE() << "no OpenError";
-  return {};
-}
-
+// Checks the reason of an OpenError (test::failureReason's "": none was thrown).
 void expectPhrases(const std::string& reason, const std::vector<std::string>& phrases) {
+  if (reason.empty()) ADD_FAILURE() << "no OpenError";
   for (const std::string& phrase : phrases) EXPECT_NE(reason.find(phrase), std::string::npos) << phrase << "\n in: " << reason;
 }
 
-class Golden : public testing::TestWithParam<std::string> {
+class Golden : public testing::TestWithParam<test::GoldenCase> {
  protected:
-  std::string file(const std::string& name) const { return test::sourcePath("tests/xlsx/golden/" + GetParam() + "/" + name); }
+  std::string file(const std::string& name) const { return GetParam().folder + "/" + name; }
   bool has(const std::string& name) const { return std::filesystem::exists(file(name)); }
 };
 
@@ -70,10 +49,10 @@ TEST_P(Golden, ReadsAsExpected) {
   }
   if (has("error.txt")) {
     const auto phrases = linesOf(test::readFile(file("error.txt")));
-    const std::string reason = openErrorOf([&] { readXlsxFirstSheet(input); });
+    const std::string reason = test::failureReason<OpenError>([&] { readXlsxFirstSheet(input); });
     expectPhrases(reason, phrases);
     EXPECT_NE(reason.find(input), std::string::npos) << "the reason names the file: " << reason;
-    expectPhrases(openErrorOf([&] { readXlsxFirstSheetFromBuffer(bytes); }), phrases);
+    expectPhrases(test::failureReason<OpenError>([&] { readXlsxFirstSheetFromBuffer(bytes); }), phrases);
     checked = true;
   }
   if (has("merged.txt")) {
@@ -88,7 +67,7 @@ TEST_P(Golden, ReadsAsExpected) {
     auto lines = linesOf(test::readFile(file("merged_error.txt")));
     const std::string sheetName = lines.front();
     lines.erase(lines.begin());
-    expectPhrases(openErrorOf([&] { readXlsxMergedRanges(input, sheetName); }), lines);
+    expectPhrases(test::failureReason<OpenError>([&] { readXlsxMergedRanges(input, sheetName); }), lines);
     checked = true;
   }
   if (has("sheets.txt")) {
@@ -100,8 +79,8 @@ TEST_P(Golden, ReadsAsExpected) {
   EXPECT_TRUE(checked) << "the case folder holds no expected file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Xlsx, Golden, testing::ValuesIn(goldenCases()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Xlsx, Golden, testing::ValuesIn(test::goldenCases("tests/xlsx/golden")),
+                         test::goldenCaseName);
 
 }  // namespace
 }  // namespace ratedesk

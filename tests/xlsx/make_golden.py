@@ -268,6 +268,21 @@ def cell_kinds():
     write_zip(path, one_sheet(rows))
 
 
+def newer_errors():
+    # The error values of newer Excels: #GETTING_DATA has a BIFF code, the
+    # others only their text (exact, as Excel writes them).
+    texts = ["#SPILL!", "#CALC!", "#FIELD!", "#BLOCKED!", "#CONNECT!", "#UNKNOWN!", "#BUSY!"]
+    first = "".join(f'<c r="{chr(65 + i)}1" t="e"><v>{e}</v></c>' for i, e in enumerate(texts))
+    second = ('<c r="A2" t="e"><v> #GETTING_DATA </v></c>'
+              '<c r="B2" t="e"><f>SEQUENCE(3)</f><v>#SPILL!</v></c>'
+              '<c r="C2" t="e"><v>#N/A</v></c>')
+    path = case("newer_errors", {"cells.txt": lines(
+        "rows 2 cols 7 date1904 0",
+        *[f'{chr(65 + i)}1 error "{e}"' for i, e in enumerate(texts)],
+        "A2 error 43", 'B2 error "#SPILL!"', "C2 error 42")})
+    write_zip(path, one_sheet(row(1, first) + row(2, second)))
+
+
 def implicit_positions():
     rows = ("<row><c><v>1</v></c><c><v>2</v></c></row>"  # row 1: A1, B1
             '<row><c r="C2"><v>3</v></c><c><v>4</v></c></row>'  # after C2 comes D2
@@ -445,7 +460,7 @@ def bad_values():
         ("bad_shared_index", '<c r="C1" t="s"><v>2</v></c>', ["C1", "shared string 2", "holds 1"]),
         ("negative_shared_index", '<c r="C1" t="s"><v>-1</v></c>', ["C1", '"-1"']),
         ("unknown_type", '<c r="D1" t="x"><v>1</v></c>', ["D1", 't="x"']),
-        ("unknown_error", '<c r="E1" t="e"><v>#SPILL!</v></c>', ["E1", "#SPILL!"]),
+        ("unknown_error", '<c r="E1" t="e"><v>#spill!</v></c>', ["E1", "#spill!"]),
         ("bad_date", '<c r="F1" t="d"><v>2021-02-30</v></c>', ["F1", "2021-02-30"]),
         ("bad_boolean", '<c r="G1" t="b"><v>2</v></c>', ["G1", "boolean"]),
         ("implicit_past_xfd", '<c r="XFD1"><v>1</v></c><c><v>2</v></c>', ["row 1", "XFD"]),
@@ -481,7 +496,7 @@ def bad_values():
 def main():
     os.makedirs(GOLDEN, exist_ok=True)
     for make in (openpyxl_values, openpyxl_1904, openpyxl_merged, openpyxl_chart_first, shared_strings,
-                 inline_strings, cell_kinds, implicit_positions, reordered_sheets, absolute_targets,
+                 inline_strings, cell_kinds, newer_errors, implicit_positions, reordered_sheets, absolute_targets,
                  strict_namespaces, date1904_true, windows_separators, no_shared_strings_part, broken_packages, bad_values):
         make()
 

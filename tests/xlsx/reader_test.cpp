@@ -2,7 +2,6 @@
 // encrypted package on the way through openFirstSheet, and a round trip
 // through our own writer.
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,15 +17,6 @@
 namespace ratedesk {
 namespace {
 
-std::string reasonOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const OpenError& e) {
-    return e.what();
-  }
-  return "no OpenError";
-}
-
 TEST(XlsxReader, PartCapFollowsThePartsCompressedSize) {
   constexpr std::uint64_t kMiB = 1024 * 1024;
   EXPECT_EQ(XlsxPackage::partCapFor(1000), 64 * kMiB);  // the floor, for a small part
@@ -36,7 +26,7 @@ TEST(XlsxReader, PartCapFollowsThePartsCompressedSize) {
   const std::string bytes = test::readFile(test::sourcePath("tests/xlsx/golden/cell_kinds/input.xlsx"));
   XlsxPackage package = XlsxPackage::openBuffer(bytes);
   package.setPartCap(1000);
-  const std::string reason = reasonOf([&] { package.open("xl/worksheets/sheet1.xml"); });
+  const std::string reason = test::failureReason<OpenError>([&] { package.open("xl/worksheets/sheet1.xml"); });
   EXPECT_NE(reason.find("xl/worksheets/sheet1.xml declares"), std::string::npos) << reason;
   EXPECT_NE(reason.find("more than the 1000"), std::string::npos) << reason;
 }
@@ -78,7 +68,7 @@ TEST(XlsxReader, RefusesAZipBomb) {
   const std::string path = dir.file("bomb.xlsx");
   writeZipBomb(path);
   ASSERT_LT(std::filesystem::file_size(path), 1u << 20);
-  const std::string reason = reasonOf([&] { readXlsxFirstSheet(path); });
+  const std::string reason = test::failureReason<OpenError>([&] { readXlsxFirstSheet(path); });
   EXPECT_NE(reason.find("xl/worksheets/sheet1.xml declares"), std::string::npos) << reason;
 }
 
@@ -88,7 +78,7 @@ TEST(XlsxReader, EncryptedPackageFailsThroughEitherDoor) {
   const std::string path = test::sourcePath("tests/xlsx/golden/encrypted_package/input.xlsx");
   EXPECT_EQ(detectFormat(path), WorkbookFormat::Xls);
   EXPECT_THROW(openFirstSheet(path), OpenError);
-  EXPECT_NE(reasonOf([&] { readXlsxFirstSheet(path); }).find("compound file"), std::string::npos);
+  EXPECT_NE(test::failureReason<OpenError>([&] { readXlsxFirstSheet(path); }).find("compound file"), std::string::npos);
 }
 
 TEST(XlsxReader, ReadsWhatOurWriterWrites) {

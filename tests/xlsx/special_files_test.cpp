@@ -16,6 +16,7 @@
 #include "sheets/errors.h"
 #include "sheets/regular_file.h"
 #include "sheets/workbook.h"
+#include "sheets/xls/biff_stream_reader.h"
 #include "sheets/xls/xls_reader.h"
 #include "sheets/xlsx/xlsx_reader.h"
 #include "tests/support/test_support.h"
@@ -77,7 +78,8 @@ TEST(SpecialFiles, EveryReaderRefusesThemBeforeOpening) {
              {"mergedRanges", [&] { mergedRanges(c.path, "SB Rates"); }},
              {"readXlsxFirstSheet", [&] { readXlsxFirstSheet(c.path); }},
              {"readXlsxMergedRanges", [&] { readXlsxMergedRanges(c.path, "SB Rates"); }},
-             {"readXlsFirstSheet", [&] { readXlsFirstSheet(c.path); }}}) {
+             {"readXlsFirstSheet", [&] { readXlsFirstSheet(c.path); }},
+             {"readBiffStreamSheet", [&] { readBiffStreamSheet(c.path); }}}) {
       const std::string reason = reasonOf(read);
       EXPECT_NE(reason.find(quoted), std::string::npos) << what << ": " << reason;
       EXPECT_NE(reason.find(c.kind), std::string::npos) << what << ": " << reason;

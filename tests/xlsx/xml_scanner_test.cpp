@@ -10,6 +10,7 @@
 
 #include "sheets/errors.h"
 #include "sheets/xlsx/xml_scanner.h"
+#include "tests/support/test_support.h"
 
 namespace ratedesk {
 namespace {
@@ -139,7 +140,7 @@ TEST(XmlScanner, ReasonsNameTheLine) {
   Log log;
   const std::string xml = "<a>\n<b>\n</c></a>";
   std::size_t at = 0;
-  try {
+  const std::string reason = test::failureReason<OpenError>([&] {
     scanXml(
         [&](char* buffer, std::size_t) {
           const std::size_t n = at < xml.size() ? 1 : 0;
@@ -147,11 +148,9 @@ TEST(XmlScanner, ReasonsNameTheLine) {
           return n;
         },
         log);
-    FAIL() << "no error";
-  } catch (const OpenError& e) {
-    EXPECT_NE(std::string(e.what()).find("</c>"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
-  }
+  });
+  EXPECT_NE(reason.find("</c>"), std::string::npos) << "the reason: " << reason;
+  EXPECT_NE(reason.find("line 3"), std::string::npos) << "the reason: " << reason;
 }
 
 }  // namespace

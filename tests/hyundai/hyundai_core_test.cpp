@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "carriers/hyundai_sheet_reader.h"
+#include "carriers/hyundai.h"
 #include "sheets/errors.h"
 #include "tests/support/test_support.h"
 
@@ -50,7 +50,7 @@ const std::vector<Cell> kClosingAt20 = {{20, 1, text("REMARKS")}};
 // The rows and routes the scans find, and the contract of the first line.
 std::string outline(const Sheet& sheet) {
   try {
-    const HyundaiConversion c = readHyundaiSheet(sheet, OriginCodes::Mapped);
+    const HyundaiConversion c = convertHyundai(sheet, OriginCodes::Mapped);
     const OutputCell* contract = c.filled.find(2, 21);
     return "start " + std::to_string(c.startRow) + " end " + std::to_string(c.endRow) + " routes " +
            std::to_string(c.routes) + " lines " + std::to_string(c.lineCount()) +
@@ -60,7 +60,7 @@ std::string outline(const Sheet& sheet) {
   }
 }
 
-TEST(HyundaiSheetReader, ScansAndRouteLoop) {
+TEST(ConvertHyundai, ScansAndRouteLoop) {
   const struct {
     const char* name;
     std::vector<std::vector<Cell>> groups;
@@ -110,10 +110,10 @@ TEST(HyundaiSheetReader, ScansAndRouteLoop) {
   }
 }
 
-TEST(HyundaiSheetReader, OriginCodeMapOnlyForTheConversion) {
+TEST(ConvertHyundai, OriginCodeMapOnlyForTheConversion) {
   const Sheet sheet = sheetOf({kContract, kPolAt3, route(5, "CNSHA", 1), route(6, "CNCGO", 2), kClosingAt20});
-  const HyundaiConversion mapped = readHyundaiSheet(sheet, OriginCodes::Mapped);
-  const HyundaiConversion asRead = readHyundaiSheet(sheet, OriginCodes::AsRead);
+  const HyundaiConversion mapped = convertHyundai(sheet, OriginCodes::Mapped);
+  const HyundaiConversion asRead = convertHyundai(sheet, OriginCodes::AsRead);
   for (std::size_t line = 1; line <= 6; ++line) {
     SCOPED_TRACE(line);
     const char* sheetCode = line <= 3 ? "CNSHA" : "CNCGO";
@@ -129,11 +129,11 @@ TEST(HyundaiSheetReader, OriginCodeMapOnlyForTheConversion) {
   EXPECT_EQ(test::describe(mapped.cubicValues), test::describe(asRead.cubicValues));
 }
 
-TEST(HyundaiSheetReader, DatesInTheSheetsDateSystem) {
+TEST(ConvertHyundai, DatesInTheSheetsDateSystem) {
   const std::vector<std::vector<Cell>> groups = {kContract, kPolAt3, route(5, "CNSHA", 1),
                                                  {{5, 15, number(43831)}, {5, 16, number(43831.99)}}, kClosingAt20};
-  const HyundaiConversion d1900 = readHyundaiSheet(sheetOf(groups, DateSystem::D1900), OriginCodes::Mapped);
-  const HyundaiConversion d1904 = readHyundaiSheet(sheetOf(groups, DateSystem::D1904), OriginCodes::Mapped);
+  const HyundaiConversion d1900 = convertHyundai(sheetOf(groups, DateSystem::D1900), OriginCodes::Mapped);
+  const HyundaiConversion d1904 = convertHyundai(sheetOf(groups, DateSystem::D1904), OriginCodes::Mapped);
   EXPECT_EQ(d1900.filled.find(2, 19)->value.text(), "2020-01-01");
   EXPECT_EQ(d1900.filled.find(2, 20)->value.text(), "2020-01-01");
   EXPECT_EQ(d1904.filled.find(2, 19)->value.text(), "2024-01-02");

@@ -1,0 +1,23 @@
+#include "cli/run_and_print.h"
+
+#include <iostream>
+
+#include "cli/cli_desk.h"
+#include "cli/commands.h"
+#include "sheets/errors.h"
+
+namespace ratedesk::cli {
+
+int runAndPrint(const std::vector<std::string>& paths, const JobResult& job) {
+  CliDesk desk(paths);
+  ScopedDesk installed(desk);
+  try {
+    const nlohmann::ordered_json result = job();
+    std::cout << result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    return kExitOk;
+  } catch (const Failure& e) {
+    return jobFailed(e.what());
+  }
+}
+
+}  // namespace ratedesk::cli
