@@ -87,6 +87,36 @@ TEST(SpecialFiles, EveryReaderRefusesThemBeforeOpening) {
   }
 }
 
+std::size_t openDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+TEST(SpecialFiles, NoReadLeavesADescriptorOpen) {
+  // Each file is opened once, checked, and handed to the reader, which owns
+  // it from then on, also when it fails.
+  SpecialFiles files;
+  const std::vector<std::string> paths = {
+      files.fifo, files.device, test::sourcePath("tests/xlsx/golden/truncated_zip/input.xlsx"),
+      test::sourcePath("tests/xlsx/golden/not_a_zip/input.xlsx"), test::sourcePath("tests/xlsx/golden/cell_kinds/input.xlsx"),
+      test::sourcePath("tests/xlsx/golden/encrypted_package/input.xlsx")};
+  const std::size_t before = openDescriptors();
+  for (int round = 0; round < 20; ++round) {
+    for (const std::string& path : paths) {
+      for (const auto& read : std::vector<std::function<void()>>{[&] { openFirstSheet(path); },
+                                                                 [&] { readXlsxFirstSheet(path); },
+                                                                 [&] { readXlsFirstSheet(path); }}) {
+        try {
+          read();
+        } catch (const OpenError&) {
+        }
+      }
+    }
+  }
+  EXPECT_EQ(openDescriptors(), before);
+}
+
 TEST(SpecialFiles, EveryCommandFailsAtOnceNamingTheFile) {
   SpecialFiles files;
   const std::string hsud = test::sourcePath("samples/HSUD_AU_Q2.xlsx");
