@@ -108,6 +108,16 @@ std::string_view portText(const Sheet& sheet, std::size_t row, std::size_t col) 
 // name after the last "," count.
 std::string closed(std::string_view text) { return std::string(text) + "("; }
 
+// Notes the names of a red location text that the table lacks.
+void noteMissingNames(PortMisses& misses, std::string_view location, const PortTable& table, std::size_t row,
+                      std::size_t col, long long redLines) {
+  std::vector<std::string_view> missing;
+  for (const std::string_view name : locationNames(location)) {
+    if (table.lookup(name) == nullptr) missing.push_back(name);
+  }
+  misses.note(missing, row, col, redLines);
+}
+
 // Writes the lines of one data row: every POL entry with every POD entry.
 void writeRow(HsudConversion& out, const Sheet& sheet, std::size_t row, const LocationResult& pol,
               const LocationResult& pod, const std::optional<Validity>& validity) {
@@ -167,7 +177,7 @@ LocationResult destinationMap(const PortTable& table, std::string_view location)
   return mapLocation(location, [&](std::string_view name) { return table.lookup(name); });
 }
 
-HsudConversion convertHsud(const Sheet& sheet, const PortTable& table) {
+HsudConversion convertHsud(const Sheet& sheet, const PortTable& table, PortMisses* misses) {
   HsudConversion out;
   out.filled = newFilledBook();
   const Labels labels = scanLabels(sheet);
@@ -176,26 +186,42 @@ HsudConversion convertHsud(const Sheet& sheet, const PortTable& table) {
   for (std::size_t row = *labels.polRow + kFirstDataRowOffset; row < sheet.rows(); ++row) {
     const std::string_view polText = portText(sheet, row, kPolColumn);
     const std::string_view podText = portText(sheet, row, kPodColumn);
-    const LocationResult pol = destinationMap(table, closed(polText));
+    const std::string polLocation = closed(polText);
+    const LocationResult pol = destinationMap(table, polLocation);
     // A single destination has no "," after it; closing the text keeps it. An
     // empty cell names no destination, so its row writes no line.
-    const LocationResult pod = podText.empty() ? LocationResult{} : destinationMap(table, closed(podText));
+    const std::string podLocation = podText.empty() ? std::string() : closed(podText);
+    const LocationResult pod = podText.empty() ? LocationResult{} : destinationMap(table, podLocation);
     writeRow(out, sheet, row, pol, pod, labels.validity);
+    if (misses != nullptr) {
+      const auto lines = static_cast<long long>(pol.entries.size() * pod.entries.size());
+      if (pol.mismatch && lines > 0) noteMissingNames(*misses, polLocation, table, row, kPolColumn, lines);
+      if (pod.mismatch && lines > 0) noteMissingNames(*misses, podLocation, table, row, kPodColumn, lines);
+    }
   }
   return out;
+}
+
+HsudRun runHsudConversion(const std::string& path, PortMisses* misses) {
+  HsudRun run;
+  const Sheet sheet = openFirstSheet(path);
+  run.table = loadPortTable(PortNames::Hsud);
+  run.conversion = convertHsud(sheet, run.table, misses);
+  return run;
 }
 
 ConversionSummary Excel_HSUD_Dizazid() {
   Desk& desk = currentDesk();
   const std::string path = desk.openFile("Select HSUD Excel Sheet", "/");
-  const Sheet sheet = openFirstSheet(path);
-  const PortTable table = loadPortTable(PortNames::Hsud);
-  HsudConversion result = convertHsud(sheet, table);
+  PortMisses misses;
+  HsudRun run = runHsudConversion(path, &misses);
+  HsudConversion& result = run.conversion;
 
   const OutputNames names = outputNames(OutputJob::Hsud, path);
   result.filled.save(names.filled);
   result.cubicValues.save(names.cubicValues);
-  showMismatchWarning(desk, result.podMismatches, result.polMismatches);
+  showMismatchWarning(desk, result.podMismatches, result.polMismatches,
+                      unmatchedPortsText(unmatchedPorts(misses, run.table)));
   showCompletion(desk);
   return {fileNameStem(path), result.lines, result.polMismatches, result.podMismatches};
 }

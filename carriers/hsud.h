@@ -9,10 +9,12 @@
 // right of the "Agr. Eff. Date" label, is written on every line as read.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "carriers/conversion_summary.h"
+#include "carriers/port_report.h"
 #include "carriers/port_table.h"
 #include "sheets/output_book.h"
 #include "sheets/sheet.h"
@@ -59,10 +61,24 @@ struct HsudConversion {
 // label, when a validity date would lie outside the sheet, when a line needs
 // the dates and no "Agr. Eff. Date" label exists, when a data row's port cell
 // (H or M) holds no text, and when a needed cell lies outside the sheet.
-HsudConversion convertHsud(const Sheet& sheet, const PortTable& table);
+// When misses is given, the names of the red port texts that the table lacks
+// are noted there with their cells.
+HsudConversion convertHsud(const Sheet& sheet, const PortTable& table, PortMisses* misses = nullptr);
+
+// What the job reads and converts before it saves.
+struct HsudRun {
+  PortTable table;
+  HsudConversion conversion;
+};
+
+// The job's reading of the chosen path: the sheet first, then the port table,
+// then the conversion, all in memory; the misses as for convertHsud. Throws
+// Failure as the job does.
+HsudRun runHsudConversion(const std::string& path, PortMisses* misses = nullptr);
 
 // The job: file dialog, sheet, port table, conversion, saves as ".xls" (holding
-// Office Open XML), messages. Throws Failure on every failure.
+// Office Open XML), messages (the warning with the unmatched names and their
+// suggestions as its details). Throws Failure on every failure.
 ConversionSummary Excel_HSUD_Dizazid();
 
 }  // namespace ratedesk

@@ -98,6 +98,15 @@ std::optional<Value> searchOrigin(const Sheet& sheet, const std::vector<std::siz
   return std::nullopt;
 }
 
+// The first range in list order whose Excel rows hold the 0-based row index.
+const OriginRange* firstCovering(std::size_t row, const std::vector<OriginRange>& ranges) {
+  const std::size_t number = row + 1;
+  for (const OriginRange& range : ranges) {
+    if (range.firstRow <= number && number <= range.lastRow) return &range;
+  }
+  return nullptr;
+}
+
 // The origin of the range that covers a row; a range without one fails the job.
 const Value& originOf(const OriginRange& range) {
   if (!range.origin) {
@@ -152,6 +161,18 @@ void writeCombination(OoclConversion& out, const Sheet& sheet, std::size_t row, 
   ++out.combinations;
 }
 
+// Notes the names of a red origin text that the table lacks.
+void noteMissingOrigins(PortMisses& misses, const Value& origin, const PortTable& table, std::size_t originRow,
+                        long long redLines) {
+  const std::optional<std::vector<std::string>> keys = originKeys(origin);
+  if (!keys) return;  // a number: no name was looked up
+  std::vector<std::string_view> missing;
+  for (const std::string& key : *keys) {
+    if (table.lookup(key) == nullptr) missing.push_back(key);
+  }
+  misses.note(missing, originRow, kOriginColumn, redLines);
+}
+
 bool isDataRow(const Sheet& sheet, std::size_t row) {
   return !sheet.at(row, kRate20Column).isEmpty() && !sheet.at(row, kDestinationColumn).isEmpty() &&
          !isLabel(sheet.at(row, kOriginColumn));
@@ -172,11 +193,9 @@ std::vector<OriginRange> originRanges(const Sheet& sheet, const std::vector<Merg
 }
 
 std::optional<Value> checkRange(std::size_t row, const std::vector<OriginRange>& ranges) {
-  const std::size_t number = row + 1;
-  for (const OriginRange& range : ranges) {
-    if (range.firstRow <= number && number <= range.lastRow) return originOf(range);
-  }
-  return std::nullopt;
+  const OriginRange* range = firstCovering(row, ranges);
+  if (range == nullptr) return std::nullopt;
+  return originOf(*range);
 }
 
 OriginRangeCover::OriginRangeCover(const std::vector<OriginRange>& ranges, std::size_t firstRow, std::size_t endRow)
@@ -210,6 +229,12 @@ std::optional<Value> OriginRangeCover::at(std::size_t row) const {
   return originOf(m_ranges[k]);
 }
 
+const OriginRange* OriginRangeCover::rangeAt(std::size_t row) const {
+  if (row < m_firstRow || row - m_firstRow >= m_cover.size()) return firstCovering(row, m_ranges);
+  const std::size_t k = m_cover[row - m_firstRow];
+  return k == kNone ? nullptr : &m_ranges[k];
+}
+
 OoclTableRows findOoclTable(const Sheet& sheet) {
   std::optional<std::size_t> header;
   sheet.forEachCell([&](std::size_t row, std::size_t, const CellView& cell) {
@@ -227,44 +252,63 @@ OoclTableRows findOoclTable(const Sheet& sheet) {
   throw SheetError("no closing row: no row from row 17 on has column B filled and columns C and D empty");
 }
 
-OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const MergedRangeSource& mergedRangesOfSheet) {
+OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const MergedRangeSource& mergedRangesOfSheet,
+                           PortMisses* misses) {
   OoclConversion out;
   out.filled = newFilledBook();
   const OoclTableRows rows = findOoclTable(sheet);
   const std::vector<OriginRange> ranges = originRanges(sheet, mergedRangesOfSheet());
   const OriginRangeCover cover(ranges, rows.header + 1, rows.closing);
+  // Where an inherited origin was read: the first filled column B cell of its range.
+  const std::vector<std::size_t> nextFilled = misses != nullptr ? nextFilledOrigins(sheet) : std::vector<std::size_t>{};
 
   Value origin = Value::text(" ");  // yields no codes until the first origin
+  std::size_t originRow = 0;        // the row whose column B cell gave the origin
   for (std::size_t row = rows.header + 1; row < rows.closing; ++row) {
     if (!isDataRow(sheet, row)) continue;
     Value cell = sheet.at(row, kOriginColumn);
     if (!cell.isEmpty()) {
       origin = std::move(cell);
+      originRow = row;
     } else if (auto inherited = cover.at(row)) {
       origin = std::move(*inherited);
+      if (misses != nullptr) originRow = nextFilled[cover.rangeAt(row)->firstRow - 1];
     }
     const RowPorts ports = portsOf(origin, sheet.at(row, kDestinationColumn), table);
     const ValidityPair validity = date(cellText(sheet.at(row, kValidityColumn)));
     for (const Value& pol : ports.pol) {
       for (const Value& pod : ports.pod) writeCombination(out, sheet, row, pol, pod, ports, validity);
     }
+    if (misses != nullptr && ports.polMismatch) {
+      const auto redLines = static_cast<long long>(kContainerRates.size() * ports.pod.size());
+      noteMissingOrigins(*misses, origin, table, originRow, redLines);
+    }
   }
   return out;
+}
+
+OoclRun runOoclConversion(const std::string& path, PortMisses* misses) {
+  OoclRun run;
+  // The table is loaded even when the dialog was cancelled; opening "" then fails.
+  run.table = loadPortTable(PortNames::Oocl);
+  const Sheet sheet = openFirstSheet(path);
+  run.conversion =
+      convertOocl(sheet, run.table, [&] { return mergedRanges(path, std::string(kOriginSheetName)); }, misses);
+  return run;
 }
 
 ConversionSummary Excel_OOCL() {
   Desk& desk = currentDesk();
   const std::string path = desk.openFile("Select OOCL excel file", "/");
-  // The table is loaded even when the dialog was cancelled; opening "" then fails.
-  const PortTable table = loadPortTable(PortNames::Oocl);
-  const Sheet sheet = openFirstSheet(path);
-  OoclConversion result =
-      convertOocl(sheet, table, [&] { return mergedRanges(path, std::string(kOriginSheetName)); });
+  PortMisses misses;
+  OoclRun run = runOoclConversion(path, &misses);
+  OoclConversion& result = run.conversion;
 
   const OutputNames names = outputNames(OutputJob::Oocl, path);
   result.filled.save(names.filled);
   result.cubicValues.save(names.cubicValues);
-  showMismatchWarning(desk, result.podMismatches, result.polMismatches);
+  showMismatchWarning(desk, result.podMismatches, result.polMismatches,
+                      unmatchedPortsText(unmatchedPorts(misses, run.table)));
   showCompletion(desk);
   return {fileNameStem(path), result.combinations - 3, result.polMismatches, result.podMismatches};
 }

@@ -13,9 +13,11 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "carriers/conversion_summary.h"
+#include "carriers/port_report.h"
 #include "carriers/port_table.h"
 #include "sheets/output_book.h"
 #include "sheets/sheet.h"
@@ -50,6 +52,8 @@ class OriginRangeCover {
   OriginRangeCover(const std::vector<OriginRange>& ranges, std::size_t firstRow, std::size_t endRow);
   // As checkRange(row, ranges) for a row of the interval.
   std::optional<Value> at(std::size_t row) const;
+  // The range that answers for the row; nullptr when none covers it.
+  const OriginRange* rangeAt(std::size_t row) const;
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -78,11 +82,27 @@ struct OoclConversion {
 using MergedRangeSource = std::function<std::vector<MergedRange>()>;
 
 // The conversion of a read sheet, all in memory. Throws SheetError (and
-// whatever the source throws) on every failure.
-OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const MergedRangeSource& mergedRangesOfSheet);
+// whatever the source throws) on every failure. When misses is given, the
+// origin names the table lacks are noted there with the column B cell the
+// origin was read from (a number in column B is no name and is not noted).
+OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const MergedRangeSource& mergedRangesOfSheet,
+                           PortMisses* misses = nullptr);
 
-// The job: file dialog, port table, conversion, saves, messages. The summary's
-// line count is the route combinations less 3. Throws Failure on every failure.
+// What the job reads and converts before it saves.
+struct OoclRun {
+  PortTable table;
+  OoclConversion conversion;
+};
+
+// The job's reading of the chosen path: the port table first (also for ""),
+// then the sheet, its merged ranges and the conversion, all in memory; the
+// misses as for convertOocl. Throws Failure as the job does.
+OoclRun runOoclConversion(const std::string& path, PortMisses* misses = nullptr);
+
+// The job: file dialog, port table, conversion, saves, messages (the warning
+// with the unmatched names and their suggestions as its details). The
+// summary's line count is the route combinations less 3. Throws Failure on
+// every failure.
 ConversionSummary Excel_OOCL();
 
 }  // namespace ratedesk

@@ -123,15 +123,10 @@ std::optional<std::string> dayMonthYear(std::string_view piece) {
 
 }  // namespace
 
-std::optional<std::vector<Value>> origins(const Value& origin, const PortTable& table) {
+std::optional<std::vector<std::string>> originKeys(const Value& origin) {
   if (origin.isNumeric()) return std::nullopt;
-  std::vector<Value> codes;
+  std::vector<std::string> keys;
   std::string name;
-  auto finish = [&] {
-    const Value* code = table.lookup(lookupKey(name));
-    if (code != nullptr) codes.push_back(*code);
-    return code != nullptr;
-  };
   // UTF-8 never puts a byte below 0x80 inside a multi-byte character, so
   // classing bytes classes code points: every byte of a non-ASCII character
   // (and any stray byte) lies above "z" and is skipped.
@@ -143,10 +138,10 @@ std::optional<std::vector<Value>> origins(const Value& origin, const PortTable& 
         name += c;
         break;
       case CharClass::Stop:
-        if (!finish()) return std::nullopt;
-        return codes;
+        keys.push_back(lookupKey(name));
+        return keys;
       case CharClass::Separator:
-        if (!finish()) return std::nullopt;
+        keys.push_back(lookupKey(name));
         name.clear();
         break;
       case CharClass::Ignored:
@@ -154,7 +149,20 @@ std::optional<std::vector<Value>> origins(const Value& origin, const PortTable& 
     }
     // The last character finishes the name, whatever its class, unless the
     // name is the single space that a sheet's first origin starts as.
-    if (i + 1 == text.size() && name != " " && !finish()) return std::nullopt;
+    if (i + 1 == text.size() && name != " ") keys.push_back(lookupKey(name));
+  }
+  return keys;
+}
+
+std::optional<std::vector<Value>> origins(const Value& origin, const PortTable& table) {
+  std::optional<std::vector<std::string>> keys = originKeys(origin);
+  if (!keys) return std::nullopt;
+  std::vector<Value> codes;
+  codes.reserve(keys->size());
+  for (const std::string& key : *keys) {
+    const Value* code = table.lookup(key);
+    if (code == nullptr) return std::nullopt;  // one missing name fails the whole text
+    codes.push_back(*code);
   }
   return codes;
 }

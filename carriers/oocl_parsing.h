@@ -26,6 +26,10 @@ namespace ratedesk {
 // an empty list for "" and for " ".
 std::optional<std::vector<Value>> origins(const Value& origin, const PortTable& table);
 
+// The keys that origins looks up, in order, as if every one were found:
+// "Shanghai / Ningbo (via HK)" gives "SHANGHAI", "NINGBO". Nothing for a number.
+std::optional<std::vector<std::string>> originKeys(const Value& origin);
+
 // The port-of-destination codes of a destination text, by exact match with the
 // fixed destination table; nothing for a number or a text that is no key.
 std::optional<std::vector<std::string>> destinations(const Value& destination);

@@ -16,6 +16,8 @@ class CliDesk : public Desk {
   explicit CliDesk(std::vector<std::string> paths);
   std::string openFile(std::string_view title, std::string_view initialFolder) override;
   void information(std::string_view title, std::string_view text) override;
+  // Details are not printed: a warning reads "TITLE: TEXT" whatever it carries.
+  using Desk::warning;
   void warning(std::string_view title, std::string_view text) override;
   void error(std::string_view title, std::string_view text) override;
 

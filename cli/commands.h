@@ -18,6 +18,8 @@ int convertCommand(const Args& args);
 int diffCommand(const Args& args);
 int feedCommand(const Args& args);
 int dumpCommand(const Args& args);
+int portsCommand(const Args& args);
+int changesCommand(const Args& args);
 
 // Prints "ratedesk-cli: REASON" to stderr and returns kExitFailed.
 int jobFailed(const std::string& reason);

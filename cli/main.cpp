@@ -32,6 +32,18 @@ commands:
       Rate Difference Finder: the rates that changed from OLD to NEW (both
       Hyundai sheets); writes OLD-stem_Filled_updated.EXT and
       _CubicValues_updated.EXT. Prints {"differences", "old_file_name"}.
+  changes OLD NEW [--csv]
+      What changed route by route from OLD to NEW (both Hyundai sheets):
+      lines keyed by origin, via word and container, the n-th of OLD with the
+      n-th of NEW; writes no workbook. Prints {"old_file_name",
+      "new_file_name", "summary", "lines": [{"origin", "via", "container",
+      "class", "old_rate", "new_rate", "difference", "percent"}, ...]}; with
+      --csv the lines as CSV.
+  ports oocl|hsud FILE [--port-codes PATH]
+      The port names of an OOCL or HSUD sheet that the port table lacks, read
+      as convert reads them; writes nothing. Prints {"file_name",
+      "pol_mismatches", "pod_mismatches", "unmatched": [{"name", "cells",
+      "red_lines", "suggestions": [{"name", "code", "row"}, ...]}, ...]}.
   feed FILE [--screen WxH] [--dry-run]
       Rate feeding: column A of FILE typed into the rate entry screen of the
       X display (the screen size is the display's unless --screen gives it).
@@ -79,6 +91,8 @@ int run(int argc, char** argv) {
   if (command == "diff") return diffCommand(args);
   if (command == "feed") return feedCommand(args);
   if (command == "dump") return dumpCommand(args);
+  if (command == "ports") return portsCommand(args);
+  if (command == "changes") return changesCommand(args);
   return usageError("unknown command \"" + std::string(command) + "\"");
 }
 

@@ -9,11 +9,17 @@
 namespace ratedesk::cli {
 
 int runAndPrint(const std::vector<std::string>& paths, const JobResult& job) {
+  return runAndWrite(paths, [&](std::ostream& out) {
+    const nlohmann::ordered_json result = job();
+    out << result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  });
+}
+
+int runAndWrite(const std::vector<std::string>& paths, const JobOutput& job) {
   CliDesk desk(paths);
   ScopedDesk installed(desk);
   try {
-    const nlohmann::ordered_json result = job();
-    std::cout << result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    job(std::cout);
     return kExitOk;
   } catch (const Failure& e) {
     return jobFailed(e.what());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,10 @@ using JobResult = std::function<nlohmann::ordered_json()>;
 // the job and prints its object on one line (invalid UTF-8, as in a file
 // name, replaced): kExitOk. A Failure is printed by jobFailed: kExitFailed.
 int runAndPrint(const std::vector<std::string>& paths, const JobResult& job);
+
+// Runs a job that writes its result to the stream itself (a CSV table, or
+// JSON written a line at a time), with the same desk and the same failure.
+using JobOutput = std::function<void(std::ostream& out)>;
+int runAndWrite(const std::vector<std::string>& paths, const JobOutput& job);
 
 }  // namespace ratedesk::cli

@@ -40,6 +40,7 @@ UI::UI() : QMainWindow(nullptr) {
   connect(m_loginButton, &QPushButton::clicked, this, &UI::button_clicked);
 
   m_loginButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  connectKeyboard();
   initUI();
   show();
 }
@@ -50,6 +51,16 @@ bool UI::execute() {
   window.show();
   QApplication::exec();
   return window.outcome();
+}
+
+void UI::connectKeyboard() {
+  // Return in either field presses the login button through its clicked
+  // signal, so that both press handlers run as they do for a mouse click.
+  for (QLineEdit* field : {m_email, m_password}) {
+    connect(field, &QLineEdit::returnPressed, m_loginButton, &QAbstractButton::click);
+  }
+  setTabOrder(m_email, m_password);
+  setTabOrder(m_password, m_loginButton);
 }
 
 void UI::initUI() {

@@ -3,6 +3,8 @@
 // Built from "loginWindow.ui" in the working directory. A press of the login
 // button asks the installed login service; an accepted login is recorded in
 // the job log under "Login_Details/<device id>/" and closes the window.
+// Return in the e-mail or password field presses the button; Tab goes from
+// the e-mail field to the password field to the button.
 #pragma once
 
 #include <QMainWindow>
@@ -28,6 +30,7 @@ class UI : public QMainWindow {
   bool outcome() const { return m_outcome; }
 
  private:
+  void connectKeyboard();
   void initUI();
   void clickedBtn();
   void button_clicked();

@@ -24,6 +24,12 @@ class Desk {
   // Modal message boxes with one OK button.
   virtual void information(std::string_view title, std::string_view text) = 0;
   virtual void warning(std::string_view title, std::string_view text) = 0;
+  // The warning box with an expandable detail text under its text. A desk
+  // that shows no details shows the plain warning.
+  virtual void warning(std::string_view title, std::string_view text, std::string_view details) {
+    static_cast<void>(details);
+    warning(title, text);
+  }
   virtual void error(std::string_view title, std::string_view text) = 0;
 };
 

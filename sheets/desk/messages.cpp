@@ -15,8 +15,14 @@ std::optional<std::string> mismatchWarningText(long long podCount, long long pol
   return std::nullopt;
 }
 
-void showMismatchWarning(Desk& desk, long long podCount, long long polCount) {
-  if (auto text = mismatchWarningText(podCount, polCount)) desk.warning("Warning", *text);
+void showMismatchWarning(Desk& desk, long long podCount, long long polCount, std::string_view details) {
+  const std::optional<std::string> text = mismatchWarningText(podCount, polCount);
+  if (!text) return;
+  if (details.empty()) {
+    desk.warning("Warning", *text);
+  } else {
+    desk.warning("Warning", *text, details);
+  }
 }
 
 }  // namespace ratedesk

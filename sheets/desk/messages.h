@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "sheets/desk/desk.h"
 
@@ -15,7 +16,8 @@ void showCompletion(Desk& desk);
 // are 0. Words stay plural: "1 POD mismatches found".
 std::optional<std::string> mismatchWarningText(long long podCount, long long polCount);
 
-// Shows "Warning" with that text, when there is one.
-void showMismatchWarning(Desk& desk, long long podCount, long long polCount);
+// Shows "Warning" with that text, when there is one; details, when not
+// empty, as the box's expandable detail text.
+void showMismatchWarning(Desk& desk, long long podCount, long long polCount, std::string_view details = {});
 
 }  // namespace ratedesk

@@ -35,9 +35,10 @@ QIcon loadIcon() {
   return icon;
 }
 
-void showBox(QMessageBox::Icon kind, std::string_view title, std::string_view text) {
+void showBox(QMessageBox::Icon kind, std::string_view title, std::string_view text, std::string_view details = {}) {
   QMessageBox box(kind, qs(title), qs(text), QMessageBox::Ok);
   box.setObjectName(QStringLiteral("ratedeskMessage"));
+  if (!details.empty()) box.setDetailedText(qs(details));
   box.exec();
 }
 
@@ -76,6 +77,10 @@ void QtDesk::information(std::string_view title, std::string_view text) {
 }
 
 void QtDesk::warning(std::string_view title, std::string_view text) { showBox(QMessageBox::Warning, title, text); }
+
+void QtDesk::warning(std::string_view title, std::string_view text, std::string_view details) {
+  showBox(QMessageBox::Warning, title, text, details);
+}
 
 void QtDesk::error(std::string_view title, std::string_view text) { showBox(QMessageBox::Critical, title, text); }
 

@@ -16,6 +16,8 @@ class QtDesk : public Desk {
   std::string openFile(std::string_view title, std::string_view initialFolder) override;
   void information(std::string_view title, std::string_view text) override;
   void warning(std::string_view title, std::string_view text) override;
+  // The details go into the box's expandable detail text.
+  void warning(std::string_view title, std::string_view text, std::string_view details) override;
   void error(std::string_view title, std::string_view text) override;
 };
 

@@ -5,7 +5,7 @@ namespace ratedesk {
 ScriptedDesk::ScriptedDesk(std::vector<std::string> answers) : m_answers(answers.begin(), answers.end()) {}
 
 std::string ScriptedDesk::openFile(std::string_view title, std::string_view initialFolder) {
-  m_events.push_back({DeskEvent::Kind::OpenFile, std::string(title), std::string(initialFolder)});
+  m_events.push_back({DeskEvent::Kind::OpenFile, std::string(title), std::string(initialFolder), {}});
   if (m_answers.empty()) return {};
   std::string answer = std::move(m_answers.front());
   m_answers.pop_front();
@@ -13,15 +13,17 @@ std::string ScriptedDesk::openFile(std::string_view title, std::string_view init
 }
 
 void ScriptedDesk::information(std::string_view title, std::string_view text) {
-  m_events.push_back({DeskEvent::Kind::Information, std::string(title), std::string(text)});
+  m_events.push_back({DeskEvent::Kind::Information, std::string(title), std::string(text), {}});
 }
 
-void ScriptedDesk::warning(std::string_view title, std::string_view text) {
-  m_events.push_back({DeskEvent::Kind::Warning, std::string(title), std::string(text)});
+void ScriptedDesk::warning(std::string_view title, std::string_view text) { warning(title, text, {}); }
+
+void ScriptedDesk::warning(std::string_view title, std::string_view text, std::string_view details) {
+  m_events.push_back({DeskEvent::Kind::Warning, std::string(title), std::string(text), std::string(details)});
 }
 
 void ScriptedDesk::error(std::string_view title, std::string_view text) {
-  m_events.push_back({DeskEvent::Kind::Error, std::string(title), std::string(text)});
+  m_events.push_back({DeskEvent::Kind::Error, std::string(title), std::string(text), {}});
 }
 
 std::vector<std::string> ScriptedDesk::eventLines() const {

@@ -25,6 +25,7 @@ TEST(CliArguments, DoubleDashEndsTheOptionsOfEveryCommand) {
   test::ScratchDir dir;
   const std::string hyundai = copied(dir, "samples/Hyundai_AUEC_March.xlsx", "--rates.xlsx");
   const std::string other = copied(dir, "samples/Hyundai_AUEC_March.xlsx", "-new.xlsx");
+  copied(dir, "samples/Hyundai_AUEC_March.xlsx", "--csv");
   const std::string hsud = copied(dir, "samples/HSUD_AU_Q2.xlsx", "-hsud.xlsx");
   const std::string ports = copied(dir, "samples/port_codes.xlsx", "-ports.xlsx");
   OutputBook feeding;
@@ -43,6 +44,9 @@ TEST(CliArguments, DoubleDashEndsTheOptionsOfEveryCommand) {
       {{"convert", "hsud", "--port-codes", "-ports.xlsx", "--", "-hsud.xlsx"}, "\"file_name\":\"-hsud\""},
       {{"convert", "hsud", "--", "-hsud.xlsx", "--port-codes"}, ""},  // after "--", a second FILE
       {{"diff", "--", "--rates.xlsx", "-new.xlsx"}, "\"old_file_name\":\"--rates.xlsx\""},
+      {{"changes", "--csv", "--", "--rates.xlsx", "-new.xlsx"}, "CNSHA"},
+      {{"changes", "--", "--rates.xlsx", "--csv"}, "\"new_file_name\":\"--csv\""},  // a file, after "--"
+      {{"ports", "hsud", "--port-codes", "-ports.xlsx", "--", "-hsud.xlsx"}, "\"file_name\":\"-hsud\""},
       // a fed value with a no-break space after it types its digits
       {{"feed", "--screen", "1366x768", "--dry-run", "--", "-lead.xlsx"}, "type 5\n"},
   };
@@ -75,6 +79,8 @@ TEST(CliArguments, WithoutDoubleDashADashStillMarksAnOption) {
       {{"convert", "hyundai", "--rates.xlsx"}, "convert hyundai: unknown option --rates.xlsx"},
       {{"convert", "oocl", "--ports"}, "convert oocl: unknown option --ports"},
       {{"diff", "a.xlsx", "--b.xlsx"}, "diff: unknown option --b.xlsx"},
+      {{"changes", "--b.xlsx", "a.xlsx"}, "changes: unknown option --b.xlsx"},
+      {{"ports", "oocl", "--b.xlsx"}, "ports oocl: unknown option --b.xlsx"},
       {{"feed", "-lead.xlsx"}, "feed: unknown option \"-lead.xlsx\""},
       {{"convert", "oocl", "x.xlsx", "--port-codes"}, "--port-codes needs a PATH"},
       {{"feed", "x.xlsx", "--screen"}, "feed: --screen needs a size WxH"},

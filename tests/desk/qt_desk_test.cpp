@@ -102,5 +102,21 @@ TEST(QtDesk, MessageBoxes) {
                                "Error|Invalid Excel File|3"}));
 }
 
+TEST(QtDesk, WarningWithDetails) {
+  test::qtApp();
+  QStringList seen;
+  auto answer = [&](QMessageBox* box) {
+    seen << box->windowTitle() + "|" + box->text() + "|" + box->detailedText();
+    box->accept();
+  };
+  QtDesk desk;
+  whenModal<QMessageBox>(answer);
+  desk.warning("Warning", "2 POL mismatches found", "\"Atlantis\" in H10 (2 rate lines): nothing close");
+  whenModal<QMessageBox>(answer);
+  desk.warning("Warning", "2 POL mismatches found");
+  EXPECT_EQ(seen, (QStringList{"Warning|2 POL mismatches found|\"Atlantis\" in H10 (2 rate lines): nothing close",
+                               "Warning|2 POL mismatches found|"}));
+}
+
 }  // namespace
 }  // namespace ratedesk

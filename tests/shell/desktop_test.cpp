@@ -229,6 +229,34 @@ TEST_F(Desktop, LogInConvertHyundaiAndHsudSheetsAndCancelARun) {
   EXPECT_EQ(std::next(hsud.begin()).value().at("Status"), "Fail");
 }
 
+// Without the mouse past the first click: Tab from the e-mail field to the
+// password field, Return there presses the login button.
+TEST_F(Desktop, TabAndReturnLogIn) {
+  startProgram();
+  const std::string login = waitForWindow(*m_display, "ratedesk - Log in");
+  ASSERT_FALSE(login.empty()) << programLog();
+  test::focusWindow(*m_display, login);
+  click(*m_display, kEmailField);
+  test::typeText(*m_display, kEmail);
+  test::pressKey(*m_display, "Tab");
+  test::typeText(*m_display, "wrong");
+  test::pressKey(*m_display, "Return");
+  EXPECT_TRUE(waitForWindow(*m_display, "ratedesk", std::chrono::milliseconds(500)).empty());
+
+  test::pressKey(*m_display, "ctrl+a");
+  test::typeText(*m_display, kPassword);
+  test::pressKey(*m_display, "Return");
+  const std::string main = waitForWindow(*m_display, "ratedesk");
+  ASSERT_FALSE(main.empty()) << programLog();
+  click(*m_display, kMainClose);
+  expectExitZero();
+
+  const nlohmann::json data = joblog();
+  const auto& logins = data["Login_Details"][deviceId()];
+  ASSERT_EQ(logins.size(), 1u) << data.dump(2);
+  EXPECT_EQ(logins.begin()->at("User"), kEmail);
+}
+
 TEST_F(Desktop, ClosingTheLoginWindowAfterARejectedPressEndsWithStatusZero) {
   startProgram();
   const std::string login = waitForWindow(*m_display, "ratedesk - Log in");

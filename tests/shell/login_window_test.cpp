@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -221,6 +222,63 @@ TEST(LoginWindow, AnAcceptedLoginWhoseRecordIsLostStillOpensTheWay) {
   EXPECT_TRUE(ui.outcome());
   EXPECT_FALSE(ui.isVisible());
   EXPECT_NE(stderrText.find("the login record was not pushed"), std::string::npos) << stderrText;
+}
+
+// The keyboard as a user without a mouse has it: Return in either field
+// presses the button, so both handlers run (a rejected press shows the
+// message, an accepted one logs in); Tab walks the fields to the button.
+TEST(LoginWindow, ReturnInEitherFieldPressesTheButton) {
+  test::qtApp();
+  standin::Options options;
+  options.users = {{"clerk@example.com", "pw"}};
+  Services services(options);
+  for (const char* field : {"email", "password"}) {
+    SCOPED_TRACE(field);
+    UI ui;
+    int clicks = 0;
+    QObject::connect(child<QPushButton>(ui, "pushButton"), &QPushButton::clicked, [&] { ++clicks; });
+    type(child<QLineEdit>(ui, "email"), "clerk@example.com");
+    type(child<QLineEdit>(ui, "password"), "wrong");
+    QTest::keyClick(child<QLineEdit>(ui, field), Qt::Key_Return);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(ui.outcome());
+    EXPECT_EQ(messageLabel(ui)->text(), kMessage);
+
+    type(child<QLineEdit>(ui, "password"), "pw");
+    QTest::keyClick(child<QLineEdit>(ui, field), Qt::Key_Enter);  // the keypad's Enter as well
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(ui.outcome());
+    EXPECT_FALSE(ui.isVisible());
+  }
+  EXPECT_EQ(services.jobLog.server().logins().size(), 4u);
+  EXPECT_EQ(services.jobLog.server().node(loginNodePath(deviceId())).size(), 2u);
+}
+
+TEST(LoginWindow, OtherKeysInTheFieldsSendNothing) {
+  test::qtApp();
+  Services services;
+  UI ui;
+  QTest::keyClicks(child<QLineEdit>(ui, "password"), "pw");
+  QTest::keyClick(child<QLineEdit>(ui, "password"), Qt::Key_Escape);
+  QTest::keyClick(child<QLineEdit>(ui, "email"), Qt::Key_Down);
+  EXPECT_TRUE(services.jobLog.server().logins().empty());
+  EXPECT_TRUE(messageLabel(ui)->text().isEmpty());
+}
+
+TEST(LoginWindow, TabGoesFromTheEmailFieldToThePasswordFieldToTheButton) {
+  test::qtApp();
+  Services services;
+  UI ui;
+  ui.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&ui));
+  child<QLineEdit>(ui, "email")->setFocus(Qt::OtherFocusReason);
+  const std::vector<QString> expected = {"email", "password", "pushButton", "email"};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), expected[i]) << i;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_TRUE(services.jobLog.server().logins().empty());  // focus alone presses nothing
 }
 
 TEST(StartUp, CloseBeforeAnyPressOpensNothing) {

@@ -1,0 +1,112 @@
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "carriers/hsud.h"
+#include "carriers/oocl.h"
+#include "carriers/port_report.h"
+#include "carriers/port_table.h"
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/run_and_print.h"
+#include "compare/difference_json.h"
+#include "sheets/desk/names.h"
+
+namespace ratedesk::cli {
+
+namespace {
+
+// What a conversion run leaves for the report: its table and its counts.
+struct PortRun {
+  PortTable table;
+  long long polMismatches = 0;
+  long long podMismatches = 0;
+};
+
+PortRun ooclRun(const std::string& path, PortMisses& misses) {
+  OoclRun run = runOoclConversion(path, &misses);
+  return {std::move(run.table), run.conversion.polMismatches, run.conversion.podMismatches};
+}
+
+PortRun hsudRun(const std::string& path, PortMisses& misses) {
+  HsudRun run = runHsudConversion(path, &misses);
+  return {std::move(run.table), run.conversion.polMismatches, run.conversion.podMismatches};
+}
+
+struct Carrier {
+  std::string_view name;
+  PortRun (*run)(const std::string& path, PortMisses& misses);
+};
+
+constexpr std::array<Carrier, 2> kCarriers = {{{"oocl", ooclRun}, {"hsud", hsudRun}}};
+
+nlohmann::ordered_json reportJson(const std::string& path, const PortRun& run, const PortMisses& misses) {
+  nlohmann::ordered_json unmatched = nlohmann::ordered_json::array();
+  for (const UnmatchedPort& port : unmatchedPorts(misses, run.table)) {
+    nlohmann::ordered_json suggestions = nlohmann::ordered_json::array();
+    for (const PortSuggestion& s : port.suggestions) {
+      nlohmann::ordered_json suggestion;
+      suggestion["name"] = s.name;
+      suggestion["code"] = valueJson(s.code);
+      suggestion["row"] = s.row;
+      suggestions.push_back(std::move(suggestion));
+    }
+    nlohmann::ordered_json entry;
+    entry["name"] = port.name;
+    entry["cells"] = port.cells;
+    entry["red_lines"] = port.redLines;
+    entry["suggestions"] = std::move(suggestions);
+    unmatched.push_back(std::move(entry));
+  }
+  nlohmann::ordered_json result;
+  result["file_name"] = fileNameStem(path);
+  result["pol_mismatches"] = run.polMismatches;
+  result["pod_mismatches"] = run.podMismatches;
+  result["unmatched"] = std::move(unmatched);
+  return result;
+}
+
+}  // namespace
+
+// ports CARRIER FILE [--port-codes PATH]: the conversion run in memory, its
+// unmatched port names printed with suggestions; nothing is written.
+int portsCommand(const Args& args) {
+  if (args.empty()) return usageError("ports needs a carrier: oocl or hsud");
+  const Carrier* carrier = nullptr;
+  for (const Carrier& c : kCarriers) {
+    if (args[0] == c.name) carrier = &c;
+  }
+  if (carrier == nullptr) return usageError("ports: unknown carrier \"" + args[0] + "\" (oocl or hsud)");
+  const std::string command = "ports " + args[0];
+  std::optional<std::string> file;
+  std::optional<std::string> portCodes;
+  const Args rest(args.begin() + 1, args.end());
+  ArgumentReader reader(rest);
+  while (!reader.atEnd()) {
+    const std::string arg = reader.next();
+    if (reader.isOption(arg, "--") && arg == "--port-codes") {
+      portCodes = reader.value();
+      if (!portCodes) return usageError("--port-codes needs a PATH");
+    } else if (reader.isOption(arg, "--")) {
+      return usageError(command + ": unknown option " + arg);
+    } else if (file) {
+      return usageError(command + " takes one FILE");
+    } else {
+      file = arg;
+    }
+  }
+  if (!file) return usageError(command + " needs a FILE");
+  std::optional<ScopedPortTablePath> table;
+  if (portCodes) table.emplace(*portCodes);
+  // No dialog: the sheet is read from the path given.
+  return runAndPrint({}, [&] {
+    PortMisses misses;
+    const PortRun run = carrier->run(*file, misses);
+    return reportJson(*file, run, misses);
+  });
+}
+
+}  // namespace ratedesk::cli

@@ -1,0 +1,111 @@
+#include "compare/change_report_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "compare/difference_json.h"
+#include "sheets/utf8_text.h"
+
+namespace ratedesk {
+
+namespace {
+
+nlohmann::ordered_json optionalJson(const std::optional<Value>& value) {
+  return value ? valueJson(*value) : nlohmann::ordered_json();
+}
+
+nlohmann::ordered_json optionalJson(const std::optional<double>& number) {
+  if (!number || !std::isfinite(*number)) return nlohmann::ordered_json();
+  return *number;
+}
+
+std::string dump(const nlohmann::ordered_json& json) {
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// ---- CSV --------------------------------------------------------------------
+
+std::string shortestNumber(double number) {
+  if (!std::isfinite(number)) return {};
+  char text[64];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, number == 0.0 ? 0.0 : number);
+  return std::string(text, end);
+}
+
+std::string csvField(std::string_view raw) {
+  std::string text = validUtf8(raw);
+  if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' || text[0] == '\t' ||
+                        text[0] == '\r')) {
+    text.insert(0, 1, '\'');
+  }
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+std::string csvValue(const Value& value) {
+  switch (value.kind()) {
+    case CellKind::Number:
+      return shortestNumber(value.number());
+    case CellKind::Boolean:
+    case CellKind::Error:
+      return cellText(value);
+    case CellKind::Empty:
+    case CellKind::Text:
+      break;
+  }
+  return csvField(value.text());
+}
+
+}  // namespace
+
+void writeChangeReportJson(std::ostream& out, const ChangeReport& report, std::string_view oldFileName,
+                           std::string_view newFileName) {
+  nlohmann::ordered_json head;
+  head["old_file_name"] = std::string(oldFileName);
+  head["new_file_name"] = std::string(newFileName);
+  nlohmann::ordered_json summary;
+  for (std::size_t c = 0; c < kChangeClasses; ++c) {
+    summary[std::string(changeClassName(static_cast<ChangeClass>(c)))] = report.counts[c];
+  }
+  head["summary"] = std::move(summary);
+  head["lines"] = nlohmann::ordered_json::array();
+  // The head with its empty list, then the lines written into the list.
+  std::string text = dump(head);
+  out << text.substr(0, text.size() - 2);
+  for (std::size_t i = 0; i < report.lines.size(); ++i) {
+    const RouteChange& line = report.lines[i];
+    nlohmann::ordered_json entry;
+    entry["origin"] = valueJson(line.origin);
+    entry["via"] = valueJson(line.via);
+    entry["container"] = valueJson(line.container);
+    entry["class"] = std::string(changeClassName(line.change));
+    entry["old_rate"] = optionalJson(line.oldRate);
+    entry["new_rate"] = optionalJson(line.newRate);
+    entry["difference"] = optionalJson(line.difference);
+    entry["percent"] = optionalJson(line.percent);
+    out << (i == 0 ? "" : ",") << dump(entry);
+  }
+  out << "]}\n";
+}
+
+void writeChangeReportCsv(std::ostream& out, const ChangeReport& report) {
+  out << "origin,via,container,class,old_rate,new_rate,difference,percent\r\n";
+  for (const RouteChange& line : report.lines) {
+    out << csvValue(line.origin) << ',' << csvValue(line.via) << ',' << csvValue(line.container) << ','
+        << changeClassName(line.change) << ',' << (line.oldRate ? csvValue(*line.oldRate) : "") << ','
+        << (line.newRate ? csvValue(*line.newRate) : "") << ','
+        << (line.difference ? shortestNumber(*line.difference) : "") << ','
+        << (line.percent ? shortestNumber(*line.percent) : "") << "\r\n";
+  }
+}
+
+}  // namespace ratedesk
