@@ -131,6 +131,9 @@ TEST(SpecialFiles, EveryCommandFailsAtOnceNamingTheFile) {
       {"diff", files.fifo, hyundai},
       {"diff", hyundai, files.fifo},
       {"feed", files.fifo, "--screen", "1366x768", "--dry-run"},
+      {"changes", files.fifo, hyundai},
+      {"ports", "hsud", files.fifo},
+      {"ports", "hsud", hsud, "--port-codes", files.fifo},
       {"dump", files.device},
   };
   for (std::vector<std::string> args : commands) {
