@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "carriers/hyundai.h"
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/run_and_print.h"
 #include "compare/change_report.h"
@@ -28,10 +29,12 @@ std::vector<RouteLine> readIssue(const std::string& path) {
 int changesCommand(const Args& args) {
   bool csv = false;
   std::vector<std::string> paths;
-  for (const std::string& arg : args) {
-    if (arg == "--csv") {
+  ArgumentReader reader(args);
+  while (!reader.atEnd()) {
+    const std::string arg = reader.next();
+    if (reader.isOption(arg, "--") && arg == "--csv") {
       csv = true;
-    } else if (arg.starts_with("--")) {
+    } else if (reader.isOption(arg, "--")) {
       return usageError("changes: unknown option " + arg);
     } else {
       paths.push_back(arg);

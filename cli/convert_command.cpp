@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +10,7 @@
 #include "carriers/hyundai.h"
 #include "carriers/oocl.h"
 #include "carriers/port_table.h"
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/run_and_print.h"
 
@@ -22,16 +24,18 @@ int convertWithPortTable(std::string_view carrier, ConversionSummary (*job)(), c
   const std::string command = "convert " + std::string(carrier);
   std::optional<std::string> file;
   std::optional<std::string> portCodes;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--port-codes") {
-      if (i + 1 == args.size()) return usageError("--port-codes needs a PATH");
-      portCodes = args[++i];
-    } else if (args[i].starts_with("--")) {
-      return usageError(command + ": unknown option " + args[i]);
+  ArgumentReader reader(args);
+  while (!reader.atEnd()) {
+    const std::string arg = reader.next();
+    if (reader.isOption(arg, "--") && arg == "--port-codes") {
+      portCodes = reader.value();
+      if (!portCodes) return usageError("--port-codes needs a PATH");
+    } else if (reader.isOption(arg, "--")) {
+      return usageError(command + ": unknown option " + arg);
     } else if (file) {
       return usageError(command + " takes one FILE");
     } else {
-      file = args[i];
+      file = arg;
     }
   }
   if (!file) return usageError(command + " needs a FILE");
@@ -53,8 +57,15 @@ int convertHsud(const Args& args) { return convertWithPortTable("hsud", Excel_HS
 
 // convert hyundai FILE
 int convertHyundai(const Args& args) {
-  if (args.size() != 1 || args[0].starts_with("--")) return usageError("convert hyundai takes one FILE");
-  return runAndPrint({args[0]}, [] {
+  std::vector<std::string> files;
+  ArgumentReader reader(args);
+  while (!reader.atEnd()) {
+    const std::string arg = reader.next();
+    if (reader.isOption(arg, "--")) return usageError("convert hyundai: unknown option " + arg);
+    files.push_back(arg);
+  }
+  if (files.size() != 1) return usageError("convert hyundai takes one FILE");
+  return runAndPrint(files, [] {
     const HyundaiSummary summary = Excel_Hyunday();
     nlohmann::ordered_json result;
     result["elapsed_seconds"] = summary.elapsedSeconds;

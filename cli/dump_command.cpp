@@ -1,5 +1,9 @@
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/run_and_print.h"
 #include "sheets/workbook.h"
@@ -22,9 +26,16 @@ const char* kindName(CellKind kind) {
 }  // namespace
 
 int dumpCommand(const Args& args) {
-  if (args.size() != 1) return usageError("dump takes one FILE");
+  std::vector<std::string> files;
+  ArgumentReader reader(args);
+  while (!reader.atEnd()) {
+    const std::string arg = reader.next();
+    if (reader.isOption(arg, "--")) return usageError("dump: unknown option " + arg);
+    files.push_back(arg);
+  }
+  if (files.size() != 1) return usageError("dump takes one FILE");
   return runAndPrint({}, [&] {
-    const Sheet sheet = openFirstSheet(args[0]);
+    const Sheet sheet = openFirstSheet(files[0]);
     nlohmann::ordered_json out;
     out["date1904"] = sheet.dateSystem() == DateSystem::D1904;
     out["rows"] = sheet.rows();

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/arguments.h"
 #include "cli/cli_desk.h"
 #include "cli/commands.h"
 #include "cli/run_and_print.h"
@@ -92,15 +93,18 @@ int feedForReal(const FeedOptions& options) {
 int feedCommand(const Args& args) {
   FeedOptions options;
   bool haveFile = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--dry-run") {
+  ArgumentReader reader(args);
+  while (!reader.atEnd()) {
+    const std::string arg = reader.next();
+    const bool option = reader.isOption(arg, "-");
+    if (option && arg == "--dry-run") {
       options.dryRun = true;
-    } else if (arg == "--screen") {
-      if (i + 1 == args.size()) return usageError("feed: --screen needs a size WxH, e.g. 1366x768");
-      options.screen = parseScreen(args[++i]);
-      if (!options.screen) return usageError("feed: \"" + args[i] + "\" is not a screen size WxH, e.g. 1366x768");
-    } else if (arg.size() > 1 && arg.front() == '-') {
+    } else if (option && arg == "--screen") {
+      const std::optional<std::string> size = reader.value();
+      if (!size) return usageError("feed: --screen needs a size WxH, e.g. 1366x768");
+      options.screen = parseScreen(*size);
+      if (!options.screen) return usageError("feed: \"" + *size + "\" is not a screen size WxH, e.g. 1366x768");
+    } else if (option) {
       return usageError("feed: unknown option \"" + arg + "\"");
     } else if (haveFile) {
       return usageError("feed takes one FILE");

@@ -57,6 +57,8 @@ commands:
 options:
   --help     this text
   --version  the version
+  --         ends a command's options: every argument after it is a file,
+             e.g. ratedesk-cli feed --screen 1366x768 --dry-run -- -lead.xlsx
 
 exit status: 0 success, 1 the job failed (reason on stderr), 2 usage error.
 )";

@@ -9,6 +9,7 @@
 #include "carriers/oocl.h"
 #include "carriers/port_report.h"
 #include "carriers/port_table.h"
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/run_and_print.h"
 #include "compare/difference_json.h"
@@ -82,16 +83,19 @@ int portsCommand(const Args& args) {
   const std::string command = "ports " + args[0];
   std::optional<std::string> file;
   std::optional<std::string> portCodes;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--port-codes") {
-      if (i + 1 == args.size()) return usageError("--port-codes needs a PATH");
-      portCodes = args[++i];
-    } else if (args[i].starts_with("--")) {
-      return usageError(command + ": unknown option " + args[i]);
+  const Args rest(args.begin() + 1, args.end());
+  ArgumentReader reader(rest);
+  while (!reader.atEnd()) {
+    const std::string arg = reader.next();
+    if (reader.isOption(arg, "--") && arg == "--port-codes") {
+      portCodes = reader.value();
+      if (!portCodes) return usageError("--port-codes needs a PATH");
+    } else if (reader.isOption(arg, "--")) {
+      return usageError(command + ": unknown option " + arg);
     } else if (file) {
       return usageError(command + " takes one FILE");
     } else {
-      file = args[i];
+      file = arg;
     }
   }
   if (!file) return usageError(command + " needs a FILE");

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "sheets/errors.h"
+#include "sheets/white_space.h"
 
 namespace ratedesk {
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr std::size_t kQuotedTextLimit = 60;  // bytes of a bad text shown in the failure
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The text in double quotes with C-style escapes, cut at a character boundary
@@ -53,18 +53,19 @@ std::string wholeDigits(double number) {
   return std::string(buf.data(), result.ptr);
 }
 
-// The whole number a text holds, or false. Digits are taken textually, so a
+// The whole number a text holds, or false. White space around it is
+// Unicode's, as everywhere in the program: a no-break space pasted from a web
+// page or an e-mail stays around a number. Digits are taken textually, so a
 // number of any length keeps every digit.
 bool wholeNumberText(std::string_view text, std::string& out) {
+  text = trimWhiteSpace(text);
   std::size_t i = 0;
   const std::size_t n = text.size();
-  while (i < n && isBlank(text[i])) ++i;
   bool negative = false;
   if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   const std::size_t digitsStart = i;
   while (i < n && isDigit(text[i])) ++i;
   const std::size_t digitsEnd = i;
-  while (i < n && isBlank(text[i])) ++i;
   if (digitsStart == digitsEnd || i != n) return false;
 
   std::size_t first = digitsStart;

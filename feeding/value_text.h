@@ -11,7 +11,8 @@ namespace ratedesk {
 // The value text of a value: a number's (boolean's, error code's, date
 // serial's) whole part truncated toward zero, or the whole number that a text
 // holds (optional white space, an optional "+" or "-", digits, optional white
-// space), written in plain decimal digits with "-" when negative: no leading
+// space; white space as in sheets/white_space.h, the no-break space included),
+// written in plain decimal digits with "-" when negative: no leading
 // zeros, no "+", no separators, no exponent ("-0.5" and "-0" give "0").
 // cellName names the cell in the failure. Throws SheetError for anything
 // else: an empty cell, a text such as "12.5" or "1,200", a number that is

@@ -1,14 +1,11 @@
 #include "sheets/workbook.h"
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <span>
 
-#include <sys/stat.h>
-
 #include "sheets/errors.h"
+#include "sheets/regular_file.h"
 #include "sheets/xls/biff_stream_reader.h"
 #include "sheets/xls/xls_reader.h"
 #include "sheets/xlsx/xlsx_reader.h"
@@ -17,17 +14,14 @@ namespace ratedesk {
 
 WorkbookFormat detectFormat(const std::string& path) {
   if (path.empty()) throw OpenError("no file was chosen");
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    throw OpenError("cannot open \"" + path + "\": " + std::strerror(errno));
-  }
-  if (S_ISDIR(st.st_mode)) throw OpenError("\"" + path + "\" is a folder, not a workbook");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw OpenError("cannot open \"" + path + "\": " + std::strerror(errno));
   std::array<unsigned char, 8> head{};
-  in.read(reinterpret_cast<char*>(head.data()), head.size());
-  const auto got = static_cast<std::size_t>(in.gcount());
-
+  std::size_t got = 0;
+  try {
+    const RegularFile file(path);
+    got = file.readAt(0, head.size(), head.data());
+  } catch (const OpenError& e) {
+    throw OpenError("cannot open \"" + path + "\": " + e.what());
+  }
   static constexpr std::array<unsigned char, 4> kZip = {'P', 'K', 3, 4};
   static constexpr std::array<unsigned char, 8> kCompound = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   if (got >= kZip.size() && std::equal(kZip.begin(), kZip.end(), head.begin())) return WorkbookFormat::Xlsx;

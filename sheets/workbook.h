@@ -15,8 +15,9 @@ enum class WorkbookFormat { Xlsx, Xls, XlsStream };
 // The format of the file at path, told by its first bytes: "PK\3\4" is an
 // Office Open XML package, D0 CF 11 E0 A1 B1 1A E1 a compound file, the BOF
 // record of BIFF2, BIFF3 or BIFF4 an Excel 2.x to 4.0 file.
-// Throws OpenError for an empty path, a missing or unreadable file, or any
-// other content.
+// Throws OpenError naming the file for an empty path, a missing or
+// unreadable file, anything but a regular file (a folder, a FIFO, a device,
+// a socket: refused before it is opened), or any other content.
 WorkbookFormat detectFormat(const std::string& path);
 
 // The first worksheet of the workbook at path (the only one of an Excel 2.x

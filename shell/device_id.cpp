@@ -7,11 +7,13 @@
 #else
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
+#include <net/if.h>
 #include <net/ethernet.h>
 #include <unistd.h>
 #endif
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -28,10 +30,11 @@ std::uint64_t asNumber(const HardwareAddress& address) {
   return number;
 }
 
-// The interfaces' 6-byte link-layer addresses, in the order the system lists them.
+// The interfaces with a 6-byte link-layer address, in the order the system
+// lists them.
 #ifdef _WIN32
-std::vector<HardwareAddress> interfaceAddresses() {
-  std::vector<HardwareAddress> addresses;
+std::vector<NetworkInterface> networkInterfaces() {
+  std::vector<NetworkInterface> interfaces;
   ULONG size = 16 * 1024;
   std::vector<unsigned char> buffer;
   ULONG result = ERROR_BUFFER_OVERFLOW;
@@ -40,14 +43,18 @@ std::vector<HardwareAddress> interfaceAddresses() {
     result = GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
                                   nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
   }
-  if (result != NO_ERROR) return addresses;
+  if (result != NO_ERROR) return interfaces;
   for (auto* it = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); it != nullptr; it = it->Next) {
     if (it->PhysicalAddressLength != 6) continue;
-    HardwareAddress address{};
-    for (std::size_t i = 0; i < address.size(); ++i) address[i] = it->PhysicalAddress[i];
-    addresses.push_back(address);
+    NetworkInterface entry;
+    entry.name = it->AdapterName != nullptr ? it->AdapterName : "";
+    for (std::size_t i = 0; i < entry.address.size(); ++i) entry.address[i] = it->PhysicalAddress[i];
+    entry.up = it->OperStatus == IfOperStatusUp;
+    // Ethernet and Wi-Fi cards; tunnels, loopback and the like are virtual.
+    entry.hasDevice = it->IfType == IF_TYPE_ETHERNET_CSMACD || it->IfType == IF_TYPE_IEEE80211;
+    interfaces.push_back(entry);
   }
-  return addresses;
+  return interfaces;
 }
 
 std::string machineIdentity() {
@@ -57,20 +64,25 @@ std::string machineIdentity() {
   return "ratedesk";
 }
 #else
-std::vector<HardwareAddress> interfaceAddresses() {
-  std::vector<HardwareAddress> addresses;
+std::vector<NetworkInterface> networkInterfaces() {
+  std::vector<NetworkInterface> interfaces;
   ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return addresses;
+  if (getifaddrs(&list) != 0) return interfaces;
   for (const ifaddrs* it = list; it != nullptr; it = it->ifa_next) {
-    if (it->ifa_addr == nullptr || it->ifa_addr->sa_family != AF_PACKET) continue;
+    if (it->ifa_addr == nullptr || it->ifa_addr->sa_family != AF_PACKET || it->ifa_name == nullptr) continue;
     const auto* link = reinterpret_cast<const sockaddr_ll*>(it->ifa_addr);
     if (link->sll_halen != 6) continue;
-    HardwareAddress address{};
-    for (std::size_t i = 0; i < address.size(); ++i) address[i] = link->sll_addr[i];
-    addresses.push_back(address);
+    NetworkInterface entry;
+    entry.name = it->ifa_name;
+    for (std::size_t i = 0; i < entry.address.size(); ++i) entry.address[i] = link->sll_addr[i];
+    entry.up = (it->ifa_flags & IFF_UP) != 0;
+    // A network card has its bus device in sysfs; virtual interfaces have none.
+    std::error_code error;
+    entry.hasDevice = std::filesystem::exists("/sys/class/net/" + entry.name + "/device", error);
+    interfaces.push_back(entry);
   }
   freeifaddrs(list);
-  return addresses;
+  return interfaces;
 }
 
 std::string machineIdentity() {
@@ -91,15 +103,22 @@ std::string deviceIdText(std::uint64_t address) {
   return text;
 }
 
-std::optional<std::uint64_t> chooseAddress(const std::vector<HardwareAddress>& addresses) {
-  std::optional<std::uint64_t> local;
-  for (const HardwareAddress& address : addresses) {
-    const std::uint64_t number = asNumber(address);
-    if (number == 0 || (address[0] & kMulticastBit) != 0) continue;
-    if ((address[0] & kLocalBit) == 0) return number;
-    if (!local) local = number;
+std::optional<std::uint64_t> chooseAddress(const std::vector<NetworkInterface>& interfaces) {
+  // Rank: first the kind of interface, then the address's administration;
+  // the first of the best rank wins.
+  std::optional<std::uint64_t> chosen;
+  int chosenRank = 0;
+  for (const NetworkInterface& candidate : interfaces) {
+    const std::uint64_t number = asNumber(candidate.address);
+    if (number == 0 || (candidate.address[0] & kMulticastBit) != 0) continue;
+    const int kind = candidate.hasDevice ? (candidate.up ? 0 : 1) : (candidate.up ? 2 : 3);
+    const int rank = 2 * kind + ((candidate.address[0] & kLocalBit) != 0 ? 1 : 0);
+    if (!chosen || rank < chosenRank) {
+      chosen = number;
+      chosenRank = rank;
+    }
   }
-  return local;
+  return chosen;
 }
 
 std::uint64_t standInAddress(const std::string& machineIdentity) {
@@ -114,7 +133,7 @@ std::uint64_t standInAddress(const std::string& machineIdentity) {
 }
 
 std::string deviceId() {
-  if (const auto address = chooseAddress(interfaceAddresses())) return deviceIdText(*address);
+  if (const auto address = chooseAddress(networkInterfaces())) return deviceIdText(*address);
   return deviceIdText(standInAddress(machineIdentity()));
 }
 

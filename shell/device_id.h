@@ -16,11 +16,22 @@ using HardwareAddress = std::array<std::uint8_t, 6>;
 // without leading zeros: 00-1A-2B-3C-4D-5E gives "0x1a2b3c4d5e".
 std::string deviceIdText(std::uint64_t address);
 
-// The address to name the machine by, from the interfaces' addresses in
-// interface order: the first universally administered one, else the first
-// locally administered one. All-zero and multicast addresses are never taken.
-// Nothing when none fits.
-std::optional<std::uint64_t> chooseAddress(const std::vector<HardwareAddress>& addresses);
+// A network interface as the system lists it.
+struct NetworkInterface {
+  std::string name;
+  HardwareAddress address{};
+  bool up = false;         // administratively up
+  bool hasDevice = false;  // backed by a hardware device: not a bridge, tunnel, ifb, veth...
+};
+
+// The address to name the machine by, from the interfaces in the order the
+// system lists them. The first, in this order, of: interfaces up and backed
+// by a device, those backed by a device but down, virtual ones up, virtual
+// ones down; within each, universally administered addresses before locally
+// administered ones, then the system's order. A virtual interface's address
+// may change at every boot; a network card's stays. All-zero and multicast
+// addresses are never taken. Nothing when none fits.
+std::optional<std::uint64_t> chooseAddress(const std::vector<NetworkInterface>& interfaces);
 
 // The stand-in address for a machine without one: 48 bits derived from the
 // machine's identity text, with the multicast bit set so that it can never

@@ -11,9 +11,14 @@ using nlohmann::ordered_json;
 
 namespace {
 
-ordered_json wrapped(std::string_view key, ordered_json record) {
+// The record under the file name's stem (its name up to the first "."), as
+// a key the database accepts. A name that starts with "." (".xls",
+// ".hidden.xlsx") has an empty stem, and the database refuses an empty key,
+// which would record a successful job as a failure: the key is then the
+// name's first character, that ".", percent-encoded.
+ordered_json wrapped(std::string_view stem, ordered_json record) {
   ordered_json out = ordered_json::object();
-  out[databaseKey(key)] = std::move(record);
+  out[stem.empty() ? std::string("%2E") : databaseKey(stem)] = std::move(record);
   return out;
 }
 

@@ -29,7 +29,8 @@ std::string databaseKey(std::string_view text);
 
 // The success records, wrapped where the job kind is: the Hyundai record
 // under the last component of the path stem, the Rate Difference Finder's
-// under the old file name up to its first ".".
+// under the old file name up to its first "." (databaseKey of it; "%2E", the
+// encoded ".", for a name that starts with one).
 nlohmann::ordered_json hyundaiRecord(const std::string& start, const std::string& end, const HyundaiSummary& s);
 nlohmann::ordered_json conversionRecord(const std::string& start, const std::string& end,
                                         const ConversionSummary& s);

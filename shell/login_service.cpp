@@ -61,7 +61,14 @@ bool HttpLoginService::check(const std::string& email, const std::string& passwo
   const std::string url = m_baseUrl + kLoginPath;
   const std::string form = "email=" + urlEncode(email) + "&password=" + urlEncode(password);
   const HttpAnswer answer = httpPost(url, url, form, "application/x-www-form-urlencoded", m_timeouts);
-  return loginAnswerStatus(answer.body);
+  try {
+    return loginAnswerStatus(answer.body);
+  } catch (const ServiceError& e) {
+    // The body alone decides; when it cannot, an error status is the likelier
+    // cause, and what the reader of the message needs first.
+    if (answer.status >= 200 && answer.status < 300) throw;
+    throw ServiceError("the login service answered HTTP " + std::to_string(answer.status) + " (" + e.what() + ")");
+  }
 }
 
 }  // namespace ratedesk

@@ -47,7 +47,8 @@ class HttpLoginService : public LoginService {
   // The base URL from RATEDESK_LOGIN_URL ("" when it is unset).
   static HttpLoginService fromEnvironment();
 
-  // Throws ServiceError: no base URL, no answer, or an answer without status.
+  // Throws ServiceError: no base URL, no answer, or an answer without status
+  // (whose reason leads with the HTTP status when it is not a 2xx one).
   bool check(const std::string& email, const std::string& password) override;
 
  private:

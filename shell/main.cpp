@@ -1,11 +1,21 @@
-// ratedesk: the desktop program. It exits with status 0 on every path.
+// ratedesk: the desktop program. It exits with status 0 on every path but
+// one: without a display nothing can run, so it says so in one line and ends
+// with status 1 (Qt itself would abort the process).
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "shell/application.h"
+#include "shell/display_check.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
+  if (const auto problem = ratedesk::missingDisplay(args)) {
+    std::cerr << "ratedesk: " << *problem << '\n';
+    return 1;
+  }
   try {
     ratedesk::ProcessApplication application(argc, argv);
     ratedesk::auth();

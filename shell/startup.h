@@ -10,7 +10,8 @@ namespace ratedesk {
 void startUp();
 
 // The desktop program: installs the Qt desk and the clients that the settings
-// point at, then runs startUp(). The process then exits with status 0.
+// point at, then runs startUp(). The process then exits with status 0 (but
+// without a display it ends at once, with status 1: see shell/display_check.h).
 void auth();
 
 }  // namespace ratedesk

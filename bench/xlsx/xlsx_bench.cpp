@@ -2,9 +2,13 @@
 // shared strings, half numbers): cells per second, the ratio of its time to
 // the inflate floor (`unzip -p` of the sheet part into /dev/null), peak RSS
 // against the uncompressed sheet XML, and expat's bare parse of the same XML
-// for scale, all measured in one run. Prints a list item for the README.
+// for scale, all measured in one run. Then the depth curve: `ratedesk-cli
+// dump` of sheets whose elements nest 10,000 to 80,000 deep, each element
+// with a prefix and its own namespace declaration, against the same depth
+// without them. Prints a list item each for the README.
 //
 //   bench_xlsx [--rows N] [--keep DIR]
+//   bench_xlsx --depth        (the depth curve alone)
 //
 // The reading runs in a child process (this program with --read FILE), so
 // that its peak RSS is the reader's alone, not the generator's.
@@ -78,7 +82,7 @@ std::string sharedStringsXml() {
   return xml + "</sst>";
 }
 
-void writeWorkbook(const std::string& path, int rows) {
+void writePackage(const std::string& path, const std::string& sheet, const std::string& strings) {
   const std::string rels =
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
       "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
@@ -93,8 +97,6 @@ void writeWorkbook(const std::string& path, int rows) {
       "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
       "Target=\"sharedStrings.xml\"/></Relationships>";
-  const std::string strings = sharedStringsXml();
-  const std::string sheet = sheetXml(rows);
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (archive == nullptr) throw std::runtime_error("cannot create " + path);
@@ -108,6 +110,24 @@ void writeWorkbook(const std::string& path, int rows) {
     if (source == nullptr || zip_file_add(archive, name, source, 0) < 0) throw std::runtime_error("cannot add part");
   }
   if (zip_close(archive) != 0) throw std::runtime_error("cannot write " + path);
+}
+
+void writeWorkbook(const std::string& path, int rows) { writePackage(path, sheetXml(rows), sharedStringsXml()); }
+
+// A sheet of one cell whose worksheet then nests `depth` elements: with
+// prefixes, each "x:ext" declares a namespace of its own, so that every
+// lookup of "x" passes all the declarations above it; without, plain "ext".
+std::string nestedSheetXml(int depth, bool prefixed) {
+  std::string xml =
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+      "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\">"
+      "<c r=\"A1\"><v>1</v></c></row></sheetData>";
+  for (int i = 0; i < depth; ++i) {
+    xml += prefixed ? "<x:ext xmlns:d" + std::to_string(i) + "=\"urn:ratedesk:depth:" + std::to_string(i) + "\">"
+                    : std::string("<ext>");
+  }
+  for (int i = 0; i < depth; ++i) xml += prefixed ? "</x:ext>" : "</ext>";
+  return xml + "</worksheet>";
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -243,11 +263,44 @@ std::string format(const char* pattern, double a, double b = 0, double c = 0) {
   return buf;
 }
 
+// ratedesk-cli beside this program.
+std::string cliPath() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ratedesk-cli").string();
+}
+
+// The depth curve: the CLI's whole run on each nested sheet, best of kRepeats.
+void depthCurve(const std::filesystem::path& dir) {
+  const std::string cli = cliPath();
+  std::string figures;
+  double previous = 0.0;
+  for (const int depth : {10000, 20000, 40000, 80000}) {
+    double seconds[2] = {};
+    for (const bool prefixed : {true, false}) {
+      const std::string path = (dir / ("nested_" + std::to_string(depth) + (prefixed ? "_ns" : "") + ".xlsx")).string();
+      writePackage(path, nestedSheetXml(depth, prefixed), "<sst xmlns=\"http://schemas.openxmlformats.org/"
+                                                          "spreadsheetml/2006/main\"/>");
+      double fastest = 1e300;
+      for (int i = 0; i < kRepeats; ++i) fastest = std::min(fastest, runChild({cli, "dump", path}, true).seconds);
+      seconds[prefixed ? 0 : 1] = fastest;
+    }
+    if (!figures.empty()) figures += "; ";
+    figures += grouped(static_cast<std::size_t>(depth)) + format(" levels %.3f s (plain %.3f s", seconds[0], seconds[1]);
+    figures += previous > 0.0 ? format(", x%.2f the level before)", seconds[0] / previous) : std::string(")");
+    previous = seconds[0];
+  }
+  printItem("`bench_xlsx --depth`: `ratedesk-cli dump` of a one-cell sheet whose worksheet then nests elements, "
+            "each with the prefix of the main namespace and a namespace declaration of its own, best of " +
+            std::to_string(kRepeats) + ": " + figures +
+            ". The lookup of a prefix costs the same at any depth, so the time grows with the document, "
+            "not with its square.");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
     if (argc == 3 && std::string(argv[1]) == "--read") return readMode(argv[2]);
+    const bool depthOnly = argc == 2 && std::string(argv[1]) == "--depth";
     int rows = 100000;
     std::string keep;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -258,6 +311,11 @@ int main(int argc, char** argv) {
         keep.empty() ? std::filesystem::temp_directory_path() / ("ratedesk_bench_xlsx_" + std::to_string(::getpid()))
                      : std::filesystem::path(keep);
     std::filesystem::create_directories(dir);
+    if (depthOnly) {
+      depthCurve(dir);
+      if (keep.empty()) std::filesystem::remove_all(dir);
+      return 0;
+    }
     const std::string path = (dir / "bench.xlsx").string();
     writeWorkbook(path, rows);
     double floor = 1e300;
@@ -274,7 +332,6 @@ int main(int argc, char** argv) {
     const std::string xml = sheetXmlOf(path);
     const double expat = bareExpatSeconds(xml);
     const double xmlMb = static_cast<double>(xml.size()) / 1e6;
-    if (keep.empty()) std::filesystem::remove_all(dir);
 
     const double rssMb = static_cast<double>(rssKb) * 1024.0 / 1e6;
     printItem("`bench_xlsx [--rows N] [--keep DIR]`: the .xlsx reader on a generated " +
@@ -289,6 +346,8 @@ int main(int argc, char** argv) {
                      "high-water mark (VmHWM). expat alone, parsing the same XML from memory with handlers that "
                      "do nothing, takes %.3f s: ", rssMb, rssMb / xmlMb, expat) +
               format("%.2f times the floor.", expat / floor));
+    depthCurve(dir);
+    if (keep.empty()) std::filesystem::remove_all(dir);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_xlsx: %s\n", e.what());

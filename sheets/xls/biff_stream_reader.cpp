@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "sheets/errors.h"
+#include "sheets/sheet_budget.h"
 #include "sheets/xls/biff_records.h"
 #include "sheets/xls/compound_file.h"
 #include "sheets/xls/little_endian.h"
@@ -56,7 +57,9 @@ const char* versionName(std::uint16_t bof) {
 
 class StreamReader {
  public:
-  explicit StreamReader(const ByteSource& source) : m_records(source) {}
+  explicit StreamReader(const ByteSource& source)
+      : m_records(source),
+        m_builder(kBudgetPerBiffByte, [size = source.size()] { return size; }, "in the file") {}
 
   Sheet read() {
     readBof();
@@ -86,7 +89,7 @@ class StreamReader {
   std::string readText(const Record& r, std::size_t at, int lengthBytes);
 
   RecordReader m_records;
-  SheetBuilder m_builder;
+  BudgetedSheetBuilder m_builder;
   std::uint16_t m_codePage = kDefaultCodePage;
   std::unique_ptr<CodepageText> m_text;  // made for the first text, in the code page then known
   DateSystem m_dates = DateSystem::D1900;

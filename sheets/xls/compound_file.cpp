@@ -2,12 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "sheets/errors.h"
 #include "sheets/xls/little_endian.h"
@@ -42,35 +37,17 @@ std::string pastEnd(std::uint64_t offset, std::size_t n, std::uint64_t size) {
 
 }  // namespace
 
-FileSource::FileSource(const std::string& path) {
-  m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (m_fd < 0) throw OpenError(std::string("cannot open the file: ") + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(m_fd);
-    throw OpenError("not a regular file");
-  }
-  m_size = static_cast<std::uint64_t>(st.st_size);
-  if (m_size > kMaxSize) {
-    ::close(m_fd);
-    throw OpenError("the file holds " + std::to_string(m_size >> 20) + " MiB, more than the " +
+FileSource::FileSource(const std::string& path) : m_file(path) {
+  if (m_file.size() > kMaxSize) {
+    throw OpenError("the file holds " + std::to_string(m_file.size() >> 20) + " MiB, more than the " +
                     std::to_string(kMaxSize >> 20) + " MiB a workbook may have");
   }
 }
 
-FileSource::~FileSource() { ::close(m_fd); }
-
 void FileSource::read(std::uint64_t offset, std::size_t n, std::uint8_t* out) const {
-  if (offset > m_size || n > m_size - offset) throw OpenError(pastEnd(offset, n, m_size));
-  while (n > 0) {
-    const ssize_t got = ::pread(m_fd, out, n, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw OpenError(got < 0 ? std::string("cannot read the file: ") + std::strerror(errno)
-                                          : std::string("the file shrank while it was read"));
-    out += got;
-    offset += static_cast<std::uint64_t>(got);
-    n -= static_cast<std::size_t>(got);
-  }
+  const std::uint64_t size = m_file.size();
+  if (offset > size || n > size - offset) throw OpenError(pastEnd(offset, n, size));
+  if (m_file.readAt(offset, n, out) != n) throw OpenError("the file shrank while it was read");
 }
 
 void BufferSource::read(std::uint64_t offset, std::size_t n, std::uint8_t* out) const {

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sheets/regular_file.h"
+
 namespace ratedesk {
 
 // Random-access bytes: a file on disk or a buffer in memory.
@@ -34,20 +36,17 @@ class ByteSource {
 };
 
 // A file read on demand, so that a large workbook is never held twice.
-// Throws OpenError for a missing or unreadable file, or one above kMaxSize.
+// Throws OpenError for a missing or unreadable file, anything but a regular
+// file, or one above kMaxSize.
 class FileSource : public ByteSource {
  public:
   static constexpr std::uint64_t kMaxSize = std::uint64_t{512} << 20;  // 512 MiB
   explicit FileSource(const std::string& path);
-  ~FileSource() override;
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
-  std::uint64_t size() const override { return m_size; }
+  std::uint64_t size() const override { return m_file.size(); }
   void read(std::uint64_t offset, std::size_t n, std::uint8_t* out) const override;
 
  private:
-  int m_fd = -1;
-  std::uint64_t m_size = 0;
+  RegularFile m_file;
 };
 
 // Bytes the caller keeps alive (the fuzzer's input, a test's buffer).

@@ -9,6 +9,7 @@
 #include "sheets/xls/biff_records.h"
 #include "sheets/xls/compound_file.h"
 #include "sheets/errors.h"
+#include "sheets/sheet_budget.h"
 #include "sheets/xls/little_endian.h"
 #include "sheets/xls/xls_text.h"
 
@@ -43,7 +44,9 @@ bool mayPrecedeString(std::uint16_t type) {
 
 class WorkbookReader {
  public:
-  explicit WorkbookReader(const CompoundStream& stream) : m_records(stream) {}
+  explicit WorkbookReader(const CompoundStream& stream)
+      : m_records(stream),
+        m_builder(kBudgetPerBiffByte, [size = stream.size()] { return size; }, "in its workbook stream") {}
 
   Sheet readFirstSheet() {
     readWorksheet(readGlobals());
@@ -63,7 +66,7 @@ class WorkbookReader {
   std::string readText(DataCursor& cursor);
 
   RecordReader m_records;
-  SheetBuilder m_builder;
+  BudgetedSheetBuilder m_builder;
   bool m_biff8 = true;
   std::uint16_t m_codePage = kDefaultCodePage;
   std::unique_ptr<CodepageText> m_codePageText;  // Excel 5/95 only

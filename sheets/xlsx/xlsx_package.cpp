@@ -1,13 +1,15 @@
 #include "sheets/xlsx/xlsx_package.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include <zip.h>
 
 #include "sheets/errors.h"
+#include "sheets/regular_file.h"
 
 namespace ratedesk {
 
@@ -17,10 +19,6 @@ constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::uint64_t kCapFloor = 64 * kMiB;
 constexpr std::uint64_t kCapCeiling = 1024 * kMiB;
 constexpr std::uint64_t kCapRatio = 100;
-
-std::uint64_t capFor(std::uint64_t packageSize) {
-  return std::clamp(packageSize * kCapRatio, kCapFloor, kCapCeiling);
-}
 
 std::string zipErrorText(int code) {
   zip_error_t error;
@@ -42,6 +40,12 @@ std::string openFailure(int code, std::string_view head) {
     case ZIP_ER_NOZIP:
       // A password-protected .xlsx is an encrypted package inside a compound file.
       if (isCompoundFile(head)) return "it is a compound file (an encrypted workbook or an .xls one), not an .xlsx package";
+      // A zip archive ends with its directory: one that begins as an archive
+      // but has none was cut short (an interrupted download or copy).
+      if (head.substr(0, 4) == std::string_view("PK\x03\x04", 4)) {
+        return "it is cut short: it begins as a zip archive (an .xlsx workbook is one), but the archive's directory, "
+               "which ends it, is missing";
+      }
       return "it is not a zip archive (an .xlsx workbook is one)";
     case ZIP_ER_INCONS: return "its zip archive is damaged (inconsistent directory)";
     case ZIP_ER_READ:
@@ -68,14 +72,15 @@ zip_int64_t locate(zip* archive, const std::string& name) {
 
 }  // namespace
 
-XlsxPartStream::XlsxPartStream(zip_file* file, std::string name, std::uint64_t declared)
-    : m_file(file), m_name(std::move(name)), m_declared(declared) {}
+XlsxPartStream::XlsxPartStream(zip_file* file, std::string name, std::uint64_t declared, std::uint64_t* inflated)
+    : m_file(file), m_name(std::move(name)), m_declared(declared), m_inflated(inflated) {}
 
 XlsxPartStream::XlsxPartStream(XlsxPartStream&& other) noexcept
     : m_file(std::exchange(other.m_file, nullptr)),
       m_name(std::move(other.m_name)),
       m_declared(other.m_declared),
-      m_got(other.m_got) {}
+      m_got(other.m_got),
+      m_inflated(other.m_inflated) {}
 
 XlsxPartStream::~XlsxPartStream() {
   if (m_file != nullptr) zip_fclose(m_file);
@@ -91,6 +96,7 @@ std::size_t XlsxPartStream::read(char* buffer, std::size_t capacity) {
     throw OpenError("part " + m_name + " cannot be inflated: " + zip_error_strerror(const_cast<zip_error_t*>(error)));
   }
   m_got += static_cast<std::uint64_t>(n);
+  *m_inflated += static_cast<std::uint64_t>(n);
   if (m_got > m_declared) {
     throw OpenError("part " + m_name + " inflates to more than the " + std::to_string(m_declared) +
                     " bytes its zip entry declares");
@@ -109,7 +115,7 @@ std::size_t XlsxPartStream::read(char* buffer, std::size_t capacity) {
   return static_cast<std::size_t>(n);
 }
 
-XlsxPackage::XlsxPackage(zip* archive, std::uint64_t packageSize) : m_archive(archive), m_cap(capFor(packageSize)) {
+XlsxPackage::XlsxPackage(zip* archive) : m_archive(archive) {
   // libzip opens an empty file as an archive without entries.
   if (zip_get_num_entries(m_archive, 0) <= 0) {
     zip_discard(std::exchange(m_archive, nullptr));
@@ -118,12 +124,20 @@ XlsxPackage::XlsxPackage(zip* archive, std::uint64_t packageSize) : m_archive(ar
 }
 
 XlsxPackage::XlsxPackage(XlsxPackage&& other) noexcept
-    : m_archive(std::exchange(other.m_archive, nullptr)), m_cap(other.m_cap) {}
+    : m_archive(std::exchange(other.m_archive, nullptr)),
+      m_fixedCap(other.m_fixedCap),
+      m_inflated(std::move(other.m_inflated)) {}
 
 XlsxPackage& XlsxPackage::operator=(XlsxPackage&& other) noexcept {
   std::swap(m_archive, other.m_archive);
-  std::swap(m_cap, other.m_cap);
+  std::swap(m_fixedCap, other.m_fixedCap);
+  std::swap(m_inflated, other.m_inflated);
   return *this;
+}
+
+std::uint64_t XlsxPackage::partCapFor(std::uint64_t compressedSize) {
+  const std::uint64_t ratioCap = compressedSize > kCapCeiling / kCapRatio ? kCapCeiling : compressedSize * kCapRatio;
+  return std::clamp(ratioCap, kCapFloor, kCapCeiling);
 }
 
 XlsxPackage::~XlsxPackage() {
@@ -131,17 +145,30 @@ XlsxPackage::~XlsxPackage() {
 }
 
 XlsxPackage XlsxPackage::openFile(const std::string& path) {
-  int code = 0;
-  zip* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-  if (archive == nullptr) {
-    std::ifstream in(path, std::ios::binary);
-    char head[8] = {};
-    in.read(head, sizeof head);
-    throw OpenError(openFailure(code, std::string_view(head, static_cast<std::size_t>(in.gcount()))));
+  RegularFile file(path);
+  char head[8] = {};
+  const std::size_t headSize = file.readAt(0, sizeof head, head);
+  FILE* stream = ::fdopen(file.fd(), "rb");
+  if (stream == nullptr) throw OpenError(std::string("it cannot be opened: ") + std::strerror(errno));
+  file.release();  // the stream owns the descriptor now
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_filep_create(stream, 0, -1, &error);
+  if (source == nullptr) {
+    std::fclose(stream);
+    const std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw OpenError("its zip archive cannot be opened (" + text + ")");
   }
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  return XlsxPackage(archive, ec ? 0 : size);
+  zip* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (archive == nullptr) {
+    const int code = zip_error_code_zip(&error);
+    zip_error_fini(&error);
+    zip_source_free(source);  // closes the stream
+    throw OpenError(openFailure(code, std::string_view(head, headSize)));
+  }
+  zip_error_fini(&error);
+  return XlsxPackage(archive);
 }
 
 XlsxPackage XlsxPackage::openBuffer(std::string_view bytes) {
@@ -161,7 +188,7 @@ XlsxPackage XlsxPackage::openBuffer(std::string_view bytes) {
     throw OpenError(openFailure(code, bytes));
   }
   zip_error_fini(&error);
-  return XlsxPackage(archive, bytes.size());
+  return XlsxPackage(archive);
 }
 
 bool XlsxPackage::has(const std::string& partName) const {
@@ -188,15 +215,17 @@ XlsxPartStream XlsxPackage::open(const std::string& partName) const {
   if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE) {
     throw OpenError("part " + name + " is encrypted");
   }
-  if (st.size > m_cap) {
+  const std::uint64_t compressed = (st.valid & ZIP_STAT_COMP_SIZE) != 0 ? st.comp_size : 0;
+  const std::uint64_t cap = m_fixedCap != 0 ? m_fixedCap : partCapFor(compressed);
+  if (st.size > cap) {
     throw OpenError("part " + name + " declares " + std::to_string(st.size) + " bytes, more than the " +
-                    std::to_string(m_cap) + " a workbook of this size may hold");
+                    std::to_string(cap) + " a part of " + std::to_string(compressed) + " compressed bytes may hold");
   }
   zip_file* file = zip_fopen_index(m_archive, static_cast<zip_uint64_t>(index), 0);
   if (file == nullptr) {
     throw OpenError("part " + name + " cannot be opened: " + zip_strerror(m_archive));
   }
-  return XlsxPartStream(file, name, st.size);
+  return XlsxPartStream(file, name, st.size, m_inflated.get());
 }
 
 }  // namespace ratedesk

@@ -1,5 +1,7 @@
 // An Office Open XML package (a zip archive) opened with libzip, whose parts
-// are inflated in chunks with their CRCs checked and their sizes capped.
+// are inflated in chunks with their CRCs checked and their sizes capped. The
+// package counts the bytes its parts really inflate to, for the readers'
+// memory budget.
 #pragma once
 
 #include <cstddef>
@@ -25,14 +27,17 @@ class XlsxPartStream {
   // or grows past its declared size (which open() held to the package's cap).
   std::size_t read(char* buffer, std::size_t capacity);
   const std::string& name() const { return m_name; }
+  // The size the part's zip entry declares (which reads never pass).
+  std::uint64_t declaredSize() const { return m_declared; }
 
  private:
   friend class XlsxPackage;
-  XlsxPartStream(zip_file* file, std::string name, std::uint64_t declared);
+  XlsxPartStream(zip_file* file, std::string name, std::uint64_t declared, std::uint64_t* inflated);
   zip_file* m_file;
   std::string m_name;
   std::uint64_t m_declared;
   std::uint64_t m_got = 0;
+  std::uint64_t* m_inflated;  // the package's count
 };
 
 class XlsxPackage {
@@ -54,18 +59,24 @@ class XlsxPackage {
   // the part is missing.
   std::uint64_t declaredSize(const std::string& partName) const;
   // Starts inflating the part. Throws OpenError when it is missing, encrypted,
-  // or declares a size beyond the cap.
+  // or declares a size beyond its cap.
   XlsxPartStream open(const std::string& partName) const;
 
-  // The most bytes any one part may inflate to: 100 times the package's size,
-  // but at least 64 MiB and at most 1 GiB. Tests may lower it.
-  std::uint64_t partCap() const { return m_cap; }
-  void setPartCap(std::uint64_t bytes) { m_cap = bytes; }
+  // The most bytes a part of that compressed size may inflate to: 100 times
+  // its compressed size, but at least 64 MiB and at most 1 GiB. The part's
+  // own size, not the package's: padding the package with another entry
+  // buys a part nothing. A test may set one cap for every part instead.
+  static std::uint64_t partCapFor(std::uint64_t compressedSize);
+  void setPartCap(std::uint64_t bytes) { m_fixedCap = bytes; }
+
+  // The bytes the parts read so far really inflated to, all parts together.
+  std::uint64_t inflatedBytes() const { return m_inflated ? *m_inflated : 0; }
 
  private:
-  XlsxPackage(zip* archive, std::uint64_t packageSize);
+  explicit XlsxPackage(zip* archive);
   zip* m_archive;
-  std::uint64_t m_cap;
+  std::uint64_t m_fixedCap = 0;  // 0: each part's own cap
+  std::unique_ptr<std::uint64_t> m_inflated = std::make_unique<std::uint64_t>(0);
 };
 
 }  // namespace ratedesk

@@ -23,7 +23,7 @@ Sheet firstSheetOf(const XlsxPackage& package) {
     }
   }
   if (first == nullptr) throw OpenError("the workbook holds no worksheet");
-  SheetBuilder builder;
+  BudgetedSheetBuilder builder(kBudgetPerXmlByte, [&package] { return package.inflatedBytes(); }, "of inflated XML");
   builder.setDateSystem(workbook.dateSystem);
   if (!workbook.sharedStringsPart.empty()) readXlsxSharedStrings(package, workbook.sharedStringsPart, builder);
   const std::size_t sharedCount = builder.stringCount();

@@ -11,7 +11,7 @@ namespace {
 // <rPh><t>phonetic</t></rPh></si></sst>
 class SharedStringsHandler : public XmlHandler {
  public:
-  explicit SharedStringsHandler(SheetBuilder& builder) : m_builder(builder) {}
+  explicit SharedStringsHandler(BudgetedSheetBuilder& builder) : m_builder(builder) {}
 
   void start(const XmlName& name, const XmlAttributes&) override {
     if (name.is("si")) {
@@ -39,7 +39,7 @@ class SharedStringsHandler : public XmlHandler {
   void text(std::string_view piece) override { m_text.append(piece); }
 
  private:
-  SheetBuilder& m_builder;
+  BudgetedSheetBuilder& m_builder;
   std::string m_text;
   bool m_inItem = false;
   int m_phonetic = 0;
@@ -47,7 +47,7 @@ class SharedStringsHandler : public XmlHandler {
 
 }  // namespace
 
-void readXlsxSharedStrings(const XlsxPackage& package, const std::string& part, SheetBuilder& builder) {
+void readXlsxSharedStrings(const XlsxPackage& package, const std::string& part, BudgetedSheetBuilder& builder) {
   SharedStringsHandler handler(builder);
   parseXmlPart(package, part, handler);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sheets/sheet.h"
+#include "sheets/sheet_budget.h"
 #include "sheets/xlsx/xlsx_package.h"
 
 namespace ratedesk {
@@ -12,6 +13,6 @@ namespace ratedesk {
 // order, so that the pool's first entries are shared strings 0, 1, ...
 // Rich-text runs are joined, phonetic runs left out, _xHHHH_ escapes decoded.
 // Throws OpenError for a missing or malformed part.
-void readXlsxSharedStrings(const XlsxPackage& package, const std::string& part, SheetBuilder& builder);
+void readXlsxSharedStrings(const XlsxPackage& package, const std::string& part, BudgetedSheetBuilder& builder);
 
 }  // namespace ratedesk

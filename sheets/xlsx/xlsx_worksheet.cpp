@@ -29,7 +29,7 @@ std::string refText(CellRef ref) { return cellName(ref.row, ref.col); }
 //   <c r="B1" t="inlineStr"><is><t>text</t></is></c></row></sheetData>
 class CellsHandler : public XmlHandler {
  public:
-  CellsHandler(std::size_t sharedCount, DateSystem dateSystem, std::uint64_t maxCells, SheetBuilder& builder)
+  CellsHandler(std::size_t sharedCount, DateSystem dateSystem, std::uint64_t maxCells, BudgetedSheetBuilder& builder)
       : m_sharedCount(sharedCount), m_dateSystem(dateSystem), m_maxCells(maxCells), m_builder(builder) {}
 
   void start(const XmlName& name, const XmlAttributes& attrs) override {
@@ -213,7 +213,7 @@ class CellsHandler : public XmlHandler {
   const std::size_t m_sharedCount;
   const DateSystem m_dateSystem;
   const std::uint64_t m_maxCells;
-  SheetBuilder& m_builder;
+  BudgetedSheetBuilder& m_builder;
 
   bool m_inData = false;
   bool m_inRow = false;
@@ -266,7 +266,7 @@ class MergeCellsHandler : public XmlHandler {
 }  // namespace
 
 void readXlsxCells(const XlsxPackage& package, const std::string& part, std::size_t sharedCount,
-                   DateSystem dateSystem, SheetBuilder& builder) {
+                   DateSystem dateSystem, BudgetedSheetBuilder& builder) {
   // The fewest bytes a cell with a value takes: <c><v>1</v></c>.
   constexpr std::uint64_t kSmallestCell = 15;
   CellsHandler handler(sharedCount, dateSystem, package.declaredSize(part) / kSmallestCell, builder);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sheets/sheet.h"
+#include "sheets/sheet_budget.h"
 #include "sheets/workbook.h"
 #include "sheets/xlsx/xlsx_package.h"
 
@@ -15,7 +16,7 @@ namespace ratedesk {
 // date system. Throws OpenError, naming the cell, for a malformed reference,
 // an out-of-range index, an unknown type or a value that does not parse.
 void readXlsxCells(const XlsxPackage& package, const std::string& part, std::size_t sharedCount,
-                   DateSystem dateSystem, SheetBuilder& builder);
+                   DateSystem dateSystem, BudgetedSheetBuilder& builder);
 
 // The merged-cell ranges of the worksheet part, in the order it lists them.
 // Throws OpenError for a missing or malformed part or a malformed range.

@@ -1,8 +1,12 @@
 #include "sheets/xlsx/xlsx_xml.h"
 
+#include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <expat.h>
@@ -49,40 +53,49 @@ XmlNs classify(std::string_view uri) {
 
 }  // namespace
 
-// The namespace declarations in force: a stack of prefix bindings, each
-// popped when the element that declared it ends.
+// The namespace declarations in force. Each prefix keeps its own stack of
+// bindings, so that a lookup costs one hash of the prefix however deep the
+// elements nest and however many other prefixes are declared around it.
+// Depth and declarations are capped: each open element and each binding
+// holds memory, and no workbook part nests more than a few dozen levels.
 class XmlScope {
  public:
-  // Takes the xmlns attributes of an element that starts.
+  static constexpr int kMaxDepth = 100000;
+  static constexpr std::size_t kMaxBindings = 100000;
+
+  // Takes the xmlns attributes of an element that starts. Throws OpenError
+  // past the caps.
   void enter(const char** attrs) {
-    ++m_depth;
+    if (++m_depth > kMaxDepth) {
+      throw OpenError("its elements nest more than " + std::to_string(kMaxDepth) +
+                      " levels deep, far beyond any workbook part");
+    }
     for (const char** a = attrs; *a != nullptr; a += 2) {
       const char* name = *a;
       if (name[0] != 'x' || std::strncmp(name, "xmlns", 5) != 0) continue;
       if (name[5] == '\0') {
-        m_bindings.push_back({{}, classify(a[1]), m_depth});
-        m_defaultNs = m_bindings.back().ns;
+        bind({}, classify(a[1]));
       } else if (name[5] == ':') {
-        m_bindings.push_back({name + 6, classify(a[1]), m_depth});
+        bind(name + 6, classify(a[1]));
       }
     }
   }
   // Drops the declarations of the element that ended.
   void leave() {
-    bool defaultChanged = false;
-    while (!m_bindings.empty() && m_bindings.back().depth == m_depth) {
-      defaultChanged = defaultChanged || m_bindings.back().prefix.empty();
-      m_bindings.pop_back();
+    while (!m_declared.empty() && m_declared.back().depth == m_depth) {
+      Prefixes::value_type* slot = m_declared.back().slot;
+      m_declared.pop_back();
+      slot->second.pop_back();
+      if (slot->first.empty()) m_defaultNs = slot->second.empty() ? XmlNs::None : slot->second.back();
+      if (slot->second.empty()) m_prefixes.erase(m_prefixes.find(slot->first));
     }
     --m_depth;
-    if (defaultChanged) m_defaultNs = lookup({});
   }
   // The namespace of the prefix; an undeclared prefix is Other.
   XmlNs lookup(std::string_view prefix) const {
-    for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it) {
-      if (it->prefix == prefix) return it->ns;
-    }
-    return prefix.empty() ? XmlNs::None : XmlNs::Other;
+    if (prefix.empty()) return m_defaultNs;
+    const auto it = m_prefixes.find(prefix);
+    return it == m_prefixes.end() ? XmlNs::Other : it->second.back();
   }
   XmlName elementName(const char* qname) const {
     const char* colon = nullptr;
@@ -96,12 +109,33 @@ class XmlScope {
   }
 
  private:
-  struct Binding {
-    std::string prefix;
-    XmlNs ns;
+  struct PrefixHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view prefix) const { return std::hash<std::string_view>{}(prefix); }
+  };
+  // Prefix ("" for the default namespace) to its bindings, innermost last;
+  // a prefix whose last binding ends is erased.
+  using Prefixes = std::unordered_map<std::string, std::vector<XmlNs>, PrefixHash, std::equal_to<>>;
+
+  void bind(std::string_view prefix, XmlNs ns) {
+    if (m_declared.size() >= kMaxBindings) {
+      throw OpenError("more than " + std::to_string(kMaxBindings) +
+                      " namespace declarations are in force at once, far beyond any workbook part");
+    }
+    auto it = m_prefixes.find(prefix);
+    if (it == m_prefixes.end()) it = m_prefixes.emplace(std::string(prefix), std::vector<XmlNs>()).first;
+    it->second.push_back(ns);
+    // Elements of an unordered_map keep their address when it rehashes.
+    m_declared.push_back({&*it, m_depth});
+    if (prefix.empty()) m_defaultNs = ns;
+  }
+
+  struct Declared {
+    Prefixes::value_type* slot;
     int depth;
   };
-  std::vector<Binding> m_bindings;
+  Prefixes m_prefixes;
+  std::vector<Declared> m_declared;  // in declaration order, so the innermost last
   XmlNs m_defaultNs = XmlNs::None;
   int m_depth = 0;
 };
@@ -200,6 +234,8 @@ bool needsExpat(std::string_view head) {
 
 void parseWithExpat(XlsxPartStream& stream, const std::string& head, const std::string& partName,
                     XmlHandler& handler) {
+  // A buffer sized to the part, up to a chunk.
+  const int chunk = static_cast<int>(std::clamp<std::uint64_t>(stream.declaredSize() + 1, 4096, kChunk));
   std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr), &XML_ParserFree);
   if (!parser) throw OpenError("part " + partName + " cannot be parsed: out of memory");
   ParseContext ctx{parser.get(), &handler, {}, nullptr};
@@ -209,15 +245,15 @@ void parseWithExpat(XlsxPartStream& stream, const std::string& head, const std::
   XML_SetStartDoctypeDeclHandler(parser.get(), onDoctype);
   bool first = true;
   for (;;) {
-    void* buffer = XML_GetBuffer(parser.get(), kChunk);
+    void* buffer = XML_GetBuffer(parser.get(), chunk);
     if (buffer == nullptr) throw OpenError("part " + partName + " cannot be parsed: out of memory");
     std::size_t n = 0;
     if (first) {
-      n = std::min(head.size(), static_cast<std::size_t>(kChunk));
+      n = std::min(head.size(), static_cast<std::size_t>(chunk));
       std::memcpy(buffer, head.data(), n);
       first = head.size() > n;
     } else {
-      n = stream.read(static_cast<char*>(buffer), kChunk);
+      n = stream.read(static_cast<char*>(buffer), static_cast<std::size_t>(chunk));
     }
     const bool last = n == 0;
     if (XML_ParseBuffer(parser.get(), static_cast<int>(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
@@ -268,21 +304,28 @@ void parseXmlPart(const XlsxPackage& package, const std::string& partName, XmlHa
     return;
   }
   bool headGiven = false;
+  bool streamFailed = false;  // its reasons name the part already
   auto read = [&](char* buffer, std::size_t capacity) -> std::size_t {
     if (!headGiven) {
       headGiven = true;
       if (!head.empty()) {
-        // capacity is the scanner's chunk, far larger than the head.
+        // capacity is the scanner's chunk, never smaller than the head.
         std::memcpy(buffer, head.data(), head.size());
         return head.size();
       }
     }
-    return stream.read(buffer, capacity);
+    try {
+      return stream.read(buffer, capacity);
+    } catch (const OpenError&) {
+      streamFailed = true;
+      throw;
+    }
   };
   ScanAdapter adapter(handler);
   try {
-    scanXml(read, adapter);
+    scanXml(read, adapter, static_cast<std::size_t>(std::min<std::uint64_t>(stream.declaredSize(), SIZE_MAX)));
   } catch (const OpenError& e) {
+    if (streamFailed) throw;
     throw OpenError("part " + partName + ": " + e.what());
   }
 }

@@ -1,6 +1,8 @@
 #include "sheets/xlsx/xml_scanner.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,10 +12,13 @@ namespace ratedesk {
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t kChunk = 1 << 20;     // the most read at once
+constexpr std::size_t kSmallChunk = 4096;   // the least, for a tiny document
 constexpr std::size_t kMaxToken = std::size_t{256} << 20;  // one tag or text run
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// A byte XML 1.0 cannot hold at all (NUL among them): C0 controls but white space.
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 && !isSpace(c); }
 
 // Appends the UTF-8 form of code point cp at out; returns the new end, or
 // nullptr when cp is not a character XML may hold.
@@ -39,10 +44,40 @@ char* putUtf8(char* out, unsigned long cp) {
 }
 
 
+// Bytes that are never zero-filled: a part is read into them piece by piece,
+// and a small part should not pay for clearing a megabyte.
+class ScanBuffer {
+ public:
+  // The raw pointer is kept beside its owner so that a byte's access is one
+  // step even in an unoptimised build: the scanner makes millions of them.
+  char* data() { return m_bytes; }
+  const char* data() const { return m_bytes; }
+  char& operator[](std::size_t i) { return m_bytes[i]; }
+  char operator[](std::size_t i) const { return m_bytes[i]; }
+  // Makes room for size bytes, keeping the first `keep`.
+  void reserve(std::size_t size, std::size_t keep) {
+    if (size <= m_size) return;
+    const std::size_t grown = std::max(size, m_size * 2);
+    std::unique_ptr<char[]> bigger(new char[grown]);
+    if (keep > 0) std::memcpy(bigger.get(), m_bytes, keep);
+    m_owner = std::move(bigger);
+    m_bytes = m_owner.get();
+    m_size = grown;
+  }
+
+ private:
+  std::unique_ptr<char[]> m_owner;
+  char* m_bytes = nullptr;
+  std::size_t m_size = 0;
+};
+
 class Scanner {
  public:
-  Scanner(const std::function<std::size_t(char*, std::size_t)>& read, XmlScanCallbacks& callbacks)
-      : m_read(read), m_callbacks(callbacks) {}
+  Scanner(const std::function<std::size_t(char*, std::size_t)>& read, XmlScanCallbacks& callbacks,
+          std::size_t expectedSize)
+      : m_read(read),
+        m_callbacks(callbacks),
+        m_chunk(expectedSize == 0 ? kChunk : std::clamp(expectedSize + 1, kSmallChunk, kChunk)) {}
 
   void run() {
     while (m_end < 3 && !m_eof) fill();
@@ -103,8 +138,8 @@ class Scanner {
 
   void fill() {
     if (m_eof) return;
-    if (m_buf.size() < m_end + kChunk) m_buf.resize(m_end + kChunk);
-    const std::size_t n = m_read(m_buf.data() + m_end, kChunk);
+    m_buf.reserve(m_end + m_chunk, m_end);
+    const std::size_t n = m_read(m_buf.data() + m_end, m_chunk);
     if (n == 0) {
       m_eof = true;
     } else {
@@ -166,6 +201,7 @@ class Scanner {
     char* out = m_buf.data() + from;
     for (std::size_t i = from; i < to;) {
       const char c = m_buf[i];
+      if (isControl(c)) malformed("a control character, which XML cannot hold", offset(i));
       if (c == '\r') {
         *out++ = attribute ? ' ' : '\n';
         i += i + 1 < to && m_buf[i + 1] == '\n' ? 2 : 1;
@@ -278,6 +314,8 @@ class Scanner {
     std::size_t i = from;
     while (i < to && !isSpace(m_buf[i]) && m_buf[i] != '/' && m_buf[i] != '=' && m_buf[i] != '"' &&
            m_buf[i] != '\'') {
+      // A NUL would cut the name short for the callbacks, which take C strings.
+      if (isControl(m_buf[i])) malformed("a control character, which XML cannot hold", offset(i));
       ++i;
     }
     return i;
@@ -344,7 +382,8 @@ class Scanner {
 
   const std::function<std::size_t(char*, std::size_t)>& m_read;
   XmlScanCallbacks& m_callbacks;
-  std::string m_buf;
+  const std::size_t m_chunk;
+  ScanBuffer m_buf;
   std::size_t m_pos = 0;
   std::size_t m_end = 0;
   std::size_t m_lines = 0;   // line ends before the buffer's start
@@ -358,8 +397,9 @@ class Scanner {
 
 }  // namespace
 
-void scanXml(const std::function<std::size_t(char*, std::size_t)>& read, XmlScanCallbacks& callbacks) {
-  Scanner(read, callbacks).run();
+void scanXml(const std::function<std::size_t(char*, std::size_t)>& read, XmlScanCallbacks& callbacks,
+             std::size_t expectedSize) {
+  Scanner(read, callbacks, expectedSize).run();
 }
 
 }  // namespace ratedesk

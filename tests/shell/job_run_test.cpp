@@ -302,6 +302,29 @@ TEST(JobRunOfRealJobs, HyundaiOnRatesJanIsWrappedUnderRates) {
   EXPECT_TRUE(std::filesystem::exists(folder / "Rates_Filled.xls"));
 }
 
+TEST(JobRunOfRealJobs, ASheetWhoseNameStartsWithADotIsWrappedUnderTheEncodedDot) {
+  // Its stem is empty, a key the database refuses: the successful run was
+  // recorded as a failure.
+  test::ScratchDir dir;
+  test::StandInJobLog jobLog;
+  {
+    ScriptedDesk desk({sampleSheet(dir, ".xls")});
+    ScopedDesk installed(desk);
+    EXPECT_TRUE(runHyundaiJob());
+  }
+  const auto hyundai = onlyRecord(jobLog.server(), JobKind::Hyundai);
+  ASSERT_TRUE(hyundai.contains("%2E")) << hyundai.dump();
+  EXPECT_EQ(hyundai["%2E"]["Status"], "Success");
+  {
+    ScriptedDesk desk({sampleSheet(dir, ".hidden.xlsx"), sampleSheet(dir, "Rates.Feb.xlsx")});
+    ScopedDesk installed(desk);
+    EXPECT_TRUE(runRateDifferenceJob());
+  }
+  const auto difference = onlyRecord(jobLog.server(), JobKind::RateDifference);
+  ASSERT_TRUE(difference.contains("%2E")) << difference.dump();
+  EXPECT_EQ(difference["%2E"]["Status"], "Successfull");
+}
+
 TEST(JobRunOfRealJobs, HyundaiWhosePushFailsKeepsItsWorkbooks) {
   test::ScratchDir dir;
   const std::string sheet = sampleSheet(dir, "March.xlsx");

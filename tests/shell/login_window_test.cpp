@@ -184,7 +184,8 @@ TEST(LoginWindow, AFailingServiceLogsNobodyInAndNeverShowsThePassword) {
   const Case cases[] = {
       {"refused", {}, "http://127.0.0.1:" + std::to_string(test::closedPort()), "no answer from"},
       {"not JSON", nonsense, "", "is not JSON"},
-      {"HTTP 500 without data", error500, "", "no \"data\" object"},
+      {"HTTP 500 without data", error500, "",
+       "the login service answered HTTP 500 (the login service's answer holds no \"data\" object)"},
       {"no status", noStatus, "", "no \"data\".\"status\""},
       {"stalled", stall, "", "no answer from"},
       {"no setting", {}, "-", "RATEDESK_LOGIN_URL is not set"},

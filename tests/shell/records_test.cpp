@@ -21,26 +21,44 @@ TEST(DeviceId, TextIsLowerCaseHexWithoutLeadingZeros) {
   for (const auto& [address, text] : cases) EXPECT_EQ(deviceIdText(address), text);
 }
 
-TEST(DeviceId, UniversalAddressFirstThenLocalInInterfaceOrder) {
+TEST(DeviceId, CardsUpFirstThenDownThenVirtualOnesUniversalBeforeLocal) {
   const HardwareAddress zero{0, 0, 0, 0, 0, 0};
   const HardwareAddress universal{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
   const HardwareAddress universal2{0x3C, 0x52, 0x82, 0x01, 0x02, 0x03};
   const HardwareAddress local{0x02, 0x42, 0xAC, 0x11, 0x00, 0x02};  // a container's bridge
   const HardwareAddress local2{0x06, 0x00, 0x00, 0x00, 0x00, 0x01};
+  const HardwareAddress ifb{0x7A, 0x1C, 0x9D, 0x40, 0x22, 0x31};  // random at every boot
   const HardwareAddress multicast{0x01, 0x00, 0x5E, 0x00, 0x00, 0x01};
+  // name, address, up, backed by a device
+  const NetworkInterface lo{"lo", zero, true, false};
+  const NetworkInterface eth0{"eth0", universal, true, true};
+  const NetworkInterface eth0Local{"eth0", local2, true, true};  // a virtual machine's card
+  const NetworkInterface eth1Down{"eth1", universal2, false, true};
+  const NetworkInterface wlanDown{"wlan0", universal2, false, true};
+  const NetworkInterface ifb0{"ifb0", ifb, false, false};
+  const NetworkInterface docker0{"docker0", local, true, false};
+  const NetworkInterface vethUniversal{"veth1", universal2, true, false};
+  const NetworkInterface dummy{"dummy0", universal, false, false};
+  const NetworkInterface mcast{"odd0", multicast, true, true};
   struct Case {
-    std::vector<HardwareAddress> addresses;
+    std::vector<NetworkInterface> interfaces;
     std::optional<std::uint64_t> chosen;
+    const char* why;
   };
   const Case cases[] = {
-      {{zero, local, universal, universal2}, 0x001A2B3C4D5EULL},
-      {{universal2, universal}, 0x3C5282010203ULL},
-      {{zero, local2, local}, 0x060000000001ULL},
-      {{multicast, local}, 0x0242AC110002ULL},
-      {{zero, multicast}, std::nullopt},
-      {{}, std::nullopt},
+      {{lo, ifb0, eth0Local}, 0x060000000001ULL, "a live card with a local address before a virtual one down"},
+      {{lo, docker0, ifb0, eth0}, 0x001A2B3C4D5EULL, "the card, not the bridge before it"},
+      {{eth1Down, eth0Local}, 0x060000000001ULL, "a card up before a card down, whatever its address"},
+      {{eth1Down, wlanDown}, 0x3C5282010203ULL, "cards down in the system's order"},
+      {{eth0Local, eth0}, 0x001A2B3C4D5EULL, "universal before local among cards up"},
+      {{vethUniversal, docker0, ifb0}, 0x3C5282010203ULL, "virtual ones up, universal first"},
+      {{ifb0, docker0}, 0x0242AC110002ULL, "a virtual one up before one down"},
+      {{ifb0, dummy}, 0x001A2B3C4D5EULL, "virtual ones down, universal first"},
+      {{lo, mcast, ifb0}, 0x7A1C9D402231ULL, "zero and multicast addresses never"},
+      {{lo, mcast}, std::nullopt, "none fits"},
+      {{}, std::nullopt, "no interfaces"},
   };
-  for (const Case& c : cases) EXPECT_EQ(chooseAddress(c.addresses), c.chosen);
+  for (const Case& c : cases) EXPECT_EQ(chooseAddress(c.interfaces), c.chosen) << c.why;
 }
 
 TEST(DeviceId, StandInIsStableAndCarriesTheMulticastBit) {

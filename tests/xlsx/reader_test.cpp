@@ -17,10 +17,14 @@
 namespace ratedesk {
 namespace {
 
-TEST(XlsxReader, PartCapFollowsThePackageSize) {
+TEST(XlsxReader, PartCapFollowsThePartsCompressedSize) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  EXPECT_EQ(XlsxPackage::partCapFor(1000), 64 * kMiB);  // the floor, for a small part
+  EXPECT_EQ(XlsxPackage::partCapFor(kMiB), 100 * kMiB);
+  EXPECT_EQ(XlsxPackage::partCapFor(20 * kMiB), 1024 * kMiB);  // the ceiling
+  EXPECT_EQ(XlsxPackage::partCapFor(UINT64_MAX / 2), 1024 * kMiB);
   const std::string bytes = test::readFile(test::sourcePath("tests/xlsx/golden/cell_kinds/input.xlsx"));
   XlsxPackage package = XlsxPackage::openBuffer(bytes);
-  EXPECT_EQ(package.partCap(), 64u * 1024 * 1024);  // the floor, for a small file
   package.setPartCap(1000);
   const std::string reason = test::failureReason<OpenError>([&] { package.open("xl/worksheets/sheet1.xml"); });
   EXPECT_NE(reason.find("xl/worksheets/sheet1.xml declares"), std::string::npos) << reason;

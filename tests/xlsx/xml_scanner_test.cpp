@@ -120,6 +120,17 @@ TEST(XmlScanner, AgreesWithExpat) {
   }
 }
 
+TEST(XmlScanner, RefusesControlCharactersAsExpatDoes) {
+  // A NUL once cut an element's name short for the callbacks (found by the
+  // fuzzer: "<\0\0\0\0?>" was an element without a name).
+  using namespace std::string_literals;
+  for (const std::string& xml : {"<\0\0\0\0?>E"s, "<a\0b/>"s, "<a v='x\0y'/>"s, "<a>x\x01y</a>"s, "<a\x1F/>"s,
+                                 "<a b\x02='1'/>"s, "<a><![CDATA[\x0B]]></a>"s}) {
+    EXPECT_EQ(withExpat(xml), "error");
+    for (std::size_t piece : {std::size_t{1}, std::size_t{1} << 20}) EXPECT_EQ(scanned(xml, piece), "error");
+  }
+}
+
 TEST(XmlScanner, RefusesADtd) {
   // expat would expand the entity; package parts may not carry a DTD at all.
   EXPECT_EQ(scanned("<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", 5), "error");

@@ -1,0 +1,113 @@
+#include "sheets/sheet_budget.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "sheets/errors.h"
+
+namespace ratedesk {
+
+namespace {
+
+// What the sheet holds for each: a cell is one entry of its table (row,
+// column, value, kind); a text is one string of its pool, whose characters
+// sit outside it once they pass the string's own room.
+constexpr std::uint64_t kCellBytes = 24;
+constexpr std::uint64_t kStringBytes = sizeof(std::string);
+constexpr std::size_t kInlineText = 15;
+
+// Half of the machine's memory, or of the address space the process may
+// take when that is less.
+std::uint64_t machineCeiling() {
+  static const std::uint64_t ceiling = [] {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    std::uint64_t memory = pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
+                                                     : std::uint64_t{4} << 30;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      memory = std::min<std::uint64_t>(memory, limit.rlim_cur);
+    }
+    return memory / 2;
+  }();
+  return ceiling;
+}
+
+std::string megabytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+}  // namespace
+
+BudgetedSheetBuilder::BudgetedSheetBuilder(std::uint64_t bytesPerInputByte, std::function<std::uint64_t()> inputBytes,
+                                           std::string input)
+    : m_ratio(bytesPerInputByte), m_inputBytes(std::move(inputBytes)), m_input(std::move(input)) {}
+
+void BudgetedSheetBuilder::check() {
+  const std::uint64_t ceiling = machineCeiling();
+  const std::uint64_t taken = m_inputBytes();
+  m_allowed = std::min(ceiling, kFloor + m_ratio * taken);
+  if (m_charged <= m_allowed) return;
+  if (m_allowed == ceiling) {
+    throw OpenError("its cells and texts would take more than " + megabytes(ceiling) +
+                    " of memory, half of what this machine has");
+  }
+  throw OpenError("it holds more cells and texts than its content accounts for: they would take more than " +
+                  megabytes(m_allowed) + " of memory, for " + megabytes(taken) + " " + m_input + " (a workbook may take " +
+                  std::to_string(m_ratio) + " bytes for each, and " + megabytes(kFloor) + " whatever its size)");
+}
+
+void BudgetedSheetBuilder::chargeCell() {
+  m_charged += kCellBytes;
+  if (m_charged > m_allowed) check();
+}
+
+void BudgetedSheetBuilder::chargeText(std::size_t size) {
+  m_charged += kStringBytes + (size > kInlineText ? size + 1 : 0);
+  if (m_charged > m_allowed) check();
+}
+
+std::uint32_t BudgetedSheetBuilder::addString(std::string text) {
+  chargeText(text.size());
+  return m_builder.addString(std::move(text));
+}
+
+void BudgetedSheetBuilder::setText(std::uint32_t row, std::uint32_t col, std::string text) {
+  chargeText(text.size());
+  chargeCell();
+  m_builder.setText(row, col, std::move(text));
+}
+
+void BudgetedSheetBuilder::setPooledText(std::uint32_t row, std::uint32_t col, std::uint32_t stringIndex) {
+  chargeCell();
+  m_builder.setPooledText(row, col, stringIndex);
+}
+
+void BudgetedSheetBuilder::setNumber(std::uint32_t row, std::uint32_t col, double number) {
+  chargeCell();
+  m_builder.setNumber(row, col, number);
+}
+
+void BudgetedSheetBuilder::setBoolean(std::uint32_t row, std::uint32_t col, bool value) {
+  chargeCell();
+  m_builder.setBoolean(row, col, value);
+}
+
+void BudgetedSheetBuilder::setError(std::uint32_t row, std::uint32_t col, int code) {
+  chargeCell();
+  m_builder.setError(row, col, code);
+}
+
+void BudgetedSheetBuilder::setUncodedError(std::uint32_t row, std::uint32_t col, std::string text) {
+  chargeText(text.size());
+  chargeCell();
+  m_builder.setUncodedError(row, col, std::move(text));
+}
+
+}  // namespace ratedesk

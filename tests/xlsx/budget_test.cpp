@@ -1,0 +1,170 @@
+// Memory bounded by what a package really holds: the budget of cells and
+// texts against the bytes inflated, the per-part cap that padding cannot
+// raise, and a real sheet of a million rows that must still read.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include "sheets/errors.h"
+#include "sheets/sheet_budget.h"
+#include "sheets/xlsx/xlsx_reader.h"
+#include "tests/fuzz/support/stored_zip.h"
+#include "tests/support/test_support.h"
+
+namespace ratedesk {
+namespace {
+
+constexpr const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+std::string reasonOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const OpenError& e) {
+    return e.what();
+  }
+  return "no OpenError";
+}
+
+struct Part {
+  std::string name;
+  std::string data;
+  bool stored = false;
+};
+
+// The minimal package with these parts swapped in, written by libzip with
+// its deflate (or stored, where a part asks).
+void writePackage(const std::string& path, const std::vector<Part>& replace) {
+  // The standard parts, as the stored builder makes them: unzip its bytes.
+  const std::string standard = fuzz::xlsxPackage();
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(standard.data(), standard.size(), 0, &error);
+  zip_t* in = zip_open_from_source(source, ZIP_RDONLY, &error);
+  ASSERT_NE(in, nullptr);
+  std::vector<Part> parts;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(in, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(in, static_cast<zip_uint64_t>(i), 0, &st);
+    std::string data(st.size, '\0');
+    zip_file_t* file = zip_fopen_index(in, static_cast<zip_uint64_t>(i), 0);
+    zip_fread(file, data.data(), data.size());
+    zip_fclose(file);
+    parts.push_back({st.name, data});
+  }
+  zip_discard(in);
+  for (const Part& part : replace) {
+    bool found = false;
+    for (Part& p : parts) {
+      if (p.name == part.name) {
+        p = part;
+        found = true;
+      }
+    }
+    if (!found) parts.push_back(part);
+  }
+  int code = 0;
+  zip_t* out = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  ASSERT_NE(out, nullptr);
+  for (const Part& part : parts) {
+    zip_source_t* data = zip_source_buffer(out, part.data.data(), part.data.size(), 0);
+    const zip_int64_t index = zip_file_add(out, part.name.c_str(), data, ZIP_FL_OVERWRITE);
+    ASSERT_GE(index, 0);
+    zip_set_file_compression(out, static_cast<zip_uint64_t>(index), part.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                             part.stored ? 0 : 9);
+  }
+  ASSERT_EQ(zip_close(out), 0);
+}
+
+TEST(SheetBudget, ChargesCellsAndTextsAgainstTheBytesTakenIn) {
+  std::uint64_t taken = 0;
+  BudgetedSheetBuilder builder(4, [&] { return taken; }, "of inflated XML");
+  // The floor carries a small file: 16 MiB is some 500,000 short texts.
+  for (std::uint32_t i = 0; i < 500000; ++i) builder.addString("");
+  const std::uint64_t atFloor = builder.charged();
+  EXPECT_LE(atFloor, BudgetedSheetBuilder::kFloor);
+  // Past it, only input buys more: 32 bytes a text, 4 allowed a byte.
+  const std::string reason = reasonOf([&] {
+    for (int i = 0; i < 100000; ++i) builder.addString("");
+  });
+  EXPECT_NE(reason.find("it holds more cells and texts than its content accounts for"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("for 0.0 MB of inflated XML (a workbook may take 4 bytes for each"), std::string::npos)
+      << reason;
+  taken = 10'000'000;  // 40 MB more: some 1.2 million cells of 24 bytes
+  for (std::uint32_t i = 0; i < 1'200'000; ++i) builder.setNumber(i / 16, i % 16, 1.0);
+  EXPECT_THROW(
+      for (std::uint32_t i = 0; i < 600'000; ++i) builder.setText(0, 0, std::string(100, 'x')), OpenError);
+}
+
+TEST(SheetBudget, TenMillionEmptySharedStringsInASmallPackageFailAtOnce) {
+  // 50 MB of <si/> that deflate to some 75 KB: before, 532 MB of memory.
+  std::string strings = std::string("<sst xmlns=\"") + kMainNs + "\">";
+  strings.reserve(50'100'000);
+  for (int i = 0; i < 10'000'000; ++i) strings += "<si/>";
+  strings += "</sst>";
+  test::ScratchDir dir;
+  const std::string path = dir.file("strings.xlsx");
+  writePackage(path, {{"xl/sharedStrings.xml", strings}});
+  EXPECT_LT(std::filesystem::file_size(path), 200'000u);
+  const std::string reason = reasonOf([&] { readXlsxFirstSheet(path); });
+  EXPECT_NE(reason.find("it holds more cells and texts than its content accounts for"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("xl/sharedStrings.xml"), std::string::npos) << reason;
+}
+
+TEST(SheetBudget, PaddingThePackageRaisesNoPartsCap) {
+  // A sheet of 5 million tiny cells (75 MB of XML deflating to some 100 KB)
+  // beside a stored entry of incompressible bytes: the package is large
+  // enough that 100 times its size passed for the sheet's cap.
+  std::string sheet = std::string("<worksheet xmlns=\"") + kMainNs + "\"><sheetData><row>";
+  sheet.reserve(75'100'000);
+  for (int i = 0; i < 5'000'000; ++i) sheet += "<c><v>1</v></c>";
+  sheet += "</row></sheetData></worksheet>";
+  std::string padding(14'000'000, '\0');
+  std::mt19937_64 random(15);
+  for (char& c : padding) c = static_cast<char>(random());
+  test::ScratchDir dir;
+  const std::string path = dir.file("padded.xlsx");
+  writePackage(path, {{"xl/worksheets/sheet1.xml", sheet}, {"xl/media/padding.bin", padding, true}});
+  EXPECT_GT(std::filesystem::file_size(path), 14'000'000u);
+  const std::string reason = reasonOf([&] { readXlsxFirstSheet(path); });
+  EXPECT_NE(reason.find("part xl/worksheets/sheet1.xml declares " + std::to_string(sheet.size()) +
+                        " bytes, more than the 67108864 a part of"),
+            std::string::npos)
+      << reason;
+}
+
+TEST(SheetBudget, AMillionRowSheetStillReads) {
+  // Excel's largest sheet: 1,048,576 rows, a shared string in each (and a
+  // number in every tenth), stored so that the test spends its time
+  // reading, not deflating.
+  constexpr std::uint32_t kRows = 1'048'576;
+  std::string strings = std::string("<sst xmlns=\"") + kMainNs + "\">";
+  for (int i = 0; i < 1000; ++i) strings += "<si><t>Port " + std::to_string(i) + "</t></si>";
+  strings += "</sst>";
+  std::string sheet = std::string("<worksheet xmlns=\"") + kMainNs + "\"><sheetData>";
+  sheet.reserve(50'000'000);
+  for (std::uint32_t r = 1; r <= kRows; ++r) {
+    const std::string n = std::to_string(r);
+    sheet.append("<row r=\"").append(n).append("\"><c r=\"A").append(n).append("\" t=\"s\"><v>");
+    sheet.append(std::to_string(r % 1000)).append("</v></c>");
+    if (r % 10 == 0) sheet.append("<c r=\"B").append(n).append("\"><v>").append(n).append(".25</v></c>");
+    sheet.append("</row>");
+  }
+  sheet += "</sheetData></worksheet>";
+  const std::string package =
+      fuzz::xlsxPackage({{"xl/sharedStrings.xml", strings}, {"xl/worksheets/sheet1.xml", sheet}});
+  const Sheet read = readXlsxFirstSheetFromBuffer(package);
+  EXPECT_EQ(read.rows(), kRows);
+  EXPECT_EQ(read.cols(), 2u);
+  EXPECT_EQ(read.cellCount(), kRows + kRows / 10);
+  EXPECT_EQ(read.at(kRows - 1, 0).text(), "Port 576");
+  EXPECT_EQ(read.at(kRows - 7, 1).number(), 1048570.25);
+}
+
+}  // namespace
+}  // namespace ratedesk
