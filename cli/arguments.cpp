@@ -29,4 +29,25 @@ std::optional<std::string> ArgumentReader::value() {
   return m_args[m_at++];
 }
 
+std::optional<FileWithPortCodes> readFileWithPortCodes(const std::string& command, const Args& args) {
+  std::optional<std::string> file;
+  std::optional<std::string> portCodes;
+  ArgumentReader reader(args);
+  while (!reader.atEnd()) {
+    const std::string arg = reader.next();
+    if (reader.isOption(arg, "--") && arg == "--port-codes") {
+      portCodes = reader.value();
+      if (!portCodes) return usageError("--port-codes needs a PATH"), std::nullopt;
+    } else if (reader.isOption(arg, "--")) {
+      return usageError(command + ": unknown option " + arg), std::nullopt;
+    } else if (file) {
+      return usageError(command + " takes one FILE"), std::nullopt;
+    } else {
+      file = arg;
+    }
+  }
+  if (!file) return usageError(command + " needs a FILE"), std::nullopt;
+  return FileWithPortCodes{*file, portCodes};
+}
+
 }  // namespace ratedesk::cli

@@ -41,4 +41,15 @@ class ArgumentReader {
   bool m_lastWasOperand = false;  // the argument last given came after "--"
 };
 
+// FILE [--port-codes PATH], what the commands that read the port table take.
+struct FileWithPortCodes {
+  std::string file;
+  std::optional<std::string> portCodes;
+};
+
+// Reads FILE [--port-codes PATH] for command (its name in usage errors, e.g.
+// "convert oocl"). Nothing when the arguments are wrong: the usage error has
+// then been printed, and the command ends with kExitUsage.
+std::optional<FileWithPortCodes> readFileWithPortCodes(const std::string& command, const Args& args);
+
 }  // namespace ratedesk::cli

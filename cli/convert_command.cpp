@@ -22,26 +22,12 @@ namespace {
 // looks ports up in the port table.
 int convertWithPortTable(std::string_view carrier, ConversionSummary (*job)(), const Args& args) {
   const std::string command = "convert " + std::string(carrier);
-  std::optional<std::string> file;
-  std::optional<std::string> portCodes;
-  ArgumentReader reader(args);
-  while (!reader.atEnd()) {
-    const std::string arg = reader.next();
-    if (reader.isOption(arg, "--") && arg == "--port-codes") {
-      portCodes = reader.value();
-      if (!portCodes) return usageError("--port-codes needs a PATH");
-    } else if (reader.isOption(arg, "--")) {
-      return usageError(command + ": unknown option " + arg);
-    } else if (file) {
-      return usageError(command + " takes one FILE");
-    } else {
-      file = arg;
-    }
-  }
-  if (!file) return usageError(command + " needs a FILE");
+  const std::optional<FileWithPortCodes> operands = readFileWithPortCodes(command, args);
+  if (!operands) return kExitUsage;
+  const std::string& file = operands->file;
   std::optional<ScopedPortTablePath> table;
-  if (portCodes) table.emplace(*portCodes);
-  return runAndPrint({*file}, [&] {
+  if (operands->portCodes) table.emplace(*operands->portCodes);
+  return runAndPrint({file}, [&] {
     const ConversionSummary summary = job();
     nlohmann::ordered_json result;
     result["file_name"] = summary.fileName;

@@ -81,31 +81,16 @@ int portsCommand(const Args& args) {
   }
   if (carrier == nullptr) return usageError("ports: unknown carrier \"" + args[0] + "\" (oocl or hsud)");
   const std::string command = "ports " + args[0];
-  std::optional<std::string> file;
-  std::optional<std::string> portCodes;
-  const Args rest(args.begin() + 1, args.end());
-  ArgumentReader reader(rest);
-  while (!reader.atEnd()) {
-    const std::string arg = reader.next();
-    if (reader.isOption(arg, "--") && arg == "--port-codes") {
-      portCodes = reader.value();
-      if (!portCodes) return usageError("--port-codes needs a PATH");
-    } else if (reader.isOption(arg, "--")) {
-      return usageError(command + ": unknown option " + arg);
-    } else if (file) {
-      return usageError(command + " takes one FILE");
-    } else {
-      file = arg;
-    }
-  }
-  if (!file) return usageError(command + " needs a FILE");
+  const std::optional<FileWithPortCodes> operands = readFileWithPortCodes(command, Args(args.begin() + 1, args.end()));
+  if (!operands) return kExitUsage;
+  const std::string& file = operands->file;
   std::optional<ScopedPortTablePath> table;
-  if (portCodes) table.emplace(*portCodes);
+  if (operands->portCodes) table.emplace(*operands->portCodes);
   // No dialog: the sheet is read from the path given.
   return runAndPrint({}, [&] {
     PortMisses misses;
-    const PortRun run = carrier->run(*file, misses);
-    return reportJson(*file, run, misses);
+    const PortRun run = carrier->run(file, misses);
+    return reportJson(file, run, misses);
   });
 }
 
