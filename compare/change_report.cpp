@@ -14,11 +14,6 @@ namespace {
 
 constexpr int kCubicRate = 1;  // CubicValues column A
 
-Value cellValue(const OutputBook& book, std::size_t row, std::size_t col) {
-  const auto cell = book.find(row, col);
-  return cell ? cell->value : Value();
-}
-
 // A text that two values share exactly when they compare equal: text by its
 // bytes, every numeric kind by its double (-0.0 as 0.0), each with its length.
 // A NaN equals nothing, so a key holding one is none.
@@ -106,10 +101,10 @@ std::vector<RouteLine> routeLinesOf(const HyundaiConversion& issue) {
   const std::size_t count = 3 * issue.routes;
   lines.reserve(count);
   for (std::size_t n = 1; n <= count; ++n) {
-    lines.push_back({cellValue(issue.filled, n + 1, template_column::kOrigin),
-                     cellValue(issue.filled, n + 1, template_column::kVia),
-                     cellValue(issue.filled, n + 1, template_column::kContainer),
-                     cellValue(issue.cubicValues, n, kCubicRate)});
+    lines.push_back({issue.filled.valueAt(n + 1, template_column::kOrigin),
+                     issue.filled.valueAt(n + 1, template_column::kVia),
+                     issue.filled.valueAt(n + 1, template_column::kContainer),
+                     issue.cubicValues.valueAt(n, kCubicRate)});
   }
   return lines;
 }

@@ -15,11 +15,6 @@ namespace {
 
 constexpr int kCubicRate = 1;  // CubicValues column A
 
-Value cellValue(const OutputBook& book, std::size_t row, std::size_t col) {
-  const auto cell = book.find(row, col);
-  return cell ? cell->value : Value();
-}
-
 bool sameKey(const ComparedLine& a, const ComparedLine& b) {
   return a.origin == b.origin && a.destination == b.destination && a.container == b.container;
 }
@@ -114,9 +109,9 @@ ComparedLines comparedLinesOf(const OutputBook& filled, const OutputBook& cubicV
   ComparedLines lines;
   lines.reserve(lineCount);
   for (std::size_t n = 1; n <= lineCount; ++n) {
-    lines.push_back({cellValue(filled, n + 1, template_column::kOrigin),
-                     cellValue(filled, n + 1, template_column::kDest),
-                     cellValue(filled, n + 1, template_column::kContainer), cellValue(cubicValues, n, kCubicRate)});
+    lines.push_back({filled.valueAt(n + 1, template_column::kOrigin),
+                     filled.valueAt(n + 1, template_column::kDest),
+                     filled.valueAt(n + 1, template_column::kContainer), cubicValues.valueAt(n, kCubicRate)});
   }
   return lines;
 }

@@ -46,6 +46,11 @@ class OutputBook {
   // A copy of the cell at (row, col): an empty cell where nothing was set
   // left of the row's last cell set; nothing past that cell.
   std::optional<OutputCell> find(std::size_t row, std::size_t col) const;
+  // The value at (row, col): the empty text where no cell was set.
+  Value valueAt(std::size_t row, std::size_t col) const {
+    const auto cell = find(row, col);
+    return cell ? cell->value : Value();
+  }
   // Rows up to the last row that has a cell set (0 when none).
   std::size_t rows() const { return m_rows.size(); }
 
