@@ -18,23 +18,9 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "hyundai"))
-from hyundai_fixture import Err, describe_value, read_hyundai, values_equal, write_both  # noqa: E402
+from hyundai_fixture import Err, describe_value, issue, read_hyundai, values_equal, write_both  # noqa: E402
 
 CLASSES = ["increased", "decreased", "unchanged", "changed", "new", "removed"]
-
-
-def issue(routes):
-    """A Hyundai sheet: routes (origin, 20', 40', 40'HC, via text) from row index 11, closing row at 30."""
-    cells = {(0, 1): "HMM RATE SHEET - CHINA TO AUSTRALIA EAST COAST", (2, 1): "S/C NO.", (2, 2): "HDMU-AUS-2401",
-             (9, 1): "NO.", (9, 2): "POL", (9, 3): "20'", (9, 4): "40'", (9, 5): "40'HC", (9, 10): "ROUTING",
-             (30, 1): "REMARKS"}
-    for i, (origin, d, e, f, via) in enumerate(routes):
-        r = 11 + i
-        for col, v in ((1, float(i + 1)), (2, origin), (3, d), (4, e), (5, f), (10, via), (15, 45292.0),
-                       (16, 45657.0)):
-            if v is not None:
-                cells[(r, col)] = v
-    return cells
 
 
 CASES = {

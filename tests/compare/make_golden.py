@@ -11,21 +11,7 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hyundai"))
-from hyundai_fixture import Err, compare, describe_book, describe_value, read_hyundai, write_both  # noqa: E402
-
-
-def issue(routes, contract="HDMU-AUS-2401"):
-    """A Hyundai sheet: routes (origin, 20', 40', 40'HC, via) from row index 11, closing row at 30."""
-    cells = {(0, 1): "HMM RATE SHEET - CHINA TO AUSTRALIA EAST COAST", (2, 1): "S/C NO.", (2, 2): contract,
-             (9, 1): "NO.", (9, 2): "POL", (9, 3): "20'", (9, 4): "40'", (9, 5): "40'HC", (9, 10): "ROUTING",
-             (30, 1): "REMARKS"}
-    for i, (origin, d, e, f, via) in enumerate(routes):
-        r = 11 + i
-        for col, v in ((1, float(i + 1)), (2, origin), (3, d), (4, e), (5, f), (10, via), (15, 45292.0),
-                       (16, 45657.0)):
-            if v is not None:
-                cells[(r, col)] = v
-    return cells
+from hyundai_fixture import Err, compare, describe_book, describe_value, issue, read_hyundai, write_both  # noqa: E402
 
 
 CASES = {
