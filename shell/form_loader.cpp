@@ -5,7 +5,10 @@
 #include <QMetaObject>
 #include <QUiLoader>
 
+#include <unistd.h>
+
 #include "sheets/errors.h"
+#include "sheets/regular_file.h"
 
 // The button icons live in the program as a Qt resource; the forms name them
 // by resource path.
@@ -43,8 +46,17 @@ std::string text(const QString& s) { return s.toStdString(); }
 
 void loadFormInto(QMainWindow& window, const QString& fileName, const std::vector<FormObject>& required) {
   initialiseIconResources();
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) {
+  // Only a regular file is read: a FIFO of the form's name would hold the
+  // start for ever. The checked descriptor is the one read.
+  int fd = -1;
+  try {
+    fd = RegularFile(text(fileName)).release();
+  } catch (const OpenError& e) {
+    throw Failure("cannot open the form file \"" + text(fileName) + "\" in the working directory: " + e.what());
+  }
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
     throw Failure("cannot open the form file \"" + text(fileName) + "\" in the working directory: " +
                   text(file.errorString()));
   }

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "sheets/errors.h"
+#include "sheets/regular_file.h"
 
 namespace ratedesk {
 
@@ -21,6 +22,13 @@ constexpr const char* kIconFile = "Tarvick.ico";
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 QIcon loadIcon() {
+  // Only a regular file: a FIFO of the icon's name would hold the dialog for ever.
+  try {
+    RegularFile checked(kIconFile);
+  } catch (const OpenError& e) {
+    throw DeskError(std::string("cannot load the dialog icon \"") + kIconFile + "\" from the working directory: " +
+                    e.what());
+  }
   QImageReader reader(QString::fromLatin1(kIconFile));
   if (!reader.canRead()) {
     throw DeskError(std::string("cannot load the dialog icon \"") + kIconFile +

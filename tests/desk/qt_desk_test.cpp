@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 
 #include <QFileDialog>
@@ -79,6 +80,10 @@ TEST(QtDesk, MissingIconFailsBeforeAnyDialog) {
   });
   QtDesk desk;
   EXPECT_THROW(desk.openFile("Select OOCL excel file", "/"), DeskError);
+  // A FIFO of the icon's name is refused at once: reading it would wait for ever.
+  ASSERT_EQ(::mkfifo("Tarvick.ico", 0600), 0);
+  const std::string reason = test::failureReason<DeskError>([&] { desk.openFile("Select OOCL excel file", "/"); });
+  EXPECT_NE(reason.find("it is a FIFO"), std::string::npos) << reason;
   std::filesystem::current_path(previous);
   QTest::qWait(50);
   EXPECT_FALSE(dialogShown);

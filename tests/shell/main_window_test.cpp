@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "sheets/errors.h"
 #include "sheets/desk/scripted_desk.h"
 #include "shell/device_id.h"
@@ -202,6 +204,19 @@ TEST(MainWindow, AMissingOrIncompleteFormIsAClearFailure) {
     EXPECT_NE(reason.find(c.reason), std::string::npos) << "the reason: " << reason;
     std::filesystem::current_path(previous);
   }
+}
+
+TEST(MainWindow, AFifoInPlaceOfTheFormIsRefusedAtOnce) {
+  test::qtApp();
+  test::ScratchDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("UserInterface.ui").c_str(), 0600), 0);
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const std::string reason = test::failureReason([] { Window w; });
+  std::filesystem::current_path(previous);
+  EXPECT_NE(reason.find("cannot open the form file \"UserInterface.ui\" in the working directory: it is a FIFO"),
+            std::string::npos)
+      << reason;
 }
 
 }  // namespace
