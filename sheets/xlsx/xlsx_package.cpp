@@ -11,6 +11,7 @@
 
 #include "sheets/errors.h"
 #include "sheets/regular_file.h"
+#include "sheets/xlsx/read_ahead.h"
 
 namespace ratedesk {
 
@@ -93,17 +94,29 @@ XlsxPartStream::XlsxPartStream(XlsxPartStream&& other) noexcept
       m_name(std::move(other.m_name)),
       m_declared(other.m_declared),
       m_got(other.m_got),
-      m_inflated(other.m_inflated) {}
+      m_inflated(other.m_inflated),
+      m_ahead(std::move(other.m_ahead)) {}
 
 XlsxPartStream::~XlsxPartStream() {
+  m_ahead.reset();  // its thread reads the file
   if (m_file != nullptr) zip_fclose(m_file);
 }
 
 std::size_t XlsxPartStream::read(char* buffer, std::size_t capacity) {
+  const std::size_t n = m_ahead ? m_ahead->read(buffer, capacity) : produce(buffer, capacity);
+  *m_inflated += n;
+  return n;
+}
+
+void XlsxPartStream::readAhead(std::size_t blockSize) {
+  m_ahead = std::make_unique<ReadAhead>([this](char* buffer, std::size_t capacity) { return produce(buffer, capacity); },
+                                        blockSize);
+}
+
+std::size_t XlsxPartStream::produce(char* buffer, std::size_t capacity) {
   if (m_file == nullptr) return 0;
   const std::size_t n = m_inflater ? inflate(buffer, capacity) : readFile(buffer, capacity);
   m_got += n;
-  *m_inflated += n;
   if (m_got > m_declared) {
     throw OpenError("part " + m_name + " inflates to more than the " + std::to_string(m_declared) +
                     " bytes its zip entry declares");

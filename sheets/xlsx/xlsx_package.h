@@ -17,6 +17,7 @@ struct zip_file;
 namespace ratedesk {
 
 class XlsxPackage;
+class ReadAhead;
 
 // One part being inflated. Reads fail with OpenError on a damaged part.
 class XlsxPartStream {
@@ -27,6 +28,11 @@ class XlsxPartStream {
   // part; 0 at its end, after the CRC has been checked. Throws OpenError when the part is damaged
   // or grows past its declared size (which open() held to the package's cap).
   std::size_t read(char* buffer, std::size_t capacity);
+  // From now on inflates on a second thread, blocks of blockSize bytes ahead
+  // of read() (see ReadAhead), which then gives the same bytes and failures
+  // as long as it is called for blockSize bytes. The stream must not be
+  // moved afterwards.
+  void readAhead(std::size_t blockSize);
   const std::string& name() const { return m_name; }
   // The size the part's zip entry declares (which reads never pass).
   std::uint64_t declaredSize() const { return m_declared; }
@@ -36,6 +42,7 @@ class XlsxPartStream {
   struct Inflater;  // ISA-L's state, for a deflated part
   XlsxPartStream(zip_file* file, std::unique_ptr<Inflater> inflater, std::string name, std::uint64_t declared,
                  std::uint64_t* inflated);
+  std::size_t produce(char* buffer, std::size_t capacity);
   std::size_t readFile(char* buffer, std::size_t capacity);
   std::size_t inflate(char* buffer, std::size_t capacity);
   void finish();
@@ -44,7 +51,8 @@ class XlsxPartStream {
   std::string m_name;
   std::uint64_t m_declared;
   std::uint64_t m_got = 0;
-  std::uint64_t* m_inflated;  // the package's count
+  std::uint64_t* m_inflated;  // the package's count, of the bytes read() gave
+  std::unique_ptr<ReadAhead> m_ahead;
 };
 
 class XlsxPackage {

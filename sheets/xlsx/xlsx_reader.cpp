@@ -13,7 +13,7 @@ namespace ratedesk {
 
 namespace {
 
-Sheet firstSheetOf(const XlsxPackage& package) {
+Sheet firstSheetOf(const XlsxPackage& package, XlsxScan scan) {
   const XlsxWorkbook workbook = readXlsxWorkbook(package);
   const XlsxSheetEntry* first = nullptr;
   for (const XlsxSheetEntry& sheet : workbook.sheets) {
@@ -25,10 +25,10 @@ Sheet firstSheetOf(const XlsxPackage& package) {
   if (first == nullptr) throw OpenError("the workbook holds no worksheet");
   BudgetedSheetBuilder builder(kBudgetPerXmlByte, [&package] { return package.inflatedBytes(); }, "of inflated XML");
   builder.setDateSystem(workbook.dateSystem);
-  if (!workbook.sharedStringsPart.empty()) readXlsxSharedStrings(package, workbook.sharedStringsPart, builder);
+  if (!workbook.sharedStringsPart.empty()) readXlsxSharedStrings(package, workbook.sharedStringsPart, builder, scan);
   const std::size_t sharedCount = builder.stringCount();
   try {
-    readXlsxCells(package, first->part, sharedCount, workbook.dateSystem, builder);
+    readXlsxCells(package, first->part, sharedCount, workbook.dateSystem, builder, scan);
   } catch (const OpenError& e) {
     throw OpenError("sheet \"" + first->name + "\": " + e.what());
   }
@@ -69,16 +69,16 @@ std::string quotedPath(const std::string& path) { return "\"" + path + "\""; }
 
 }  // namespace
 
-Sheet readXlsxFirstSheet(const std::string& path) {
-  return reading(quotedPath(path), [&] { return firstSheetOf(XlsxPackage::openFile(path)); });
+Sheet readXlsxFirstSheet(const std::string& path, XlsxScan scan) {
+  return reading(quotedPath(path), [&] { return firstSheetOf(XlsxPackage::openFile(path), scan); });
 }
 
 std::vector<MergedRange> readXlsxMergedRanges(const std::string& path, const std::string& sheetName) {
   return reading(quotedPath(path), [&] { return mergedRangesOf(XlsxPackage::openFile(path), sheetName); });
 }
 
-Sheet readXlsxFirstSheetFromBuffer(std::string_view bytes) {
-  return reading("the workbook", [&] { return firstSheetOf(XlsxPackage::openBuffer(bytes)); });
+Sheet readXlsxFirstSheetFromBuffer(std::string_view bytes, XlsxScan scan) {
+  return reading("the workbook", [&] { return firstSheetOf(XlsxPackage::openBuffer(bytes), scan); });
 }
 
 std::vector<MergedRange> readXlsxMergedRangesFromBuffer(std::string_view bytes, const std::string& sheetName) {
