@@ -24,6 +24,7 @@
 #include "bench/hsud/hsud_inputs.h"
 #include "bench/support/timing.h"
 #include "carriers/hsud.h"
+#include "carriers/port_line.h"
 #include "carriers/port_table.h"
 #include "sheets/errors.h"
 #include "sheets/desk/names.h"
@@ -73,12 +74,16 @@ int run(std::size_t dataRows) {
       if (sheet.rows() == 0 || portSheet.rows() == 0) std::abort();
     }));
   }
-  if (static_cast<long long>(conversion.lines.size()) != summary.lines) throw SheetError("the job and the conversion wrote different line counts");
+  if (conversion.lineCount != summary.lines) throw SheetError("the job and the conversion wrote different line counts");
 
   // The conversion alone, on inputs already read.
   const Sheet sheet = openFirstSheet(rates);
   const PortTable portTable = loadPortTable(PortNames::Hsud);
-  const double core = best([&] { convertHsud(sheet, portTable).books(); });
+  const double core = best([&] {
+    RateBookWriter writer(kPortCubicLayout);
+    convertHsud(sheet, portTable, writer);
+    std::move(writer).finish();
+  });
 
   const double ratio = job / readWrite;
   std::printf("hsud: %zu data rows, %lld rate lines (%lld POL, %lld POD mismatches)\n", dataRows, summary.lines,

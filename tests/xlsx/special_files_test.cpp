@@ -76,6 +76,7 @@ TEST(SpecialFiles, EveryReaderRefusesThemBeforeOpening) {
              {"detectFormat", [&] { detectFormat(c.path); }},
              {"openFirstSheet", [&] { openFirstSheet(c.path); }},
              {"mergedRanges", [&] { mergedRanges(c.path, "SB Rates"); }},
+             {"Workbook", [&] { Workbook workbook(c.path); }},
              {"readXlsxFirstSheet", [&] { readXlsxFirstSheet(c.path); }},
              {"readXlsxMergedRanges", [&] { readXlsxMergedRanges(c.path, "SB Rates"); }},
              {"readXlsFirstSheet", [&] { readXlsFirstSheet(c.path); }},
