@@ -181,7 +181,21 @@ TEST(LoginWindow, AFailingServiceLogsNobodyInAndNeverShowsThePassword) {
   stall.stallMs = 1500;
   standin::Options noStatus;
   noStatus.loginAnswer = R"({"data":{"user":"x"}})";
+  // Answers that echo the request, form and password included.
+  standin::Options echoPage;
+  echoPage.loginFault = {standin::Fault::EchoPage, -1};
+  standin::Options echoText;
+  echoText.loginFault = {standin::Fault::EchoText, -1};
+  standin::Options echoJson;
+  echoJson.loginFault = {standin::Fault::EchoJson, -1};
+  // An accepting answer padded to 3 MiB is read no further than 1 MiB.
+  standin::Options huge;
+  huge.loginFault = {standin::Fault::Huge, -1};
   const Case cases[] = {
+      {"an echo in an HTTP 500 page", echoPage, "", "answered HTTP 500 (the login service's answer is not JSON)"},
+      {"an echo as text", echoText, "", "the login service's answer is not JSON"},
+      {"an echo in JSON", echoJson, "", "holds no \"data\" object"},
+      {"an answer over 1 MiB", huge, "", "is larger than 1 MiB"},
       {"refused", {}, "http://127.0.0.1:" + std::to_string(test::closedPort()), "no answer from"},
       {"not JSON", nonsense, "", "is not JSON"},
       {"HTTP 500 without data", error500, "",
