@@ -381,10 +381,10 @@ std::vector<Shape> shapes() {
               append(r, label3(i, "\xC0"));
               return r;
             })); }},
-      {s, "CODEPAGE records of three pages", ".xls",
+      {s, "CODEPAGE records cycling through eight pages", ".xls",
        [] { return streamOf(repeatedRecords([](std::size_t i) {
-              static const std::uint16_t kPages[] = {1252, 1251, 437};
-              Bytes r = codePage(kPages[i % 3]);
+              static const std::uint16_t kPages[] = {1250, 1251, 1253, 437, 850, 10000, 1257, 932};
+              Bytes r = codePage(kPages[i % 8]);
               append(r, label3(i, "\xC0"));
               return r;
             })); }},
