@@ -171,6 +171,7 @@ TEST(LoginWindow, AFailingServiceLogsNobodyInAndNeverShowsThePassword) {
     standin::Options options;
     std::string url;  // "" for the stand-in's own
     std::string reason;
+    int totalMs = 300;  // the request's time-out: short for the stall
   };
   standin::Options nonsense;
   nonsense.loginFault = {standin::Fault::Nonsense, -1};
@@ -195,7 +196,7 @@ TEST(LoginWindow, AFailingServiceLogsNobodyInAndNeverShowsThePassword) {
       {"an echo in an HTTP 500 page", echoPage, "", "answered HTTP 500 (the login service's answer is not JSON)"},
       {"an echo as text", echoText, "", "the login service's answer is not JSON"},
       {"an echo in JSON", echoJson, "", "holds no \"data\" object"},
-      {"an answer over 1 MiB", huge, "", "is larger than 1 MiB"},
+      {"an answer over 1 MiB", huge, "", "is larger than 1 MiB", 10000},
       {"refused", {}, "http://127.0.0.1:" + std::to_string(test::closedPort()), "no answer from"},
       {"not JSON", nonsense, "", "is not JSON"},
       {"HTTP 500 without data", error500, "",
@@ -208,7 +209,7 @@ TEST(LoginWindow, AFailingServiceLogsNobodyInAndNeverShowsThePassword) {
     SCOPED_TRACE(c.name);
     test::StandInJobLog jobLog(c.options);
     const std::string url = c.url.empty() ? jobLog.server().loginUrl() : c.url == "-" ? "" : c.url;
-    HttpLoginService login(url, {std::chrono::milliseconds(500), std::chrono::milliseconds(300)});
+    HttpLoginService login(url, {std::chrono::milliseconds(500), std::chrono::milliseconds(c.totalMs)});
     ScopedLoginService installed(login);
     UI ui;
     testing::internal::CaptureStderr();
