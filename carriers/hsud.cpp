@@ -228,7 +228,7 @@ ConversionSummary Excel_HSUD_Dizazid() {
   const HsudCounts& result = run.counts;
   const RateBooks books = std::move(writer).finish();
 
-  const OutputNames names = outputNames(OutputJob::Hsud, path);
+  const OutputNames names = outputNames(JobKind::Hsud, path);
   saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
   showMismatchWarning(desk, result.podMismatches, result.polMismatches,
                       unmatchedPortsText(unmatchedPorts(misses, run.table)));

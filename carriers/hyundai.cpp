@@ -223,7 +223,7 @@ HyundaiSummary Excel_Hyunday() {
   const RateBooks books = std::move(writer).finish();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
 
-  const OutputNames names = outputNames(OutputJob::Hyundai, path);
+  const OutputNames names = outputNames(JobKind::Hyundai, path);
   saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
   showCompletion(desk);
   return {roundTo5Decimals(elapsed.count()), pathStem(path), table.recordedLineCount()};

@@ -327,7 +327,7 @@ ConversionSummary Excel_OOCL() {
   const OoclCounts& result = run.counts;
   const RateBooks books = std::move(writer).finish();
 
-  const OutputNames names = outputNames(OutputJob::Oocl, path);
+  const OutputNames names = outputNames(JobKind::Oocl, path);
   saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
   showMismatchWarning(desk, result.podMismatches, result.polMismatches,
                       unmatchedPortsText(unmatchedPorts(misses, run.table)));

@@ -53,7 +53,7 @@ int run(std::size_t dataRows) {
   ConversionSummary summary;
   const HsudConversion conversion = convertHsud(openFirstSheet(rates), loadPortTable(PortNames::Hsud));
   const RateBooks cells = conversion.books();
-  const OutputNames names = outputNames(OutputJob::Hsud, (folder / "plain.xlsx").string());
+  const OutputNames names = outputNames(JobKind::Hsud, (folder / "plain.xlsx").string());
 
   // Best of several runs of each, taken in turns so that a busy moment of the
   // machine falls on both alike.

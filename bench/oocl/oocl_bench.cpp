@@ -56,7 +56,7 @@ int run(std::size_t dataRows) {
   const RateBooks cells =
       convertOocl(openFirstSheet(rates), loadPortTable(PortNames::Oocl), [&] { return mergedRanges(rates, "SB Rates"); })
           .books();
-  const OutputNames names = outputNames(OutputJob::Oocl, (folder / "plain.xlsx").string());
+  const OutputNames names = outputNames(JobKind::Oocl, (folder / "plain.xlsx").string());
   const double readWrite = best([&] {
     const Sheet sheet = openFirstSheet(rates);
     const auto merged = mergedRanges(rates, "SB Rates");
