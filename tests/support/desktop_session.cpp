@@ -284,6 +284,10 @@ void clickAt(const VirtualDisplay& display, int x, int y) {
   act(display, "/usr/bin/xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
 }
 
+void moveTo(const VirtualDisplay& display, int x, int y) {
+  act(display, "/usr/bin/xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+}
+
 void typeText(const VirtualDisplay& display, const std::string& text) {
   act(display, "/usr/bin/xdotool type --delay 10 -- " + shellQuote(text));
 }
@@ -297,7 +301,7 @@ void focusWindow(const VirtualDisplay& display, const std::string& window) {
 }
 
 void screenshot(const VirtualDisplay& display, const std::string& window, const std::string& path) {
-  act(display, "/usr/bin/import -window " + shellQuote(window) + " " + shellQuote(path));
+  act(display, "/usr/bin/import -depth 8 -window " + shellQuote(window) + " " + shellQuote(path));
 }
 
 bool desktopToolsPresent() {

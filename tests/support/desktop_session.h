@@ -117,12 +117,14 @@ std::string waitForWindow(const VirtualDisplay& display, const std::string& titl
 // text and keys ("Return", "ctrl+a") to the window with the input focus.
 // Each of these fails the test when its tool fails.
 void clickAt(const VirtualDisplay& display, int x, int y);
+void moveTo(const VirtualDisplay& display, int x, int y);
 void typeText(const VirtualDisplay& display, const std::string& text);
 void pressKey(const VirtualDisplay& display, const std::string& key);
 // Gives the window the input focus (there is no window manager to do it).
 void focusWindow(const VirtualDisplay& display, const std::string& window);
 
-// Saves a picture of a window as PNG.
+// Saves a picture of a window ("root": the whole screen), 8 bits a channel,
+// in the format the name ends in (.png, .ppm).
 void screenshot(const VirtualDisplay& display, const std::string& window, const std::string& path);
 
 // Whether Xvfb, xdotool and ImageMagick's import are installed.
