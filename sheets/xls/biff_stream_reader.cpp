@@ -10,6 +10,7 @@
 #include "sheets/xls/compound_file.h"
 #include "sheets/xls/little_endian.h"
 #include "sheets/xls/xls_text.h"
+#include "sheets/shown_text.h"
 
 namespace ratedesk {
 
@@ -254,7 +255,7 @@ Sheet readBiffStreamSheet(const std::string& path) {
     const FileSource source(path);
     return StreamReader(source).read();
   } catch (const OpenError& e) {
-    throw OpenError("cannot read \"" + path + "\": " + e.what());
+    throw OpenError("cannot read " + quotedPath(path) + ": " + e.what());
   }
 }
 

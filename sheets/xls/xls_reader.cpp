@@ -12,6 +12,7 @@
 #include "sheets/sheet_budget.h"
 #include "sheets/xls/little_endian.h"
 #include "sheets/xls/xls_text.h"
+#include "sheets/shown_text.h"
 
 namespace ratedesk {
 
@@ -315,7 +316,7 @@ Sheet readXlsFirstSheet(const std::string& path) {
     const FileSource source(path);
     return readFirstSheet(source);
   } catch (const OpenError& e) {
-    throw OpenError("cannot read \"" + path + "\": " + e.what());
+    throw OpenError("cannot read " + quotedPath(path) + ": " + e.what());
   }
 }
 
