@@ -6,7 +6,8 @@
 // It opens with the keyboard focus in the e-mail field. Return in the e-mail
 // or password field presses the button, as do Return and Enter on the
 // focused button; Tab goes from the e-mail field to the password field to
-// the button.
+// the button and the close button. The busy cursor (busy_cursor.h) shows
+// while the login is checked and recorded.
 #pragma once
 
 #include <QMainWindow>

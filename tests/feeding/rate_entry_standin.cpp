@@ -1,5 +1,5 @@
-// rate_entry_standin OUTFILE: a stand-in for CargoWise's rate entry screen,
-// for the desktop tests of rate feeding.
+// rate_entry_standin OUTFILE [SECONDS]: a stand-in for CargoWise's rate entry
+// screen, for the desktop tests of rate feeding and the demo.
 //
 // Full screen. Laid out in pixels of the 1366 x 768 reference screen and
 // scaled to the actual screen (in Qt's logical pixels, so a scaled session
@@ -26,7 +26,8 @@
 //     grid), "stray key Down in the value field" and "autorepeat T" (a key
 //     press that arrived flagged as auto-repeat).
 // Prints "ready" on stdout once the window is shown and holds the keyboard
-// focus, covering the screen. Quits with status 3 when no F12 comes within a minute.
+// focus, covering the screen. Quits with status 3 when no F12 comes within
+// SECONDS (default 60).
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -39,7 +40,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -49,7 +52,6 @@ constexpr double kReferenceHeight = 768;
 constexpr double kRowCentres[] = {252, 270, 287};
 constexpr double kGridLeft = 20, kGridRight = 420;
 constexpr double kFieldLeft = 668, kFieldRight = 788, kFieldTop = 344, kFieldBottom = 364;
-constexpr int kGiveUpMs = 60000;
 
 double bandTop(int k) { return k == 0 ? kRowCentres[0] - 9 : (kRowCentres[k - 1] + kRowCentres[k]) / 2; }
 double bandBottom(int k) { return k == 2 ? kRowCentres[2] + 9 : (kRowCentres[k] + kRowCentres[k + 1]) / 2; }
@@ -83,7 +85,7 @@ class Part : public QWidget {
 
 class RateEntryScreen : public QWidget {
  public:
-  explicit RateEntryScreen(QString outFile)
+  RateEntryScreen(QString outFile, int giveUpSeconds)
       : m_outFile(std::move(outFile)),
         m_grid(new Part(
             this, [this](double x, double y) { gridClicked(x, y); }, [this](QKeyEvent* e) { gridKey(e); })),
@@ -96,7 +98,7 @@ class RateEntryScreen : public QWidget {
       painter.drawText(m_field->rect(), Qt::AlignVCenter, m_text);
     };
     qApp->installEventFilter(this);
-    QTimer::singleShot(kGiveUpMs, [] { QApplication::exit(3); });
+    QTimer::singleShot(std::chrono::seconds(giveUpSeconds), [] { QApplication::exit(3); });
   }
 
   // Called until the window is up and focused; prints "ready" once.
@@ -246,11 +248,12 @@ class RateEntryScreen : public QWidget {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: rate_entry_standin OUTFILE\n");
+  const int giveUpSeconds = argc == 3 ? std::atoi(argv[2]) : 60;
+  if ((argc != 2 && argc != 3) || giveUpSeconds <= 0) {
+    std::fprintf(stderr, "usage: rate_entry_standin OUTFILE [SECONDS]\n");
     return 2;
   }
-  RateEntryScreen screen(QString::fromLocal8Bit(argv[1]));
+  RateEntryScreen screen(QString::fromLocal8Bit(argv[1]), giveUpSeconds);
   // Without a window manager nobody acts on the full-screen request, so the
   // window also takes the screen's geometry itself.
   screen.setGeometry(QGuiApplication::primaryScreen()->geometry());

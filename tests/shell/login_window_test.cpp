@@ -321,14 +321,14 @@ TEST(LoginWindow, OtherKeysInTheFieldsSendNothing) {
   EXPECT_TRUE(messageLabel(ui)->text().isEmpty());
 }
 
-TEST(LoginWindow, TabGoesFromTheEmailFieldToThePasswordFieldToTheButton) {
+TEST(LoginWindow, TabGoesFromTheEmailFieldToThePasswordFieldToTheButtonAndTheCloseButton) {
   test::qtApp();
   Services services;
   UI ui;
   ui.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&ui));
   child<QLineEdit>(ui, "email")->setFocus(Qt::OtherFocusReason);
-  const std::vector<QString> expected = {"email", "password", "pushButton", "email"};
+  const std::vector<QString> expected = {"email", "password", "pushButton", "cls", "email"};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), expected[i]) << i;
