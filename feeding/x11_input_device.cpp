@@ -16,7 +16,7 @@ namespace ratedesk {
 
 namespace {
 
-int g_xErrorCode = 0;  // the last X error seen while syncing; only read right after XSync
+int g_xErrorCode = 0;  // the last X error seen while recordXError handles them
 
 int recordXError(Display*, XErrorEvent* event) {
   g_xErrorCode = event->error_code;
@@ -126,22 +126,30 @@ struct X11InputDevice::Impl {
   // pointer. Bounded by kSettleLimit; a desktop whose focus does not follow
   // clicks costs that wait once for each state it stays in.
   void settleAfterClick() {
+    // A window asked about may be gone by the time the server answers (a
+    // BadWindow, which the default handler would end the process for): that
+    // look is not counted and the next one is taken.
+    const XErrorHandler previous = XSetErrorHandler(recordXError);
     const auto until = std::chrono::steady_clock::now() + kSettleLimit;
     while (true) {
+      g_xErrorCode = 0;
       unsigned buttons = 0;
       const std::vector<Window> chain = windowsUnderPointer(buttons);
       Window focus = None;
       int revert = 0;
       XGetInputFocus(display, &focus, &revert);
-      const bool released = (buttons & (Button1Mask | Button2Mask | Button3Mask)) == 0;
+      const bool within = focusWithin(focus, chain);
+      const bool seen = g_xErrorCode == 0;
+      const bool released = seen && (buttons & (Button1Mask | Button2Mask | Button3Mask)) == 0;
       const Unsettled state{focus, chain.empty() ? None : chain.front()};
-      if (released && (focusWithin(focus, chain) || gaveUpOn == state)) return;
+      if (released && (within || gaveUpOn == state)) break;
       if (std::chrono::steady_clock::now() >= until) {
         if (released) gaveUpOn = state;
-        return;
+        break;
       }
       std::this_thread::sleep_for(kSettlePoll);
     }
+    XSetErrorHandler(previous);
   }
 
   void sync() {
