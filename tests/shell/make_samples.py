@@ -18,6 +18,27 @@ from openpyxl.styles import Alignment, Font, PatternFill
 HEADER_FILL = PatternFill("solid", fgColor="FF1F4E78")
 HEADER_FONT = Font(bold=True, color="FFFFFFFF")
 
+
+def titled_sheet(title, banner):
+    """A new workbook and its one sheet, named title, with banner in large bold at A1."""
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = title
+    sheet["A1"] = banner
+    sheet["A1"].font = Font(bold=True, size=14)
+    return book, sheet
+
+
+def heading_row(sheet, row, heading, centred=False):
+    """heading: column letter -> text, written white on blue in that row."""
+    for col, text in heading.items():
+        cell = sheet[f"{col}{row}"]
+        cell.value = text
+        cell.fill = HEADER_FILL
+        cell.font = HEADER_FONT
+        if centred:
+            cell.alignment = Alignment(horizontal="center")
+
 # Routes of the sample sheet: origin code, 20', 40', 40'HC, via text.
 ROUTES = [
     ("CNSHA", 1150, 1850, 1850, "SHANGHAI VIA BUSAN"),
@@ -48,11 +69,7 @@ def date_cell(sheet, ref, day):
 
 
 def hyundai_sheet(path, routes, start, expiry):
-    book = openpyxl.Workbook()
-    sheet = book.active
-    sheet.title = "AUEC Rates"
-    sheet["A1"] = "HYUNDAI MERCHANT MARINE - RATE SHEET"
-    sheet["A1"].font = Font(bold=True, size=14)
+    book, sheet = titled_sheet("AUEC Rates", "HYUNDAI MERCHANT MARINE - RATE SHEET")
     sheet["A3"] = "S/C NO."
     sheet["B3"] = "HDMU-AUEC-24-0117"
     sheet["A4"] = "Trade"
@@ -62,12 +79,7 @@ def hyundai_sheet(path, routes, start, expiry):
 
     heading = {"B": "No.", "C": "POL", "D": "20'", "E": "40'", "F": "40'HC", "G": "POD", "K": "VIA",
                "P": "EFFECTIVE", "Q": "EXPIRY"}
-    for col, text in heading.items():
-        cell = sheet[f"{col}8"]
-        cell.value = text
-        cell.fill = HEADER_FILL
-        cell.font = HEADER_FONT
-        cell.alignment = Alignment(horizontal="center")
+    heading_row(sheet, 8, heading, centred=True)
     for col in "DEF":
         sheet[f"{col}9"] = "USD"
 
@@ -110,22 +122,14 @@ HSUD_ROWS = [
 
 
 def hsud_sheet(path):
-    book = openpyxl.Workbook()
-    sheet = book.active
-    sheet.title = "Tariff"
-    sheet["A1"] = "HSUD - ASIA TO AUSTRALIA SERVICE CONTRACT RATES"
-    sheet["A1"].font = Font(bold=True, size=14)
+    book, sheet = titled_sheet("Tariff", "HSUD - ASIA TO AUSTRALIA SERVICE CONTRACT RATES")
     sheet["A3"] = "Agr. Eff. Date"
     date_cell(sheet, "B3", datetime.datetime(2024, 4, 1))
     sheet["A4"] = "Agr. Exp. Date"
     date_cell(sheet, "B4", datetime.datetime(2024, 6, 30))
 
     heading = {"B": "Trade", "H": "POL", "M": "POD", "R": "Size", "S": "Type", "AD": "Rate"}
-    for col, text in heading.items():
-        cell = sheet[f"{col}7"]
-        cell.value = text
-        cell.fill = HEADER_FILL
-        cell.font = HEADER_FONT
+    heading_row(sheet, 7, heading)
     sheet["H8"] = "Port of loading"
     sheet["M8"] = "Port of discharge"
     sheet["AD8"] = "USD per container"
@@ -175,16 +179,8 @@ OOCL_ROWS = [
 
 
 def oocl_sheet(path):
-    book = openpyxl.Workbook()
-    sheet = book.active
-    sheet.title = "SB Rates"
-    sheet["A1"] = "OOCL - SB RATES ASIA TO OCEANIA"
-    sheet["A1"].font = Font(bold=True, size=14)
-    for col, text in OOCL_HEADER.items():
-        cell = sheet[f"{col}3"]
-        cell.value = text
-        cell.fill = HEADER_FILL
-        cell.font = HEADER_FONT
+    book, sheet = titled_sheet("SB Rates", "OOCL - SB RATES ASIA TO OCEANIA")
+    heading_row(sheet, 3, OOCL_HEADER)
     for row, (origin, destination, twenty, forty, high_cube, service) in enumerate(OOCL_ROWS, start=4):
         if origin is not None:
             sheet[f"B{row}"] = origin
