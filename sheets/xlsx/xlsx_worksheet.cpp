@@ -413,7 +413,11 @@ xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, st
     hasValue = true;
     valueAt = std::string::npos;
     value = text;
-    if (std::any_of(text.begin(), text.end(), [](char c) { return c == '&' || static_cast<unsigned char>(c) < 0x20; })) {
+    // A reference, a control character or a byte past ASCII (which may be
+    // no UTF-8) needs the decoding the scanner does; numbers have none.
+    if (std::any_of(text.begin(), text.end(), [](char c) {
+          return c == '&' || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80;
+        })) {
       valueAt = m_arena.size();
       if (!appendXmlText(text, m_arena)) return Got::Unsure;
     }
