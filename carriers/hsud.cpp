@@ -11,7 +11,6 @@
 #include "sheets/errors.h"
 #include "sheets/desk/messages.h"
 #include "sheets/desk/names.h"
-#include "sheets/rate_template.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk {
@@ -118,32 +117,33 @@ void noteMissingNames(PortMisses& misses, std::string_view location, const PortT
   misses.note(missing, row, col, redLines);
 }
 
-// Writes the lines of one data row: every POL entry with every POD entry.
-void writeRow(HsudConversion& out, const Sheet& sheet, std::size_t row, const LocationResult& pol,
-              const LocationResult& pod, const std::optional<Validity>& validity) {
+// The lines of one data row: every POL entry with every POD entry.
+void addRow(HsudConversion& out, const Sheet& sheet, std::size_t row, const LocationResult& pol,
+            const LocationResult& pod, const std::optional<Validity>& validity) {
   if (pol.entries.empty() || pod.entries.empty()) return;
   if (!validity) {
     throw SheetError("the rate lines of row " + std::to_string(row + 1) + " need the validity dates: no cell holds \"" +
                      std::string(kValidityLabel) + "\"");
   }
+  RateLine line;
   std::string containerText = cellText(sheet.at(row, kContainerSize));  // R is read before S
   containerText += cellText(sheet.at(row, kContainerType));
-  const Value container = Value::text(std::move(containerText));
-  const Value rate = sheet.at(row, kRateColumn);
+  line.container = Value::text(std::move(containerText));
+  line.rate = sheet.at(row, kRateColumn);
+  line.startDate = validity->start;
+  line.expiryDate = validity->expiry;
+  line.fixedTexts = kFixedCells;
+  line.originMissing = pol.mismatch;
+  line.destinationMissing = pod.mismatch;
+  line.source = {row, sheet.at(row, kPolColumn), sheet.at(row, kPodColumn), Value()};
   for (const Value& origin : pol.entries) {
     for (const Value& destination : pod.entries) {
-      const auto line = static_cast<std::size_t>(out.lines);
-      const std::size_t filledRow = line + 2;
-      const std::size_t cubicRow = line + 1;
-
-      writePortLine(out.filled, out.cubicValues, filledRow, cubicRow,
-                    {origin, destination, pol.mismatch, pod.mismatch, container, rate});
-      writeFixedTexts(out.filled, filledRow, kFixedCells);
-      out.filled.set(filledRow, template_column::kStartDate, validity->start);
-      out.filled.set(filledRow, template_column::kExpiryDate, validity->expiry);
+      line.origin = origin;
+      line.destination = destination;
+      requireWritable(line);
+      out.lines.push_back(line);
       if (pol.mismatch) ++out.polMismatches;
       if (pod.mismatch) ++out.podMismatches;
-      ++out.lines;
     }
   }
 }
@@ -179,7 +179,6 @@ LocationResult destinationMap(const PortTable& table, std::string_view location)
 
 HsudConversion convertHsud(const Sheet& sheet, const PortTable& table, PortMisses* misses) {
   HsudConversion out;
-  out.filled = newFilledBook();
   const Labels labels = scanLabels(sheet);
   if (!labels.polRow) throw SheetError("no cell holds \"POL\": this is not an HSUD rate sheet");
 
@@ -192,7 +191,7 @@ HsudConversion convertHsud(const Sheet& sheet, const PortTable& table, PortMisse
     // empty cell names no destination, so its row writes no line.
     const std::string podLocation = podText.empty() ? std::string() : closed(podText);
     const LocationResult pod = podText.empty() ? LocationResult{} : destinationMap(table, podLocation);
-    writeRow(out, sheet, row, pol, pod, labels.validity);
+    addRow(out, sheet, row, pol, pod, labels.validity);
     if (misses != nullptr) {
       const auto lines = static_cast<long long>(pol.entries.size() * pod.entries.size());
       if (pol.mismatch && lines > 0) noteMissingNames(*misses, polLocation, table, row, kPolColumn, lines);
@@ -201,6 +200,8 @@ HsudConversion convertHsud(const Sheet& sheet, const PortTable& table, PortMisse
   }
   return out;
 }
+
+RateBooks HsudConversion::books() const { return rateBooks(lines, kPortCubicLayout); }
 
 HsudRun runHsudConversion(const std::string& path, PortMisses* misses) {
   HsudRun run;
@@ -218,11 +219,12 @@ ConversionSummary Excel_HSUD_Dizazid() {
   HsudConversion& result = run.conversion;
 
   const OutputNames names = outputNames(OutputJob::Hsud, path);
-  saveOutputBooks(result.filled, names.filled, result.cubicValues, names.cubicValues);
+  const RateBooks books = result.books();
+  saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
   showMismatchWarning(desk, result.podMismatches, result.polMismatches,
                       unmatchedPortsText(unmatchedPorts(misses, run.table)));
   showCompletion(desk);
-  return {fileNameStem(path), result.lines, result.polMismatches, result.podMismatches};
+  return {fileNameStem(path), static_cast<long long>(result.lines.size()), result.polMismatches, result.podMismatches};
 }
 
 }  // namespace ratedesk

@@ -16,7 +16,8 @@
 #include "carriers/conversion_summary.h"
 #include "carriers/port_report.h"
 #include "carriers/port_table.h"
-#include "sheets/output_book.h"
+#include "sheets/rate_books.h"
+#include "sheets/rate_line.h"
 #include "sheets/sheet.h"
 #include "sheets/value.h"
 
@@ -49,11 +50,14 @@ LocationResult destinationMap(const std::vector<Value>& abbriviation, const std:
 LocationResult destinationMap(const PortTable& table, std::string_view location);
 
 struct HsudConversion {
-  OutputBook filled;
-  OutputBook cubicValues;
-  long long lines = 0;
+  // Every port of loading with every port of destination of each data row,
+  // in sheet order; the source holds the row's H and M cells.
+  std::vector<RateLine> lines;
   long long polMismatches = 0;  // rate lines with an unmatched port of loading
   long long podMismatches = 0;  // rate lines with an unmatched port of destination
+
+  // The Filled and CubicValues workbooks of the lines (carriers/port_line.h).
+  RateBooks books() const;
 };
 
 // The conversion of a read sheet, all in memory, with a table loaded with HSUD

@@ -19,7 +19,8 @@
 #include "carriers/conversion_summary.h"
 #include "carriers/port_report.h"
 #include "carriers/port_table.h"
-#include "sheets/output_book.h"
+#include "sheets/rate_books.h"
+#include "sheets/rate_line.h"
 #include "sheets/sheet.h"
 #include "sheets/workbook.h"
 
@@ -71,11 +72,16 @@ struct OoclTableRows {
 OoclTableRows findOoclTable(const Sheet& sheet);
 
 struct OoclConversion {
-  OutputBook filled;
-  OutputBook cubicValues;
+  // 20Gp, 40Gp, 40Hc for every route combination (each port of loading with
+  // each port of destination of a data row) in sheet order; the source holds
+  // the origin cell the row used and its destination cell.
+  std::vector<RateLine> lines;
   long long combinations = 0;  // route combinations written
   long long polMismatches = 0;  // rate lines with an unmatched port of loading
   long long podMismatches = 0;  // rate lines with an unmatched port of destination
+
+  // The Filled and CubicValues workbooks of the lines (carriers/port_line.h).
+  RateBooks books() const;
 };
 
 // The merged ranges of "SB Rates"; asked for once the table rows are found.

@@ -136,7 +136,7 @@ std::size_t OutputBook::textCount() const { return m_texts ? m_texts->byNumber.s
 
 std::string_view OutputBook::textOf(std::uint32_t number) const { return m_texts->byNumber[number]; }
 
-void OutputBook::set(std::size_t row, std::size_t col, Value value) {
+void OutputBook::set(std::size_t row, std::size_t col, const Value& value) {
   value.requireUsable();  // an error without a code has no number to write
   Slot& cell = slot(row, col);
   cell.kind = value.kind();

@@ -50,7 +50,8 @@ int run(std::size_t dataRows) {
 
   // The cells the job writes, for the plain read and write below.
   ConversionSummary summary;
-  const HsudConversion cells = convertHsud(openFirstSheet(rates), loadPortTable(PortNames::Hsud));
+  const HsudConversion conversion = convertHsud(openFirstSheet(rates), loadPortTable(PortNames::Hsud));
+  const RateBooks cells = conversion.books();
   const OutputNames names = outputNames(OutputJob::Hsud, (folder / "plain.xlsx").string());
 
   // Best of several runs of each, taken in turns so that a busy moment of the
@@ -72,12 +73,12 @@ int run(std::size_t dataRows) {
       if (sheet.rows() == 0 || portSheet.rows() == 0) std::abort();
     }));
   }
-  if (cells.lines != summary.lines) throw SheetError("the job and the conversion wrote different line counts");
+  if (static_cast<long long>(conversion.lines.size()) != summary.lines) throw SheetError("the job and the conversion wrote different line counts");
 
   // The conversion alone, on inputs already read.
   const Sheet sheet = openFirstSheet(rates);
   const PortTable portTable = loadPortTable(PortNames::Hsud);
-  const double core = best([&] { convertHsud(sheet, portTable); });
+  const double core = best([&] { convertHsud(sheet, portTable).books(); });
 
   const double ratio = job / readWrite;
   std::printf("hsud: %zu data rows, %lld rate lines (%lld POL, %lld POD mismatches)\n", dataRows, summary.lines,

@@ -71,11 +71,12 @@ void benchConvert(std::size_t routes, const std::string& extension) {
   }, runs);
   Sheet sheet;
   const double read = best([&] { sheet = openFirstSheet(input); }, runs);
-  HyundaiConversion conversion;
-  const double core = best([&] { conversion = convertHyundai(sheet, OriginCodes::Mapped); }, runs);
+  // The core: the lines and the two workbooks built from them, in memory.
+  RateBooks books;
+  const double core = best([&] { books = convertHyundai(sheet, OriginCodes::Mapped).books(); }, runs);
   const double write = best([&] {
-    conversion.filled.save((out / "write_Filled.xls").string());
-    conversion.cubicValues.save((out / "write_CubicValues.xls").string());
+    books.filled.save((out / "write_Filled.xls").string());
+    books.cubicValues.save((out / "write_CubicValues.xls").string());
   }, runs);
   std::printf("convert hyundai %-4s %6zu routes (%zu cells, %lld lines): job %.3f s, read %.3f s, write %.3f s, "
               "core %.3f s; job / (read + write) = %.2f (target <= 1.5)\n",

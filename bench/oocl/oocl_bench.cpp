@@ -52,8 +52,9 @@ int run(std::size_t dataRows) {
   });
 
   // The same cells, read and written without the job's own logic.
-  const OoclConversion cells =
-      convertOocl(openFirstSheet(rates), loadPortTable(PortNames::Oocl), [&] { return mergedRanges(rates, "SB Rates"); });
+  const RateBooks cells =
+      convertOocl(openFirstSheet(rates), loadPortTable(PortNames::Oocl), [&] { return mergedRanges(rates, "SB Rates"); })
+          .books();
   const OutputNames names = outputNames(OutputJob::Oocl, (folder / "plain.xlsx").string());
   const double readWrite = best([&] {
     const Sheet sheet = openFirstSheet(rates);
@@ -68,7 +69,7 @@ int run(std::size_t dataRows) {
   const Sheet sheet = openFirstSheet(rates);
   const auto merged = mergedRanges(rates, "SB Rates");
   const PortTable portTable = loadPortTable(PortNames::Oocl);
-  const double core = best([&] { convertOocl(sheet, portTable, [&] { return merged; }); });
+  const double core = best([&] { convertOocl(sheet, portTable, [&] { return merged; }).books(); });
 
   const double ratio = job / readWrite;
   std::printf("oocl: %zu data rows, %lld rate lines (%lld POL, %lld POD mismatches)\n", dataRows,
