@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "compare/difference_json.h"
+#include "tests/compare/difference_text.h"
 
 namespace ratedesk {
 namespace {
@@ -39,21 +40,14 @@ TEST(DifferenceJson, ValuesKeepTheirKind) {
   }
 }
 
-RateLine line(Value origin, Value container, Value rate) {
-  RateLine line;
-  line.origin = std::move(origin);
-  line.destination = Value::text("AUEC");
-  line.container = std::move(container);
-  line.rate = std::move(rate);
-  return line;
-}
+using test::rateLine;
 
 TEST(DifferenceJson, NumberedFromOneInOrder) {
   const RateDifferenceList differences(
-      {line(Value::text("CNSHA"), Value::text("20Gp"), Value::number(1000)),
-       line(Value::text("CNSHA"), Value::text("40Gp"), Value())},
-      {line(Value::text("CNSHA"), Value::text("40Gp"), Value::text("ON REQUEST")),
-       line(Value::text("CNSHA"), Value::text("20Gp"), Value::number(1200))});
+      {rateLine(Value::text("CNSHA"), Value::text("20Gp"), Value::number(1000)),
+       rateLine(Value::text("CNSHA"), Value::text("40Gp"), Value())},
+      {rateLine(Value::text("CNSHA"), Value::text("40Gp"), Value::text("ON REQUEST")),
+       rateLine(Value::text("CNSHA"), Value::text("20Gp"), Value::number(1200))});
   const std::string expected =
       R"({"1":{"Origin":"CNSHA","Destination":"AUEC","Cubic_Value":"20Gp","Old_Rate":1000.0,"New_Rate":1200.0},)"
       R"("2":{"Origin":"CNSHA","Destination":"AUEC","Cubic_Value":"40Gp","Old_Rate":"","New_Rate":"ON REQUEST"}})";
@@ -109,7 +103,7 @@ Value anyValue(std::mt19937_64& random, bool invalidUtf8 = false) {
 RateLines anyLines(std::mt19937_64& random, std::size_t count, bool invalidUtf8) {
   RateLines lines;
   for (std::size_t i = 0; i < count; ++i) {
-    RateLine l = line(random() % 8 == 0 ? anyValue(random, invalidUtf8) : Value::text(random() % 2 ? "CNSHA" : "CNNGB"),
+    RateLine l = rateLine(random() % 8 == 0 ? anyValue(random, invalidUtf8) : Value::text(random() % 2 ? "CNSHA" : "CNNGB"),
                       random() % 3 == 0 ? Value::text("40Hc") : Value::text("20Gp"),
                       i % 97 == 0 ? Value::error(7) : anyValue(random, invalidUtf8));
     if (random() % 10 == 0) l.destination = anyValue(random, invalidUtf8);

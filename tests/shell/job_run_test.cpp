@@ -12,6 +12,7 @@
 #include "sheets/desk/scripted_desk.h"
 #include "shell/device_id.h"
 #include "shell/job_run.h"
+#include "tests/compare/difference_text.h"
 #include "tests/shell/shell_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -33,14 +34,8 @@ struct RunCase {
   std::string body;           // the exact JSON text the database receives
 };
 
-// A rate line to "AUEC" of the origin, container and rate.
-RateLine rateLine(const char* origin, const char* container, Value rate) {
-  RateLine line;
-  line.origin = Value::text(origin);
-  line.destination = Value::text("AUEC");
-  line.container = Value::text(container);
-  line.rate = std::move(rate);
-  return line;
+RateLine rateLine(const std::string& origin, const char* container, Value rate) {
+  return test::rateLine(Value::text(origin), Value::text(container), std::move(rate));
 }
 
 std::vector<RunCase> successCases() {
@@ -315,9 +310,9 @@ TEST(JobRun, ARateDifferenceRecordTooLargeForOneWriteIsRefusedBeforeItIsBuilt) {
   // its key whose rates alternate: 2,600 differences of 100 KB each.
   const std::string origin(100000, 'O');
   RateLines newLines;
-  for (int b = 0; b < 2600; ++b) newLines.push_back(rateLine(origin.c_str(), "20Gp", Value::number(b % 2 ? 1200 : 1100)));
+  for (int b = 0; b < 2600; ++b) newLines.push_back(rateLine(origin, "20Gp", Value::number(b % 2 ? 1200 : 1100)));
   DiffSummary summary;
-  summary.differences = RateDifferenceList({rateLine(origin.c_str(), "20Gp", Value::number(1000))}, newLines);
+  summary.differences = RateDifferenceList({rateLine(origin, "20Gp", Value::number(1000))}, newLines);
   summary.oldFileName = "Rates.xlsx";
   ASSERT_EQ(summary.differences.size(), 2600u);
   test::StandInJobLog jobLog;
