@@ -118,7 +118,7 @@ void noteMissingNames(PortMisses& misses, std::string_view location, const PortT
 }
 
 // The lines of one data row: every POL entry with every POD entry.
-void addRow(HsudConversion& out, const Sheet& sheet, std::size_t row, const LocationResult& pol,
+void addRow(HsudCounts& out, LineSink& sink, const Sheet& sheet, std::size_t row, const LocationResult& pol,
             const LocationResult& pod, const std::optional<Validity>& validity) {
   if (pol.entries.empty() || pod.entries.empty()) return;
   if (!validity) {
@@ -141,7 +141,8 @@ void addRow(HsudConversion& out, const Sheet& sheet, std::size_t row, const Loca
       line.origin = origin;
       line.destination = destination;
       requireWritable(line);
-      out.lines.push_back(line);
+      sink.add(line);
+      ++out.lineCount;
       if (pol.mismatch) ++out.polMismatches;
       if (pod.mismatch) ++out.podMismatches;
     }
@@ -177,8 +178,8 @@ LocationResult destinationMap(const PortTable& table, std::string_view location)
   return mapLocation(location, [&](std::string_view name) { return table.lookup(name); });
 }
 
-HsudConversion convertHsud(const Sheet& sheet, const PortTable& table, PortMisses* misses) {
-  HsudConversion out;
+HsudCounts convertHsud(const Sheet& sheet, const PortTable& table, LineSink& sink, PortMisses* misses) {
+  HsudCounts out;
   const Labels labels = scanLabels(sheet);
   if (!labels.polRow) throw SheetError("no cell holds \"POL\": this is not an HSUD rate sheet");
 
@@ -191,7 +192,7 @@ HsudConversion convertHsud(const Sheet& sheet, const PortTable& table, PortMisse
     // empty cell names no destination, so its row writes no line.
     const std::string podLocation = podText.empty() ? std::string() : closed(podText);
     const LocationResult pod = podText.empty() ? LocationResult{} : destinationMap(table, podLocation);
-    addRow(out, sheet, row, pol, pod, labels.validity);
+    addRow(out, sink, sheet, row, pol, pod, labels.validity);
     if (misses != nullptr) {
       const auto lines = static_cast<long long>(pol.entries.size() * pod.entries.size());
       if (pol.mismatch && lines > 0) noteMissingNames(*misses, polLocation, table, row, kPolColumn, lines);
@@ -201,13 +202,20 @@ HsudConversion convertHsud(const Sheet& sheet, const PortTable& table, PortMisse
   return out;
 }
 
+HsudConversion convertHsud(const Sheet& sheet, const PortTable& table, PortMisses* misses) {
+  HsudConversion conversion;
+  CollectLines lines(conversion.lines);
+  static_cast<HsudCounts&>(conversion) = convertHsud(sheet, table, lines, misses);
+  return conversion;
+}
+
 RateBooks HsudConversion::books() const { return rateBooks(lines, kPortCubicLayout); }
 
-HsudRun runHsudConversion(const std::string& path, PortMisses* misses) {
+HsudRun runHsudConversion(const std::string& path, LineSink& sink, PortMisses* misses) {
   HsudRun run;
   const Sheet sheet = openFirstSheet(path);
   run.table = loadPortTable(PortNames::Hsud);
-  run.conversion = convertHsud(sheet, run.table, misses);
+  run.counts = convertHsud(sheet, run.table, sink, misses);
   return run;
 }
 
@@ -215,16 +223,17 @@ ConversionSummary Excel_HSUD_Dizazid() {
   Desk& desk = currentDesk();
   const std::string path = desk.openFile("Select HSUD Excel Sheet", "/");
   PortMisses misses;
-  HsudRun run = runHsudConversion(path, &misses);
-  HsudConversion& result = run.conversion;
+  RateBookWriter writer(kPortCubicLayout);
+  const HsudRun run = runHsudConversion(path, writer, &misses);
+  const HsudCounts& result = run.counts;
+  const RateBooks books = std::move(writer).finish();
 
-  const OutputNames names = outputNames(OutputJob::Hsud, path);
-  const RateBooks books = result.books();
+  const OutputNames names = outputNames(JobKind::Hsud, path);
   saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
   showMismatchWarning(desk, result.podMismatches, result.polMismatches,
                       unmatchedPortsText(unmatchedPorts(misses, run.table)));
   showCompletion(desk);
-  return {fileNameStem(path), static_cast<long long>(result.lines.size()), result.polMismatches, result.podMismatches};
+  return {fileNameStem(path), result.lineCount, result.polMismatches, result.podMismatches};
 }
 
 }  // namespace ratedesk

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "carriers/hyundai_via_word.h"
 #include "sheets/date_text.h"
@@ -141,7 +142,7 @@ Value originOf(const Value& sheetOrigin, OriginCodes codes) {
 }
 
 // The three rate lines of the route in sheet row `row`.
-void addRoute(std::vector<RateLine>& lines, const Sheet& sheet, std::size_t row, const Value& contract,
+void addRoute(LineSink& lines, const Sheet& sheet, std::size_t row, const Value& contract,
               OriginCodes codes) {
   RateLine line;
   line.via = viaWord(sheet, row);
@@ -156,8 +157,23 @@ void addRoute(std::vector<RateLine>& lines, const Sheet& sheet, std::size_t row,
     line.container = textValue(container.filledContainer);
     line.rate = sheet.at(row, container.rateColumn);
     requireWritable(line);
-    lines.push_back(line);
+    lines.add(line);
   }
+}
+
+bool isEmptyCell(const CellView& cell) { return cell.kind == CellKind::Empty || (cell.kind == CellKind::Text && cell.text.empty()); }
+
+// The routes among rows [startRow, endRow), counted ahead so that the lines
+// are made in place; 0 when column D lies outside the sheet.
+std::size_t countRoutes(const Sheet& sheet, std::size_t startRow, std::size_t endRow) {
+  std::size_t routes = 0;
+  if (sheet.cols() <= kContainerRates[0].rateColumn) return routes;
+  for (std::size_t row = startRow; row < endRow; ++row) {
+    if (!isEmptyCell(sheet.view(row, kOriginColumn)) && !isEmptyCell(sheet.view(row, kContainerRates[0].rateColumn))) {
+      ++routes;
+    }
+  }
+  return routes;
 }
 
 double roundTo5Decimals(double seconds) { return std::round(seconds * 1e5) / 1e5; }
@@ -166,16 +182,15 @@ double roundTo5Decimals(double seconds) { return std::round(seconds * 1e5) / 1e5
 
 const CubicLayout kHyundaiCubicLayout{kCubicColumns, kCubicContainerTexts};
 
-HyundaiConversion convertHyundai(const Sheet& sheet, OriginCodes codes) {
+HyundaiTable convertHyundai(const Sheet& sheet, OriginCodes codes, LineSink& sink) {
   const Labels labels = scanLabels(sheet);
   if (!labels.tableRow) throw SheetError("no cell holds \"POL\": the sheet has no Hyundai rate table");
   const std::size_t closingRow = findClosingRow(sheet);
   const std::size_t startRow = *labels.tableRow + 2;
   const std::size_t endRow = closingRow - 1;
-  HyundaiConversion conversion;
-  conversion.startRow = static_cast<long long>(startRow);
-  conversion.endRow = static_cast<long long>(endRow);
+  const HyundaiTable table{static_cast<long long>(startRow), static_cast<long long>(endRow)};
 
+  sink.expect(kContainerRates.size() * countRoutes(sheet, startRow, endRow));
   // The row directly above the closing row is never examined.
   for (std::size_t row = startRow; row < endRow; ++row) {
     if (sheet.at(row, kOriginColumn).isEmpty() || sheet.at(row, kContainerRates[0].rateColumn).isEmpty()) continue;
@@ -183,8 +198,15 @@ HyundaiConversion convertHyundai(const Sheet& sheet, OriginCodes codes) {
       throw SheetError("the route in row " + std::to_string(row + 1) +
                        " has no contract number: no cell holds \"S/C NO.\"");
     }
-    addRoute(conversion.lines, sheet, row, *labels.contract, codes);
+    addRoute(sink, sheet, row, *labels.contract, codes);
   }
+  return table;
+}
+
+HyundaiConversion convertHyundai(const Sheet& sheet, OriginCodes codes) {
+  HyundaiConversion conversion;
+  CollectLines lines(conversion.lines);
+  static_cast<HyundaiTable&>(conversion) = convertHyundai(sheet, codes, lines);
   return conversion;
 }
 
@@ -196,14 +218,15 @@ HyundaiSummary Excel_Hyunday() {
   // The timer covers the scans and the building of the lines, not the
   // dialog, the reading of the file, the saving or the message.
   const auto started = std::chrono::steady_clock::now();
-  const HyundaiConversion conversion = convertHyundai(sheet, OriginCodes::Mapped);
+  RateBookWriter writer(kHyundaiCubicLayout);
+  const HyundaiTable table = convertHyundai(sheet, OriginCodes::Mapped, writer);
+  const RateBooks books = std::move(writer).finish();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
 
-  const OutputNames names = outputNames(OutputJob::Hyundai, path);
-  const RateBooks books = conversion.books();
+  const OutputNames names = outputNames(JobKind::Hyundai, path);
   saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
   showCompletion(desk);
-  return {roundTo5Decimals(elapsed.count()), pathStem(path), conversion.recordedLineCount()};
+  return {roundTo5Decimals(elapsed.count()), pathStem(path), table.recordedLineCount()};
 }
 
 }  // namespace ratedesk

@@ -33,17 +33,21 @@ enum class OriginCodes { Mapped, AsRead };
 // read (column C of the sheet), C the container ("40HC" for the high cube).
 extern const CubicLayout kHyundaiCubicLayout;
 
-struct HyundaiConversion {
-  // 20Gp, 40Gp, 40Hc for every route in sheet order. The destination is
-  // "AUEC"; the source holds the origin and via cells of the route's row.
-  std::vector<RateLine> lines;
+// Where the scans put the rate table.
+struct HyundaiTable {
   long long startRow = 0;  // the "POL" row + 2, counted from 0
   long long endRow = 0;    // the closing row - 1, counted from 0
 
   // The line count that the job record reports: 3 x (end row - start row -
   // 1), three for each row examined less one, whatever the rows held;
-  // negative when the closing row lies above "POL". Not lines.size().
+  // negative when the closing row lies above "POL". Not the lines made.
   long long recordedLineCount() const { return 3 * (endRow - startRow - 1); }
+};
+
+struct HyundaiConversion : HyundaiTable {
+  // 20Gp, 40Gp, 40Hc for every route in sheet order. The destination is
+  // "AUEC"; the source holds the origin and via cells of the route's row.
+  std::vector<RateLine> lines;
 
   // The Filled and CubicValues workbooks of the lines.
   RateBooks books() const { return rateBooks(lines, kHyundaiCubicLayout); }
@@ -55,6 +59,9 @@ struct HyundaiConversion {
 // number or via word, and any cell read outside the sheet; DateError for a
 // validity in column P or Q without date text.
 HyundaiConversion convertHyundai(const Sheet& sheet, OriginCodes codes);
+// The same, with the lines handed to sink as they are made (the job writes
+// them straight into its workbooks through a RateBookWriter).
+HyundaiTable convertHyundai(const Sheet& sheet, OriginCodes codes, LineSink& sink);
 
 struct HyundaiSummary {
   double elapsedSeconds = 0.0;  // the conversion alone, rounded to 5 decimals

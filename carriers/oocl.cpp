@@ -141,14 +141,15 @@ RowPorts portsOf(const Value& origin, const Value& destination, const PortTable&
 
 // The three rate lines of a route combination of a data row; `line` holds
 // what the row's lines share.
-void addCombination(OoclConversion& out, const Sheet& sheet, RateLine& line, const Value& pol, const Value& pod) {
+void addCombination(OoclCounts& out, LineSink& sink, const Sheet& sheet, RateLine& line, const Value& pol,
+                    const Value& pod) {
   line.origin = pol;
   line.destination = pod;
   for (const ContainerRate& container : kContainerRates) {
     line.container = Value::text(std::string(container.container));
     line.rate = sheet.at(line.source.row, container.rateColumn);
     requireWritable(line);
-    out.lines.push_back(line);
+    sink.add(line);
     if (line.originMissing) ++out.polMismatches;
     if (line.destinationMissing) ++out.podMismatches;
   }
@@ -260,9 +261,9 @@ OoclTableRows findOoclTable(const Sheet& sheet) {
   throw SheetError("no closing row: no row from row 17 on has column B filled and columns C and D empty");
 }
 
-OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const MergedRangeSource& mergedRangesOfSheet,
-                           PortMisses* misses) {
-  OoclConversion out;
+OoclCounts convertOocl(const Sheet& sheet, const PortTable& table, const MergedRangeSource& mergedRangesOfSheet,
+                       LineSink& sink, PortMisses* misses) {
+  OoclCounts out;
   const OoclTableRows rows = findOoclTable(sheet);
   const std::vector<OriginRange> ranges = originRanges(sheet, mergedRangesOfSheet());
   const OriginRangeCover cover(ranges, rows.header + 1, rows.closing);
@@ -285,7 +286,7 @@ OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const Mer
     const RowPorts ports = portsOf(origin, destination, table);
     RateLine line = rowLine(row, origin, destination, ports, date(cellText(sheet.at(row, kValidityColumn))));
     for (const Value& pol : ports.pol) {
-      for (const Value& pod : ports.pod) addCombination(out, sheet, line, pol, pod);
+      for (const Value& pod : ports.pod) addCombination(out, sink, sheet, line, pol, pod);
     }
     if (misses != nullptr && ports.polMismatch) {
       const auto redLines = static_cast<long long>(kContainerRates.size() * ports.pod.size());
@@ -295,15 +296,25 @@ OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const Mer
   return out;
 }
 
+OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const MergedRangeSource& mergedRangesOfSheet,
+                           PortMisses* misses) {
+  OoclConversion conversion;
+  CollectLines lines(conversion.lines);
+  static_cast<OoclCounts&>(conversion) = convertOocl(sheet, table, mergedRangesOfSheet, lines, misses);
+  return conversion;
+}
+
 RateBooks OoclConversion::books() const { return rateBooks(lines, kPortCubicLayout); }
 
-OoclRun runOoclConversion(const std::string& path, PortMisses* misses) {
+OoclRun runOoclConversion(const std::string& path, LineSink& sink, PortMisses* misses) {
   OoclRun run;
   // The table is loaded even when the dialog was cancelled; opening "" then fails.
   run.table = loadPortTable(PortNames::Oocl);
-  const Sheet sheet = openFirstSheet(path);
-  run.conversion =
-      convertOocl(sheet, run.table, [&] { return mergedRanges(path, std::string(kOriginSheetName)); }, misses);
+  // One open package gives the sheet and, once the table is found, the merged ranges.
+  const Workbook workbook(path);
+  const Sheet sheet = workbook.firstSheet();
+  run.counts =
+      convertOocl(sheet, run.table, [&] { return workbook.mergedRanges(std::string(kOriginSheetName)); }, sink, misses);
   return run;
 }
 
@@ -311,11 +322,12 @@ ConversionSummary Excel_OOCL() {
   Desk& desk = currentDesk();
   const std::string path = desk.openFile("Select OOCL excel file", "/");
   PortMisses misses;
-  OoclRun run = runOoclConversion(path, &misses);
-  OoclConversion& result = run.conversion;
+  RateBookWriter writer(kPortCubicLayout);
+  const OoclRun run = runOoclConversion(path, writer, &misses);
+  const OoclCounts& result = run.counts;
+  const RateBooks books = std::move(writer).finish();
 
-  const OutputNames names = outputNames(OutputJob::Oocl, path);
-  const RateBooks books = result.books();
+  const OutputNames names = outputNames(JobKind::Oocl, path);
   saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
   showMismatchWarning(desk, result.podMismatches, result.polMismatches,
                       unmatchedPortsText(unmatchedPorts(misses, run.table)));

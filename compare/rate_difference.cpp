@@ -25,7 +25,7 @@ HyundaiIssue readIssue(Desk& desk, std::string_view title) {
   const std::string path = desk.openFile(title, "/");
   const Sheet sheet = openFirstSheet(path);
   HyundaiIssue issue{convertHyundai(sheet, OriginCodes::AsRead), {}, {}};
-  issue.updatedNames = outputNames(OutputJob::RateDifference, path);
+  issue.updatedNames = outputNames(JobKind::RateDifference, path);
   issue.fileName = fileName(path);
   return issue;
 }

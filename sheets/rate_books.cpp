@@ -1,7 +1,6 @@
 #include "sheets/rate_books.h"
 
 #include <string>
-#include <vector>
 
 namespace ratedesk {
 
@@ -34,29 +33,20 @@ void writeFilledRow(OutputBook& filled, std::size_t row, const RateLine& line) {
   put(filled, row, kContractNumber, line.contract);
 }
 
-// The layout's container texts as values, made once for all lines.
-struct CubicContainers {
-  explicit CubicContainers(const CubicLayout& layout) {
-    for (const ContainerText& text : layout.containerTexts) {
-      renamed.push_back({Value::text(std::string(text.filled)), Value::text(std::string(text.cubicValues))});
-    }
+const Value& containerText(const std::vector<std::pair<Value, Value>>& renamed, const Value& container) {
+  for (const auto& [filled, cubicValues] : renamed) {
+    if (container.isText() && container.text() == filled.text()) return cubicValues;
   }
-  const Value& of(const Value& container) const {
-    for (const auto& [filled, cubicValues] : renamed) {
-      if (container.isText() && container.text() == filled.text()) return cubicValues;
-    }
-    return container;
-  }
-  std::vector<std::pair<Value, Value>> renamed;
-};
+  return container;
+}
 
 void writeCubicRow(OutputBook& cubic, std::size_t row, const RateLine& line, const CubicLayout& layout,
-                   const CubicContainers& containers) {
+                   const std::vector<std::pair<Value, Value>>& containers) {
   for (std::size_t c = 0; c < layout.columns.size(); ++c) {
     const std::size_t col = c + 1;
     switch (layout.columns[c]) {
       case CubicColumn::Rate: put(cubic, row, col, line.rate, line.rateChanged); break;
-      case CubicColumn::Container: put(cubic, row, col, containers.of(line.container)); break;
+      case CubicColumn::Container: put(cubic, row, col, containerText(containers, line.container)); break;
       case CubicColumn::Origin: put(cubic, row, col, line.origin, line.originMissing); break;
       case CubicColumn::Destination: put(cubic, row, col, line.destination, line.destinationMissing); break;
       case CubicColumn::SheetOrigin: put(cubic, row, col, line.source.origin); break;
@@ -66,16 +56,25 @@ void writeCubicRow(OutputBook& cubic, std::size_t row, const RateLine& line, con
 
 }  // namespace
 
-RateBooks rateBooks(std::span<const RateLine> lines, const CubicLayout& layout) {
-  RateBooks books;
-  writeHeader(books.filled);
-  const CubicContainers containers(layout);
-  for (std::size_t n = 1; n <= lines.size(); ++n) {
-    const RateLine& line = lines[n - 1];
-    writeFilledRow(books.filled, n + 1, line);
-    writeCubicRow(books.cubicValues, n, line, layout, containers);
+RateBookWriter::RateBookWriter(const CubicLayout& layout) : m_layout(layout) {
+  for (const ContainerText& text : layout.containerTexts) {
+    m_containers.emplace_back(Value::text(std::string(text.filled)), Value::text(std::string(text.cubicValues)));
   }
-  return books;
+  writeHeader(m_books.filled);
+}
+
+void RateBookWriter::add(const RateLine& line) {
+  ++m_lines;
+  writeFilledRow(m_books.filled, m_lines + 1, line);
+  writeCubicRow(m_books.cubicValues, m_lines, line, m_layout, m_containers);
+}
+
+RateBooks RateBookWriter::finish() && { return std::move(m_books); }
+
+RateBooks rateBooks(std::span<const RateLine> lines, const CubicLayout& layout) {
+  RateBookWriter writer(layout);
+  for (const RateLine& line : lines) writer.add(line);
+  return std::move(writer).finish();
 }
 
 }  // namespace ratedesk

@@ -12,6 +12,8 @@
 
 #include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "sheets/output_book.h"
 #include "sheets/rate_line.h"
@@ -44,8 +46,25 @@ struct RateBooks {
   OutputBook cubicValues;
 };
 
-// The two workbooks of the lines, in their order. Throws SheetError for a
-// value that cannot be written (an error without a code).
+// The template writer, a line at a time: the Filled workbook starts with the
+// template header, and each line added is written at once. add() throws
+// SheetError for a value that cannot be written (an error without a code).
+class RateBookWriter final : public LineSink {
+ public:
+  explicit RateBookWriter(const CubicLayout& layout);
+  void add(const RateLine& line) override;
+  // The two workbooks of the lines added.
+  RateBooks finish() &&;
+
+ private:
+  const CubicLayout& m_layout;
+  std::vector<std::pair<Value, Value>> m_containers;  // the layout's container texts as values
+  RateBooks m_books;
+  std::size_t m_lines = 0;
+};
+
+// The two workbooks of the lines, in their order, as a RateBookWriter
+// writes them.
 RateBooks rateBooks(std::span<const RateLine> lines, const CubicLayout& layout);
 
 }  // namespace ratedesk

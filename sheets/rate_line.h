@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "sheets/rate_template.h"
 #include "sheets/value.h"
@@ -44,6 +45,34 @@ struct RateLine {
   bool rateChanged = false;         // the rate was replaced by a newer issue's: red on "Origin" and the rate
 
   LineSource source;
+};
+
+// Where a conversion puts its lines as it makes them, in order: a list
+// (CollectLines), or the template writer (RateBookWriter), which writes each
+// into the workbooks at once and keeps no line.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  // A hint: about so many lines are coming.
+  virtual void expect(std::size_t lines) { static_cast<void>(lines); }
+  virtual void add(const RateLine& line) = 0;
+};
+
+// Appends the lines to a list.
+class CollectLines final : public LineSink {
+ public:
+  explicit CollectLines(std::vector<RateLine>& lines) : m_lines(lines) {}
+  void expect(std::size_t lines) override { m_lines.reserve(m_lines.size() + lines); }
+  void add(const RateLine& line) override { m_lines.push_back(line); }
+
+ private:
+  std::vector<RateLine>& m_lines;
+};
+
+// Takes the lines and keeps none (a run that wants only the counts).
+class DropLines final : public LineSink {
+ public:
+  void add(const RateLine&) override {}
 };
 
 // Throws SheetError, naming the cell it was read from, when a value of the

@@ -72,9 +72,13 @@ void benchConvert(std::size_t routes, const std::string& extension) {
   }, runs);
   Sheet sheet;
   const double read = best([&] { sheet = openFirstSheet(input); }, runs);
-  // The core: the lines and the two workbooks built from them, in memory.
+  // The core as the job runs it: the lines written into the two workbooks as they are made.
   RateBooks books;
-  const double core = best([&] { books = convertHyundai(sheet, OriginCodes::Mapped).books(); }, runs);
+  const double core = best([&] {
+    RateBookWriter writer(kHyundaiCubicLayout);
+    convertHyundai(sheet, OriginCodes::Mapped, writer);
+    books = std::move(writer).finish();
+  }, runs);
   const double write = best([&] {
     books.filled.save((out / "write_Filled.xls").string());
     books.cubicValues.save((out / "write_CubicValues.xls").string());

@@ -502,6 +502,18 @@ def bad_values():
     escaping["xl/_rels/workbook.xml.rels"] = escaping["xl/_rels/workbook.xml.rels"].replace(
         'Target="worksheets/sheet1.xml"', 'Target="../../../etc/passwd"')
     error_case("target_leaves_package", bytes(zip_bytes(escaping)), "leaves the package")
+    # A sheet's relationship that points at the workbook part or at a part of
+    # relationships: either would read as an empty sheet.
+    for name, target, phrases in [
+            ("sheet_is_workbook_part", "workbook.xml", ["the workbook part xl/workbook.xml", "holds no sheet"]),
+            ("sheet_is_workbook_part_in_capitals", "/XL/Workbook.XML", ["the workbook part XL/Workbook.XML"]),
+            ("sheet_is_relationships_part", "_rels/workbook.xml.rels",
+             ["the relationships part xl/_rels/workbook.xml.rels", "holds no sheet"]),
+            ("sheet_is_package_relationships", "../_rels/.rels", ["the relationships part _rels/.rels"])]:
+        parts = one_sheet("")
+        parts["xl/_rels/workbook.xml.rels"] = parts["xl/_rels/workbook.xml.rels"].replace(
+            'Target="worksheets/sheet1.xml"', f'Target="{target}"')
+        error_case(name, bytes(zip_bytes(parts)), 'sheet "Sheet1"', *phrases)
     merged = one_sheet("", extra='<mergeCells><mergeCell ref="B5:"/></mergeCells>')
     path = case("bad_merged_range", {"cells.txt": lines("rows 0 cols 0 date1904 0"),
                                      "merged_error.txt": lines("Sheet1", '"B5:"', "malformed")})
