@@ -164,11 +164,11 @@ void writeCombination(OoclConversion& out, const Sheet& sheet, std::size_t row, 
 // Notes the names of a red origin text that the table lacks.
 void noteMissingOrigins(PortMisses& misses, const Value& origin, const PortTable& table, std::size_t originRow,
                         long long redLines) {
-  const std::optional<std::vector<std::string>> keys = originKeys(origin);
-  if (!keys) return;  // a number: no name was looked up
-  std::vector<std::string_view> missing;
-  for (const std::string& key : *keys) {
-    if (table.lookup(key) == nullptr) missing.push_back(key);
+  const std::optional<std::vector<OriginName>> names = originNames(origin);
+  if (!names) return;  // a number: no name was looked up
+  std::vector<PortMisses::Name> missing;
+  for (const OriginName& name : *names) {
+    if (table.lookup(name.key) == nullptr) missing.push_back({name.key, name.text});
   }
   misses.note(missing, originRow, kOriginColumn, redLines);
 }
@@ -283,6 +283,10 @@ OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const Mer
       const auto redLines = static_cast<long long>(kContainerRates.size() * ports.pod.size());
       noteMissingOrigins(*misses, origin, table, originRow, redLines);
     }
+    if (misses != nullptr && ports.podMismatch && !ports.pol.empty()) {
+      const auto redLines = static_cast<long long>(kContainerRates.size() * ports.pol.size());
+      misses->noteDestination(ports.pod.front().text(), row, kDestinationColumn, redLines);
+    }
   }
   return out;
 }
@@ -306,8 +310,7 @@ ConversionSummary Excel_OOCL() {
 
   const OutputNames names = outputNames(OutputJob::Oocl, path);
   saveOutputBooks(result.filled, names.filled, result.cubicValues, names.cubicValues);
-  showMismatchWarning(desk, result.podMismatches, result.polMismatches,
-                      unmatchedPortsText(unmatchedPorts(misses, run.table)));
+  showMismatchWarning(desk, result.podMismatches, result.polMismatches, mismatchDetails(portReport(misses, run.table)));
   showCompletion(desk);
   return {fileNameStem(path), result.combinations - 3, result.polMismatches, result.podMismatches};
 }
