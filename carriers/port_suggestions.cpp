@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -69,14 +70,35 @@ constexpr std::size_t kSharedWordCharacters = 4;  // what the shared words must 
 // The edits allowed between two compact forms, by the length of the longer.
 std::size_t editBound(std::size_t longer) {
   if (longer < 4) return 0;
-  if (longer <= 8) return 1;
-  if (longer <= 14) return 2;
-  return 3;
+  return longer <= 8 ? 1 : 2;
 }
 
 std::size_t editBound(std::size_t a, std::size_t b) { return editBound(std::max(a, b)); }
 
 bool lengthsClose(std::size_t a, std::size_t b) { return (a > b ? a - b : b - a) <= editBound(a, b); }
+
+// The most characters to drop from a form of this length to meet any form
+// close to it: each side drops at most the edits, and the longer side as many
+// more as it is longer.
+std::size_t mostDrops(std::size_t length) {
+  std::size_t most = 0;
+  for (std::size_t other = length > 2 ? length - 2 : 0; other <= length + 2; ++other) {
+    if (!lengthsClose(length, other)) continue;
+    const std::size_t edits = editBound(length, other);
+    const std::size_t shorter = other > length ? other - length : 0;
+    most = std::max(most, edits - std::min(edits, shorter));
+  }
+  return most;
+}
+
+// The most edits that any form may be away from a form of this length.
+std::size_t mostEdits(std::size_t length) {
+  std::size_t most = 0;
+  for (std::size_t other = length > 2 ? length - 2 : 0; other <= length + 2; ++other) {
+    if (lengthsClose(length, other)) most = std::max(most, editBound(length, other));
+  }
+  return most;
+}
 
 // The same first character, or the first two swapped.
 bool startAlike(const std::u32string& a, const std::u32string& b) {
@@ -109,15 +131,24 @@ std::uint64_t letterBits(const std::u32string& text) {
 // neighbours, no character edited twice) when it is at most bound; bound + 1
 // otherwise. Only the diagonal band of width 2 * bound + 1 is filled, and the
 // walk stops once two rows of it exceed the bound (a swap reaches two rows
-// back).
-std::size_t boundedDistance(const std::u32string& a, const std::u32string& b, std::size_t bound) {
+// back). The rows are scratch, reused from call to call.
+struct DistanceRows {
+  std::vector<std::size_t> beforeLast;
+  std::vector<std::size_t> last;
+  std::vector<std::size_t> current;
+};
+
+std::size_t boundedDistance(const std::u32string& a, const std::u32string& b, std::size_t bound, DistanceRows& rows) {
   const std::size_t n = a.size();
   const std::size_t m = b.size();
   const std::size_t over = bound + 1;
   if ((n > m ? n - m : m - n) > bound) return over;
-  std::vector<std::size_t> beforeLast(m + 1, over);
-  std::vector<std::size_t> last(m + 1, over);
-  std::vector<std::size_t> current(m + 1, over);
+  std::vector<std::size_t>& beforeLast = rows.beforeLast;
+  std::vector<std::size_t>& last = rows.last;
+  std::vector<std::size_t>& current = rows.current;
+  beforeLast.assign(m + 1, over);
+  last.assign(m + 1, over);
+  current.assign(m + 1, over);
   for (std::size_t j = 0; j <= std::min(m, bound); ++j) last[j] = j;
   std::size_t lastBest = 0;
   for (std::size_t i = 1; i <= n; ++i) {
@@ -170,6 +201,109 @@ std::vector<std::uint64_t> pairTokens(const std::u32string& compact) {
   return sorted;
 }
 
+// ---- forms with characters dropped ---------------------------------------------
+
+// Two forms at most d edits apart become one form when at most d characters
+// are dropped from each (a swap: drop one of the two from both sides), and
+// the shorter drops that many fewer. So the forms of the table, each with
+// every choice of up to mostDrops characters dropped, are kept by hash, and a
+// name's own such forms find them; they are hashed when the first name needs
+// them. That serves forms of up to kDroppingLength
+// characters; longer ones (few, and apart from most) are found by their pairs
+// of neighbouring characters.
+constexpr std::size_t kDroppingLength = 24;
+
+// Hashes of forms as sums of (character + 1) x P^position, modulo 2^64: the
+// form with a character dropped is then a sum of three pieces of the prefix
+// sums, with no form built.
+constexpr std::uint64_t kP = 0x9E3779B97F4A7C15ULL;  // odd, so it has an inverse modulo 2^64
+
+constexpr std::uint64_t inverseOf(std::uint64_t odd) {
+  std::uint64_t x = odd;  // right in 3 bits; each step doubles them
+  for (int i = 0; i < 5; ++i) x *= 2 - odd * x;
+  return x;
+}
+constexpr std::uint64_t kInverseP = inverseOf(kP);
+
+std::uint64_t mixed(std::uint64_t h) {
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  return h ^ (h >> 29);
+}
+
+// The hashes of the form with 0 to drops (at most 2) characters dropped, each once.
+std::vector<std::uint64_t> droppedForms(const std::u32string& compact, std::size_t drops) {
+  const std::size_t n = compact.size();
+  std::vector<std::uint64_t> prefix(n + 1, 0);  // prefix[k]: the sum over the first k characters
+  std::uint64_t power = 1;
+  for (std::size_t t = 0; t < n; ++t) {
+    prefix[t + 1] = prefix[t] + (std::uint64_t{compact[t]} + 1) * power;
+    power *= kP;
+  }
+  // The characters from a to b (not included), moved `shift` places to the front.
+  const auto piece = [&](std::size_t a, std::size_t b, int shift) {
+    std::uint64_t h = prefix[b] - prefix[a];
+    for (int k = 0; k < shift; ++k) h *= kInverseP;
+    return h;
+  };
+  std::vector<std::uint64_t> hashes = {mixed(prefix[n])};
+  for (std::size_t i = 0; drops >= 1 && i < n; ++i) {
+    hashes.push_back(mixed(prefix[i] + piece(i + 1, n, 1)));
+    for (std::size_t j = i + 1; drops >= 2 && j < n; ++j) {
+      hashes.push_back(mixed(prefix[i] + piece(i + 1, j, 1) + piece(j + 1, n, 2)));
+    }
+  }
+  std::sort(hashes.begin(), hashes.end());
+  hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+  return hashes;
+}
+
+// The spellings of each dropped form's hash: an open-addressing table over
+// runs of a list sorted by hash.
+class DroppedFormIndex {
+ public:
+  void add(std::uint64_t hash, std::uint32_t spelling) { m_entries.emplace_back(hash, spelling); }
+
+  void finish() {
+    std::sort(m_entries.begin(), m_entries.end());
+    std::size_t size = 16;
+    while (size < 2 * m_entries.size()) size *= 2;
+    m_slots.assign(size, Slot{});
+    for (std::size_t i = 0; i < m_entries.size();) {
+      std::size_t j = i;
+      while (j < m_entries.size() && m_entries[j].first == m_entries[i].first) ++j;
+      std::size_t at = m_entries[i].first & (size - 1);
+      while (m_slots[at].end != 0) at = (at + 1) & (size - 1);
+      m_slots[at] = {m_entries[i].first, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)};
+      i = j;
+    }
+  }
+
+  // The spellings of every hash, appended to out. The slots of all hashes are
+  // fetched from memory at once before any is read.
+  void collect(const std::vector<std::uint64_t>& hashes, std::vector<std::uint32_t>& out) const {
+    if (m_slots.empty()) return;
+    const std::size_t mask = m_slots.size() - 1;
+    for (const std::uint64_t hash : hashes) __builtin_prefetch(&m_slots[hash & mask]);
+    for (const std::uint64_t hash : hashes) {
+      for (std::size_t at = hash & mask; m_slots[at].end != 0; at = (at + 1) & mask) {
+        if (m_slots[at].hash != hash) continue;
+        for (std::uint32_t k = m_slots[at].begin; k < m_slots[at].end; ++k) out.push_back(m_entries[k].second);
+        break;
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;  // 0: an empty slot
+  };
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> m_entries;  // (hash, spelling)
+  std::vector<Slot> m_slots;
+};
+
 }  // namespace
 
 std::string compactPortName(std::string_view name) { return toUtf8(foldName(name).compact); }
@@ -197,7 +331,11 @@ struct PortSuggester::Index {
   std::vector<std::size_t> wordLength;                   // per word id
   std::vector<std::vector<std::uint32_t>> ofWord;        // per word id: spellings holding it
   std::vector<std::vector<std::uint32_t>> ofRarestWord;  // per word id: spellings whose rarest word it is
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> ofToken;
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> ofToken;  // forms longer than kDroppingLength - 2
+  std::vector<std::uint32_t> droppable;  // spellings of up to kDroppingLength characters
+  // Their dropped forms: built when a name first needs them.
+  mutable std::optional<DroppedFormIndex> ofDropped;
+  const DroppedFormIndex& dropped() const;
 
   void add(const Folded& folded, std::size_t row, std::size_t via);
   void finish();
@@ -206,6 +344,7 @@ struct PortSuggester::Index {
   void takeSharingWords(const Folded& folded, std::size_t wanted, const std::unordered_set<std::size_t>& taken,
                         std::vector<std::uint32_t>& out) const;
   void takeClose(const std::u32string& compact, std::vector<std::uint32_t>& out) const;
+  void takeByPairs(const std::u32string& compact, std::size_t most, std::vector<std::uint32_t>& candidates) const;
 };
 
 void PortSuggester::Index::add(const Folded& folded, std::size_t row, std::size_t via) {
@@ -228,7 +367,13 @@ void PortSuggester::Index::add(const Folded& folded, std::size_t row, std::size_
     s.wordCharacters += wordLength[word];
   }
   s.letters = letterBits(folded.compact);
-  for (const std::uint64_t token : pairTokens(folded.compact)) ofToken[token].push_back(id);
+  const std::size_t length = folded.compact.size();
+  if (length + 2 > kDroppingLength) {
+    for (const std::uint64_t token : pairTokens(folded.compact)) ofToken[token].push_back(id);
+  }
+  if (length <= kDroppingLength) {
+    droppable.push_back(id);
+  }
   ofCompact[folded.compact].push_back(id);
   s.compact = folded.compact;
 }
@@ -331,19 +476,23 @@ void PortSuggester::Index::takeSharingWords(const Folded& folded, std::size_t wa
   for (const auto& [shared, id] : within) out.push_back(id);
 }
 
-// 3. Few edits apart. A close spelling shares at least a bound of the name's
-// tokens, so it holds one of the rarest (tokens - bound + 1) of them: only
-// their spellings are looked at.
-void PortSuggester::Index::takeClose(const std::u32string& compact, std::vector<std::uint32_t>& out) const {
-  const std::size_t length = compact.size();
-  std::size_t most = 0;  // the most edits any spelling may be away
-  for (std::size_t other = length > 3 ? length - 3 : 0; other <= length + 3; ++other) {
-    if (lengthsClose(length, other)) most = std::max(most, editBound(length, other));
+const DroppedFormIndex& PortSuggester::Index::dropped() const {
+  if (!ofDropped) {
+    ofDropped.emplace();
+    for (const std::uint32_t id : droppable) {
+      const std::u32string& compact = spellings[id].compact;
+      for (const std::uint64_t hash : droppedForms(compact, mostDrops(compact.size()))) ofDropped->add(hash, id);
+    }
+    ofDropped->finish();
   }
-  if (most == 0) return;
-  std::vector<std::uint64_t> tokens = pairTokens(compact);
-  const std::size_t needed = tokens.size() > 3 * most ? tokens.size() - 3 * most : 0;
-  if (needed == 0) return;  // cannot happen for a name of 3 characters or more
+  return *ofDropped;
+}
+
+// The spellings holding one of the rarest (3 x most + 1) pairs of a form.
+void PortSuggester::Index::takeByPairs(const std::u32string& compact, std::size_t most,
+                                       std::vector<std::uint32_t>& candidates) const {
+  const std::vector<std::uint64_t> tokens = pairTokens(compact);
+  if (tokens.size() <= 3 * most) return;  // too short to be found so: the dropped forms serve it
   const auto size = [&](std::uint64_t token) {
     const auto found = ofToken.find(token);
     return found == ofToken.end() ? std::size_t{0} : found->second.size();
@@ -351,17 +500,31 @@ void PortSuggester::Index::takeClose(const std::u32string& compact, std::vector<
   std::vector<std::pair<std::size_t, std::uint64_t>> bySize;
   for (const std::uint64_t token : tokens) bySize.emplace_back(size(token), token);
   std::sort(bySize.begin(), bySize.end());
-  std::vector<std::uint32_t> candidates;
-  for (std::size_t k = 0; k < tokens.size() - needed + 1; ++k) {
+  for (std::size_t k = 0; k < 3 * most + 1; ++k) {
     if (bySize[k].first == 0) continue;
     const std::vector<std::uint32_t>& holding = ofToken.find(bySize[k].second)->second;
     candidates.insert(candidates.end(), holding.begin(), holding.end());
   }
+}
+
+// 3. Few edits apart. A short close spelling shares one of the name's forms
+// with characters dropped; a long one shares at least (pairs - 3 x edits) of
+// the name's pairs, so it holds one of the rarest (3 x edits + 1) of them.
+void PortSuggester::Index::takeClose(const std::u32string& compact, std::vector<std::uint32_t>& out) const {
+  const std::size_t length = compact.size();
+  const std::size_t most = mostEdits(length);
+  if (most == 0) return;
+  std::vector<std::uint32_t> candidates;
+  if (length <= kDroppingLength + most) {
+    dropped().collect(droppedForms(compact, mostDrops(length)), candidates);
+  }
+  if (length + most + 2 > kDroppingLength) takeByPairs(compact, most, candidates);
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 
   const std::uint64_t letters = letterBits(compact);
   std::vector<std::pair<std::size_t, std::uint32_t>> near;  // (distance, spelling)
+  DistanceRows rows;
   for (const std::uint32_t id : candidates) {
     const Spelling& s = spellings[id];
     if (!lengthsClose(length, s.compact.size()) || !startAlike(compact, s.compact)) continue;
@@ -370,7 +533,7 @@ void PortSuggester::Index::takeClose(const std::u32string& compact, std::vector<
         static_cast<std::size_t>(std::popcount(s.letters & ~letters)) > bound) {
       continue;
     }
-    const std::size_t distance = boundedDistance(compact, s.compact, bound);
+    const std::size_t distance = boundedDistance(compact, s.compact, bound, rows);
     if (distance <= bound) near.emplace_back(distance, id);
   }
   std::sort(near.begin(), near.end());

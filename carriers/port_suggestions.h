@@ -25,19 +25,20 @@
 //   2. the words of one are all among the words of the other, and the words
 //      they share hold at least 4 characters: the most shared words first;
 //   3. the compact forms are close: at most 1 edit apart when the longer has
-//      4 to 8 characters, 2 when it has 9 to 14, 3 from 15 on (none below 4),
-//      an edit being a character inserted, dropped or replaced, or two
-//      neighbouring characters swapped; and they start alike (the same first
-//      character, or the first two swapped): the fewest edits first.
+//      4 to 8 characters, 2 from 9 on (none below 4), an edit being a
+//      character inserted, dropped or replaced, or two neighbouring
+//      characters swapped; and they start alike (the same first character,
+//      or the first two swapped): the fewest edits first.
 // Anything less alike is no suggestion. Ties go in table order, a row's own
 // name before its aliases. A row is never suggested when its lookup name is
 // not a text, folds to no word, or repeats the lookup name of a row above it
 // (a lookup would never reach it).
 //
 // Cost: the table and its aliases are indexed once (by word, by each row's
-// rarest word and by pairs of neighbouring characters); a name is answered
-// from the rows sharing its rarest words and character pairs, never by a walk
-// of the whole table.
+// rarest word, by the forms left when one or two characters are dropped, and
+// for long names by pairs of neighbouring characters); a name is answered
+// from the rows sharing its rarest words, its dropped forms or its rarest
+// pairs, never by a walk of the whole table.
 #pragma once
 
 #include <cstddef>

@@ -177,7 +177,7 @@ std::size_t plainDistance(const std::string& a, const std::string& b) {
 
 std::size_t allowedEdits(std::size_t a, std::size_t b) {
   const std::size_t longer = std::max(a, b);
-  return longer < 4 ? 0 : longer <= 8 ? 1 : longer <= 14 ? 2 : 3;
+  return longer < 4 ? 0 : longer <= 8 ? 1 : 2;
 }
 
 bool startAlike(const std::string& a, const std::string& b) {
@@ -187,7 +187,9 @@ bool startAlike(const std::string& a, const std::string& b) {
 TEST(PortSuggestions, CloseExactlyWhenThePlainDistanceIsWithinTheBound) {
   const Names words = {"abcdefgh", "abcdefg", "bacdefgh", "abcdxfgh", "abcdefghij", "xbcdefgy", "abcd", "abdc",
                        "bacd", "abcdefghijkl", "hgfedcba", "aabbccdd", "abcdefhg", "bcdefgha", "abcefgh", "abxyefgh",
-                       "acbdefhgij", "abcdefghijklmnop", "abdcefghijklmnpo", "bacdefghijklmnopq", "abc", "acb"};
+                       "acbdefhgij", "abcdefghijklmnop", "abdcefghijklmnpo", "bacdefghijklmnopq", "abc", "acb",
+                       "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwxzy", "bacdefghijklmnopqrstuvwxy",
+                       "abcdefghijklmnopqrstuvwx", "abcdefghijklnmopqrstuvwxzy"};
   for (const std::string& row : words) {
     const PortSuggester suggester({Value::text(row)});
     for (const std::string& name : words) {
@@ -209,6 +211,7 @@ TEST(PortSuggestions, TheIndexMissesNoCloseRow) {
   for (std::size_t n = 0; n < 300; ++n) {
     std::string name;
     for (std::size_t k = n, s = 0; s < 2 + n % 4; ++s, k = k / 8 + n) name += syllables[k % 8];
+    if (n % 10 == 0) name += name + name + syllables[n % 8];  // long names are found another way
     names.push_back(Value::text(name));
     compact.push_back(name);
   }
