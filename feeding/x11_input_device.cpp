@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "sheets/utf8_text.h"
+
 namespace ratedesk {
 
 namespace {
@@ -23,30 +25,13 @@ int recordXError(Display*, XErrorEvent* event) {
   return 0;
 }
 
-// The length of the UTF-8 sequence that starts with lead; 0 when lead cannot start one.
-std::size_t sequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead >> 5) == 0x6) return 2;
-  if ((lead >> 4) == 0xE) return 3;
-  if ((lead >> 3) == 0x1E) return 4;
-  return 0;
-}
-
 // The code points of a UTF-8 text. Throws InputError for malformed UTF-8.
 std::vector<char32_t> codePoints(std::string_view text) {
   std::vector<char32_t> out;
   for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = sequenceLength(lead);
-    if (length == 0 || i + length > text.size()) throw InputError("the text to type is not valid UTF-8");
-    char32_t cp = length == 1 ? lead : (lead & (0x7F >> length));
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) throw InputError("the text to type is not valid UTF-8");
-      cp = (cp << 6) | (next & 0x3F);
-    }
+    const char32_t cp = nextCodePoint(text, i);
+    if (isStrayByte(cp)) throw InputError("the text to type is not valid UTF-8");
     out.push_back(cp);
-    i += length;
   }
   return out;
 }

@@ -6,6 +6,7 @@
 
 #include "sheets/errors.h"
 #include "sheets/regular_file.h"
+#include "sheets/shown_text.h"
 #include "sheets/xls/biff_stream_reader.h"
 #include "sheets/xls/xls_reader.h"
 #include "sheets/xlsx/xlsx_reader.h"
@@ -20,15 +21,15 @@ WorkbookFormat detectFormat(const std::string& path) {
     const RegularFile file(path);
     got = file.readAt(0, head.size(), head.data());
   } catch (const OpenError& e) {
-    throw OpenError("cannot open \"" + path + "\": " + e.what());
+    throw OpenError("cannot open " + quotedPath(path) + ": " + e.what());
   }
   static constexpr std::array<unsigned char, 4> kZip = {'P', 'K', 3, 4};
   static constexpr std::array<unsigned char, 8> kCompound = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   if (got >= kZip.size() && std::equal(kZip.begin(), kZip.end(), head.begin())) return WorkbookFormat::Xlsx;
   if (got == kCompound.size() && head == kCompound) return WorkbookFormat::Xls;
   if (startsBiffStream(std::span<const unsigned char>(head.data(), got))) return WorkbookFormat::XlsStream;
-  if (got == 0) throw OpenError("\"" + path + "\" is empty, not a workbook");
-  throw OpenError("\"" + path + "\" is not an Excel workbook (neither .xlsx nor .xls content)");
+  if (got == 0) throw OpenError(quotedPath(path) + " is empty, not a workbook");
+  throw OpenError(quotedPath(path) + " is not an Excel workbook (neither .xlsx nor .xls content)");
 }
 
 Sheet openFirstSheet(const std::string& path) {
@@ -45,7 +46,7 @@ Sheet openFirstSheet(const std::string& path) {
 
 std::vector<MergedRange> mergedRanges(const std::string& path, const std::string& sheetName) {
   if (detectFormat(path) != WorkbookFormat::Xlsx) {
-    throw OpenError("\"" + path + "\" is a legacy .xls workbook; its merged cells can only be read from .xlsx");
+    throw OpenError(quotedPath(path) + " is a legacy .xls workbook; its merged cells can only be read from .xlsx");
   }
   return readXlsxMergedRanges(path, sheetName);
 }

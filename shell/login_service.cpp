@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "sheets/errors.h"
+#include "sheets/shown_text.h"
 #include "shell/settings.h"
 
 namespace ratedesk {
@@ -60,7 +61,8 @@ bool HttpLoginService::check(const std::string& email, const std::string& passwo
   }
   const std::string url = m_baseUrl + kLoginPath;
   const std::string form = "email=" + urlEncode(email) + "&password=" + urlEncode(password);
-  const HttpAnswer answer = httpPost(url, url, form, "application/x-www-form-urlencoded", m_timeouts);
+  const HttpAnswer answer = httpPost(url, escapedControls(scrubSecrets(url, {})), form, "application/x-www-form-urlencoded", m_timeouts,
+                                     {password});
   try {
     return loginAnswerStatus(answer.body);
   } catch (const ServiceError& e) {

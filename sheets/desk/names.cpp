@@ -1,6 +1,7 @@
 #include "sheets/desk/names.h"
 
 #include "sheets/errors.h"
+#include "sheets/shown_text.h"
 
 namespace ratedesk {
 
@@ -41,7 +42,7 @@ OutputNames outputNames(OutputJob job, std::string_view path) {
     case OutputJob::RateDifference: {
       const auto extension = firstExtension(path);
       if (!extension) {
-        throw SheetError("\"" + fileName(path) + "\" has no extension to name the updated workbooks by");
+        throw SheetError(quotedPath(fileName(path)) + " has no extension to name the updated workbooks by");
       }
       return {stem + "_Filled_updated." + *extension, stem + "_CubicValues_updated." + *extension};
     }

@@ -8,6 +8,7 @@
 #include "sheets/xlsx/xlsx_shared_strings.h"
 #include "sheets/xlsx/xlsx_workbook.h"
 #include "sheets/xlsx/xlsx_worksheet.h"
+#include "sheets/shown_text.h"
 
 namespace ratedesk {
 
@@ -64,8 +65,6 @@ auto reading(const std::string& what, Fn&& fn) -> decltype(fn()) {
     throw OpenError("cannot read " + what + ": it holds more than a workbook can");
   }
 }
-
-std::string quotedPath(const std::string& path) { return "\"" + path + "\""; }
 
 }  // namespace
 

@@ -1,4 +1,7 @@
-// Reader of Office Open XML workbooks (.xlsx) on libzip + expat.
+// Reader of Office Open XML workbooks (.xlsx): libzip opens the package, our
+// own scanner reads its UTF-8 parts and expat the parts in other encodings.
+// Texts come out as valid UTF-8, each byte that starts no valid sequence as
+// U+FFFD.
 //
 // The first worksheet by position (chart sheets skipped, hidden sheets
 // counted) is read whole; the sheet parts are parsed as they inflate. Every

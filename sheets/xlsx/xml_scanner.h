@@ -8,7 +8,9 @@
 // unclosed tags, "<" in attribute values, markup cut off by the end, control
 // characters such as NUL in names, attribute values and the text handed on).
 // Names and attribute values are decoded in place and zero-terminated, so the
-// callbacks see them as C strings, as expat would give them.
+// callbacks see them as C strings, as expat would give them. Names, values
+// and text reach the callbacks as valid UTF-8: each byte that starts no valid
+// sequence becomes U+FFFD.
 #pragma once
 
 #include <cstddef>

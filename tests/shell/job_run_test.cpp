@@ -227,6 +227,78 @@ TEST(JobRun, TheDatabaseSecretGoesAlongAndIsNeverShown) {
   EXPECT_EQ(desk.eventLines(), kErrorBox);
 }
 
+// Answers that echo the request back hold the secret of its query; no reason
+// on stderr may quote it, in any form, whatever kind of failure the answer is.
+TEST(JobRun, AnAnswerEchoingTheRequestNeverShowsTheSecret) {
+  const std::string secret = "db-Secret&token=x y/\"<>";
+  const std::string forms[] = {secret, "db-Secret%26token%3Dx%20y%2F%22%3C%3E", "db-Secret%26token%3dx%20y%2f%22%3c%3e",
+                               "db-Secret&token=x y\\/\\\"<>", "db-Secret&amp;token=x y/&quot;&lt;&gt;", "db-Secret"};
+  struct Case {
+    const char* name;
+    standin::Fault fault;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"an HTTP 500 page", standin::Fault::EchoPage, "(HTTP 500): <html><body><h1>Bad request</h1><pre>POST /Job_Details"},
+      {"a text", standin::Fault::EchoText, "(HTTP 200): POST /Job_Details"},
+      {"a JSON object without \"name\"", standin::Fault::EchoJson, "(HTTP 200): {\"error\":\"POST /Job_Details"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    standin::Options options;
+    options.auth = secret;
+    options.jobLogFault = {c.fault, -1};
+    test::StandInJobLog jobLog(options, secret);
+    ScriptedDesk desk;
+    ScopedDesk installed(desk);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(runHyundaiJob([] { return HyundaiSummary{1.0, "/srv/Rates", 3}; }));
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(desk.eventLines(), kErrorBox);
+    EXPECT_NE(stderrText.find(c.reason), std::string::npos) << stderrText;
+    EXPECT_NE(stderrText.find("auth=***"), std::string::npos) << stderrText;
+    for (const std::string& form : forms) EXPECT_EQ(stderrText.find(form), std::string::npos) << form << "\n" << stderrText;
+    // Both the success and the failure record reached the stand-in, secret and all.
+    ASSERT_EQ(jobLog.server().pushes().size(), 2u);
+  }
+}
+
+TEST(QuotedAnswer, ScrubsTheWholeTextBeforeItCutsAndEscapes) {
+  const std::string secret = "s3cret token";
+  const struct {
+    std::string text;
+    std::string quoted;
+  } cases[] = {
+      // A secret across the 160-byte cut leaves no part of it behind.
+      {std::string(155, '-') + secret, std::string(155, '-') + "***"},
+      {std::string(158, '-') + "s3cret+token and more" + std::string(150, '-'), std::string(158, '-') + "**..."},
+      {"GET /x.json?AUTH=other-token&print=pretty", "GET /x.json?AUTH=***&print=pretty"},
+      {"{\"url\":\"/x?auth=a%2Fb\"}", "{\"url\":\"/x?auth=***\"}"},
+      {"s3cret%20token s3cret+token s3cret token", "*** *** ***"},
+      {"line one\r\nline two\x1b[2J", "line one  line two\\x1B[2J"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quotedAnswer(c.text, {secret, ""}), c.quoted) << c.text;
+}
+
+// An answer of 3 MiB is cut off at 1 MiB and fails the push, even one that
+// names a stored record.
+TEST(JobRun, AnAnswerOverOneMebibyteFailsThePush) {
+  standin::Options options;
+  options.jobLogFault = {standin::Fault::Huge, -1};
+  test::StandInJobLog jobLog(options);
+  ScriptedDesk desk;
+  ScopedDesk installed(desk);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(runOoclJob([] { return ConversionSummary{"SB", 1, 0, 0}; }));
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(desk.eventLines(), kErrorBox);
+  EXPECT_NE(stderrText.find("OOCL conversion run failed: the answer from " + jobLog.server().jobLogUrl() +
+                            jobNodePath(JobKind::Oocl, deviceId()) + ".json is larger than 1 MiB"),
+            std::string::npos)
+      << stderrText;
+  EXPECT_NE(stderrText.find("was not pushed: the answer from"), std::string::npos) << stderrText;
+}
+
 TEST(JobRun, AMissingOrMalformedSettingTakesTheFailurePath) {
   const std::pair<std::string, std::string> cases[] = {
       {"", "the setting RATEDESK_JOBLOG_URL is not set"},

@@ -171,6 +171,7 @@ TEST(LoginWindow, AFailingServiceLogsNobodyInAndNeverShowsThePassword) {
     standin::Options options;
     std::string url;  // "" for the stand-in's own
     std::string reason;
+    int totalMs = 300;  // the request's time-out: short for the stall
   };
   standin::Options nonsense;
   nonsense.loginFault = {standin::Fault::Nonsense, -1};
@@ -181,7 +182,21 @@ TEST(LoginWindow, AFailingServiceLogsNobodyInAndNeverShowsThePassword) {
   stall.stallMs = 1500;
   standin::Options noStatus;
   noStatus.loginAnswer = R"({"data":{"user":"x"}})";
+  // Answers that echo the request, form and password included.
+  standin::Options echoPage;
+  echoPage.loginFault = {standin::Fault::EchoPage, -1};
+  standin::Options echoText;
+  echoText.loginFault = {standin::Fault::EchoText, -1};
+  standin::Options echoJson;
+  echoJson.loginFault = {standin::Fault::EchoJson, -1};
+  // An accepting answer padded to 3 MiB is read no further than 1 MiB.
+  standin::Options huge;
+  huge.loginFault = {standin::Fault::Huge, -1};
   const Case cases[] = {
+      {"an echo in an HTTP 500 page", echoPage, "", "answered HTTP 500 (the login service's answer is not JSON)"},
+      {"an echo as text", echoText, "", "the login service's answer is not JSON"},
+      {"an echo in JSON", echoJson, "", "holds no \"data\" object"},
+      {"an answer over 1 MiB", huge, "", "is larger than 1 MiB", 10000},
       {"refused", {}, "http://127.0.0.1:" + std::to_string(test::closedPort()), "no answer from"},
       {"not JSON", nonsense, "", "is not JSON"},
       {"HTTP 500 without data", error500, "",
@@ -194,7 +209,7 @@ TEST(LoginWindow, AFailingServiceLogsNobodyInAndNeverShowsThePassword) {
     SCOPED_TRACE(c.name);
     test::StandInJobLog jobLog(c.options);
     const std::string url = c.url.empty() ? jobLog.server().loginUrl() : c.url == "-" ? "" : c.url;
-    HttpLoginService login(url, {std::chrono::milliseconds(500), std::chrono::milliseconds(300)});
+    HttpLoginService login(url, {std::chrono::milliseconds(500), std::chrono::milliseconds(c.totalMs)});
     ScopedLoginService installed(login);
     UI ui;
     testing::internal::CaptureStderr();
