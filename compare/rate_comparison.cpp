@@ -6,23 +6,20 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
-
-#include "sheets/rate_template.h"
+#include <utility>
 
 namespace ratedesk {
 
 namespace {
 
-constexpr int kCubicRate = 1;  // CubicValues column A
-
-bool sameKey(const ComparedLine& a, const ComparedLine& b) {
+bool sameKey(const RateLine& a, const RateLine& b) {
   return a.origin == b.origin && a.destination == b.destination && a.container == b.container;
 }
 
 // A NaN equals nothing, not even itself: a line with one in its key can
 // match no line and stays out of the index.
 bool canMatch(const Value& value) { return value.isText() || !std::isnan(value.number()); }
-bool canMatch(const ComparedLine& line) {
+bool canMatch(const RateLine& line) {
   return canMatch(line.origin) && canMatch(line.destination) && canMatch(line.container);
 }
 
@@ -35,21 +32,21 @@ std::size_t hashOf(const Value& value) {
 }
 
 struct KeyHash {
-  std::size_t operator()(const ComparedLine* line) const {
+  std::size_t operator()(const RateLine* line) const {
     std::size_t h = hashOf(line->origin);
     h = h * 31 + hashOf(line->destination);
     return h * 31 + hashOf(line->container);
   }
 };
 struct KeyEqual {
-  bool operator()(const ComparedLine* a, const ComparedLine* b) const { return sameKey(*a, *b); }
+  bool operator()(const RateLine* a, const RateLine* b) const { return sameKey(*a, *b); }
 };
 
 // The new lines grouped by key, each group in line order, laid out flat.
 class NewLineIndex {
  public:
-  explicit NewLineIndex(const ComparedLines& lines) {
-    std::unordered_map<const ComparedLine*, std::uint32_t, KeyHash, KeyEqual> groups;
+  explicit NewLineIndex(const RateLines& lines) {
+    std::unordered_map<const RateLine*, std::uint32_t, KeyHash, KeyEqual> groups;
     groups.reserve(lines.size());
     std::vector<std::uint32_t> groupOf(lines.size(), kNone);
     for (std::size_t b = 0; b < lines.size(); ++b) {
@@ -71,7 +68,7 @@ class NewLineIndex {
   }
 
   // The new lines (counted from 0, in order) whose key equals the line's.
-  std::span<const std::uint32_t> matching(const ComparedLine& line) const {
+  std::span<const std::uint32_t> matching(const RateLine& line) const {
     if (!canMatch(line)) return {};
     const auto found = m_groups.find(&line);
     if (found == m_groups.end()) return {};
@@ -81,21 +78,21 @@ class NewLineIndex {
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
-  std::unordered_map<const ComparedLine*, std::uint32_t, KeyHash, KeyEqual> m_groups;
+  std::unordered_map<const RateLine*, std::uint32_t, KeyHash, KeyEqual> m_groups;
   std::vector<std::uint32_t> m_start;    // group g holds m_members[m_start[g] .. m_start[g + 1])
   std::vector<std::uint32_t> m_members;
 };
 
-RateChanges unchanged(const ComparedLines& oldLines) {
+RateChanges unchanged(const RateLines& oldLines) {
   RateChanges changes;
   changes.finalRates.reserve(oldLines.size());
-  for (const ComparedLine& line : oldLines) changes.finalRates.push_back(line.rate);
+  for (const RateLine& line : oldLines) changes.finalRates.push_back(line.rate);
   changes.changed.assign(oldLines.size(), false);
   return changes;
 }
 
 // One step of the walk: old line a (counted from 0) against a new line of the same key.
-void compareRate(RateChanges& changes, std::size_t a, const ComparedLine& oldLine, const ComparedLine& newLine) {
+void compareRate(RateChanges& changes, std::size_t a, const RateLine& oldLine, const RateLine& newLine) {
   Value& current = changes.finalRates[a];
   if (current == newLine.rate) return;
   changes.differences.push_back({oldLine.origin, oldLine.destination, oldLine.container, current, newLine.rate});
@@ -105,18 +102,7 @@ void compareRate(RateChanges& changes, std::size_t a, const ComparedLine& oldLin
 
 }  // namespace
 
-ComparedLines comparedLinesOf(const OutputBook& filled, const OutputBook& cubicValues, std::size_t lineCount) {
-  ComparedLines lines;
-  lines.reserve(lineCount);
-  for (std::size_t n = 1; n <= lineCount; ++n) {
-    lines.push_back({filled.valueAt(n + 1, template_column::kOrigin),
-                     filled.valueAt(n + 1, template_column::kDest),
-                     filled.valueAt(n + 1, template_column::kContainer), cubicValues.valueAt(n, kCubicRate)});
-  }
-  return lines;
-}
-
-RateChanges compareRateLines(const ComparedLines& oldLines, const ComparedLines& newLines) {
+RateChanges compareRateLines(const RateLines& oldLines, const RateLines& newLines) {
   const NewLineIndex index(newLines);
   RateChanges changes = unchanged(oldLines);
   for (std::size_t a = 0; a < oldLines.size(); ++a) {
@@ -125,23 +111,21 @@ RateChanges compareRateLines(const ComparedLines& oldLines, const ComparedLines&
   return changes;
 }
 
-RateChanges compareRateLinesPairwise(const ComparedLines& oldLines, const ComparedLines& newLines) {
+RateChanges compareRateLinesPairwise(const RateLines& oldLines, const RateLines& newLines) {
   RateChanges changes = unchanged(oldLines);
   for (std::size_t a = 0; a < oldLines.size(); ++a) {
-    for (const ComparedLine& newLine : newLines) {
+    for (const RateLine& newLine : newLines) {
       if (sameKey(oldLines[a], newLine)) compareRate(changes, a, oldLines[a], newLine);
     }
   }
   return changes;
 }
 
-void applyRateChanges(const RateChanges& changes, OutputBook& oldFilled, OutputBook& oldCubicValues) {
+void applyRateChanges(RateChanges changes, RateLines& oldLines) {
   for (std::size_t a = 0; a < changes.changed.size(); ++a) {
     if (!changes.changed[a]) continue;
-    const std::size_t line = a + 1;
-    oldCubicValues.set(line, kCubicRate, changes.finalRates[a]);
-    oldCubicValues.setRed(line, kCubicRate);
-    oldFilled.setRed(line + 1, template_column::kOrigin);
+    oldLines[a].rate = std::move(changes.finalRates[a]);
+    oldLines[a].rateChanged = true;
   }
 }
 

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "sheets/output_book.h"
+#include "sheets/rate_line.h"
 #include "sheets/value.h"
 
 namespace ratedesk {
@@ -30,18 +30,9 @@ struct Difference {
   Value newRate;
 };
 
-// What the comparison sees of one rate line (Filled row n + 1 with
-// CubicValues row n): its key and its rate.
-struct ComparedLine {
-  Value origin;       // Filled column A
-  Value destination;  // Filled column B
-  Value container;    // Filled column G
-  Value rate;         // CubicValues column A
-};
-using ComparedLines = std::vector<ComparedLine>;
-
-// Rate lines 1 to lineCount of a conversion; cells never set read as empty.
-ComparedLines comparedLinesOf(const OutputBook& filled, const OutputBook& cubicValues, std::size_t lineCount);
+// The comparison sees of a line its key (origin, destination, container)
+// and its rate.
+using RateLines = std::vector<RateLine>;
 
 // What the walk gives: the entries in the order found, and per old line its
 // rate at the end and whether it changed (and so is marked red).
@@ -53,15 +44,14 @@ struct RateChanges {
 
 // The walk above with the new lines indexed by key: time grows with the lines
 // plus the pairs of lines sharing a key, not with their product.
-RateChanges compareRateLines(const ComparedLines& oldLines, const ComparedLines& newLines);
+RateChanges compareRateLines(const RateLines& oldLines, const RateLines& newLines);
 
 // The walk above as written, pair by pair: the reference that the indexed
 // comparison is checked and measured against.
-RateChanges compareRateLinesPairwise(const ComparedLines& oldLines, const ComparedLines& newLines);
+RateChanges compareRateLinesPairwise(const RateLines& oldLines, const RateLines& newLines);
 
-// Writes the changes into the old conversion: each changed line's final rate
-// into CubicValues row n, column A, and the red fill on that cell and on
-// Filled row n + 1, column A.
-void applyRateChanges(const RateChanges& changes, OutputBook& oldFilled, OutputBook& oldCubicValues);
+// Writes the changes into the old lines: each changed line takes its final
+// rate and the rateChanged mark.
+void applyRateChanges(RateChanges changes, RateLines& oldLines);
 
 }  // namespace ratedesk

@@ -25,21 +25,19 @@ HyundaiIssue readIssue(Desk& desk, std::string_view title) {
   const std::string path = desk.openFile(title, "/");
   const Sheet sheet = openFirstSheet(path);
   HyundaiIssue issue{convertHyundai(sheet, OriginCodes::AsRead), {}, {}};
-  issue.updatedNames = outputNames(OutputJob::RateDifference, path);
+  issue.updatedNames = outputNames(JobKind::RateDifference, path);
   issue.fileName = fileName(path);
   return issue;
-}
-
-ComparedLines comparedLinesOf(const HyundaiConversion& conversion) {
-  return comparedLinesOf(conversion.filled, conversion.cubicValues, 3 * conversion.routes);
 }
 
 // The core's comparison, on the two conversions.
 RateDifferences compareIssues(HyundaiConversion oldIssue, const HyundaiConversion& newIssue,
                               LineComparison compare = compareRateLines) {
-  RateChanges changes = compare(comparedLinesOf(oldIssue), comparedLinesOf(newIssue));
-  applyRateChanges(changes, oldIssue.filled, oldIssue.cubicValues);
-  return {std::move(changes.differences), std::move(oldIssue.filled), std::move(oldIssue.cubicValues)};
+  RateChanges changes = compare(oldIssue.lines, newIssue.lines);
+  std::vector<Difference> differences = std::move(changes.differences);
+  applyRateChanges(std::move(changes), oldIssue.lines);
+  RateBooks updated = oldIssue.books();
+  return {std::move(differences), std::move(updated.filled), std::move(updated.cubicValues)};
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ struct RateDifferences {
 
 // How the old lines are walked against the new ones: compareRateLines, or
 // the pairwise walk it is checked and measured against.
-using LineComparison = RateChanges (*)(const ComparedLines& oldLines, const ComparedLines& newLines);
+using LineComparison = RateChanges (*)(const RateLines& oldLines, const RateLines& newLines);
 
 // The core on two read sheets: both converted without the origin code map
 // (the old one first), then compared. All in memory; throws as

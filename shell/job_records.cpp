@@ -11,12 +11,13 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// The record under the file name's stem (its name up to the first "."), as
-// a key the database accepts. A name that starts with "." (".xls",
-// ".hidden.xlsx") has an empty stem, and the database refuses an empty key,
-// which would record a successful job as a failure: the key is then the
-// name's first character, that ".", percent-encoded.
-ordered_json wrapped(std::string_view stem, ordered_json record) {
+// The record under the stem of the path's file name (its name up to the
+// first "."), as a key the database accepts. A name that starts with "."
+// (".xls", ".hidden.xlsx") has an empty stem, and the database refuses an
+// empty key, which would record a successful job as a failure: the key is
+// then the name's first character, that ".", percent-encoded.
+ordered_json wrapped(std::string_view path, ordered_json record) {
+  const std::string stem = fileNameStem(path);
   ordered_json out = ordered_json::object();
   out[stem.empty() ? std::string("%2E") : databaseKey(stem)] = std::move(record);
   return out;
@@ -65,7 +66,7 @@ ordered_json hyundaiRecord(const std::string& start, const std::string& end, con
   record["Process Ended at"] = end;
   record["Execution Time "] = s.elapsedSeconds;
   record["Number Of Lines"] = s.lines;
-  return wrapped(fileName(s.pathStem), std::move(record));
+  return wrapped(s.pathStem, std::move(record));
 }
 
 ordered_json conversionRecord(const std::string& start, const std::string& end, const ConversionSummary& s) {
@@ -88,7 +89,7 @@ ordered_json rateDifferenceRecord(const std::string& start, const std::string& e
   record["End"] = end;
   record["Status"] = "Successfull";
   record["Updates"] = differencesJson(s.differences);
-  return wrapped(fileNameStem(s.oldFileName), std::move(record));
+  return wrapped(s.oldFileName, std::move(record));
 }
 
 ordered_json rateFeedingRecord(const std::string& start, const std::string& end, long long valueCount) {

@@ -12,10 +12,9 @@
 #include "carriers/conversion_summary.h"
 #include "carriers/hyundai.h"
 #include "compare/rate_difference.h"
+#include "sheets/job_kind.h"
 
 namespace ratedesk {
-
-enum class JobKind { Hyundai, Oocl, Hsud, RateDifference, RateFeeding };
 
 // "Job_Details/Excel_Automation/Hyundai/<device id>/" and so on.
 std::string jobNodePath(JobKind kind, const std::string& deviceId);

@@ -9,16 +9,13 @@
 namespace ratedesk {
 
 namespace {
-LoginService* g_loginService = nullptr;  // set only through ScopedLoginService
+SeamSlot<LoginService, ServiceError> g_loginService("no login service is installed");
 constexpr const char* kLoginPath = "/api/v1/users/test";
 }  // namespace
 
-LoginService& currentLoginService() {
-  if (g_loginService == nullptr) throw ServiceError("no login service is installed");
-  return *g_loginService;
-}
+LoginService& currentLoginService() { return g_loginService.current(); }
 
-ScopedLoginService::ScopedLoginService(LoginService& service) : ScopedOverride(g_loginService, &service) {}
+ScopedLoginService::ScopedLoginService(LoginService& service) : Scoped(g_loginService, service) {}
 
 bool statusIsTrue(const nlohmann::json& status) {
   switch (status.type()) {

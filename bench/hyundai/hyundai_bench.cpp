@@ -71,11 +71,16 @@ void benchConvert(std::size_t routes, const std::string& extension) {
   }, runs);
   Sheet sheet;
   const double read = best([&] { sheet = openFirstSheet(input); }, runs);
-  HyundaiConversion conversion;
-  const double core = best([&] { conversion = convertHyundai(sheet, OriginCodes::Mapped); }, runs);
+  // The core as the job runs it: the lines written into the two workbooks as they are made.
+  RateBooks books;
+  const double core = best([&] {
+    RateBookWriter writer(kHyundaiCubicLayout);
+    convertHyundai(sheet, OriginCodes::Mapped, writer);
+    books = std::move(writer).finish();
+  }, runs);
   const double write = best([&] {
-    conversion.filled.save((out / "write_Filled.xls").string());
-    conversion.cubicValues.save((out / "write_CubicValues.xls").string());
+    books.filled.save((out / "write_Filled.xls").string());
+    books.cubicValues.save((out / "write_CubicValues.xls").string());
   }, runs);
   std::printf("convert hyundai %-4s %6zu routes (%zu cells, %lld lines): job %.3f s, read %.3f s, write %.3f s, "
               "core %.3f s; job / (read + write) = %.2f (target <= 1.5)\n",

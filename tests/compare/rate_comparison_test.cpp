@@ -31,7 +31,14 @@ std::string describeChanges(const RateChanges& changes) {
   return out;
 }
 
-ComparedLine line(Value origin, Value rate) { return {std::move(origin), Value::text("AUEC"), Value::text("20Gp"), std::move(rate)}; }
+RateLine line(Value origin, Value rate) {
+  RateLine line;
+  line.origin = std::move(origin);
+  line.destination = Value::text("AUEC");
+  line.container = Value::text("20Gp");
+  line.rate = std::move(rate);
+  return line;
+}
 
 TEST(RateComparison, KeysCompareAsCellValues) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -57,8 +64,8 @@ TEST(RateComparison, KeysCompareAsCellValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ComparedLines oldLines = {line(c.oldOrigin, Value::number(1000))};
-    const ComparedLines newLines = {line(c.newOrigin, Value::number(1200))};
+    const RateLines oldLines = {line(c.oldOrigin, Value::number(1000))};
+    const RateLines newLines = {line(c.newOrigin, Value::number(1200))};
     const RateChanges indexed = compareRateLines(oldLines, newLines);
     EXPECT_EQ(indexed.differences.size(), c.match ? 1u : 0u);
     EXPECT_EQ(describeChanges(indexed), describeChanges(compareRateLinesPairwise(oldLines, newLines)));

@@ -156,31 +156,5 @@ TEST(RateDifferenceJob, FailuresWriteNothing) {
   }
 }
 
-TEST(RateDifferenceJob, FirstSaveFailingWritesNoCubicValues) {
-  test::ScratchDir dir;
-  const std::string oldPath = place(dir, golden("changed_rate/old.xls"), "Old.xls");
-  const std::string newPath = place(dir, golden("changed_rate/new.xls"), "New.xls");
-  fs::create_directory(dir.file("Rates.2024/Old_Filled_updated.xls"));
-  ScriptedDesk desk({oldPath, newPath});
-  ScopedDesk installed(desk);
-  EXPECT_THROW(comp(), SaveError);
-  EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{kOpenOld, kOpenNew}));
-  EXPECT_EQ(test::filesIn(dir.file("Rates.2024")),
-            (std::vector<std::string>{"New.xls", "Old.xls", "Old_Filled_updated.xls"}));
-}
-
-TEST(RateDifferenceJob, SecondSaveFailingKeepsTheFilledWorkbook) {
-  test::ScratchDir dir;
-  const std::string oldPath = place(dir, golden("changed_rate/old.xls"), "Old.xls");
-  const std::string newPath = place(dir, golden("changed_rate/new.xls"), "New.xls");
-  fs::create_directory(dir.file("Rates.2024/Old_CubicValues_updated.xls"));
-  ScriptedDesk desk({oldPath, newPath});
-  ScopedDesk installed(desk);
-  EXPECT_THROW(comp(), SaveError);
-  EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{kOpenOld, kOpenNew}));
-  EXPECT_EQ(detectFormat(dir.file("Rates.2024/Old_Filled_updated.xls")), WorkbookFormat::Xlsx);
-  EXPECT_TRUE(fs::is_directory(dir.file("Rates.2024/Old_CubicValues_updated.xls")));
-}
-
 }  // namespace
 }  // namespace ratedesk

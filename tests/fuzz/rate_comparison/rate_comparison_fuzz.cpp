@@ -39,11 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::size_t lines = (size - 1) / 4;
   const std::size_t oldCount = lines == 0 ? 0 : data[0] % (lines + 1);
-  ratedesk::ComparedLines oldLines;
-  ratedesk::ComparedLines newLines;
+  ratedesk::RateLines oldLines;
+  ratedesk::RateLines newLines;
   for (std::size_t i = 0; i < lines && i < 600; ++i) {
     const std::uint8_t* b = data + 1 + 4 * i;
-    ratedesk::ComparedLine line{cellOf(b[0] & 7), cellOf(b[1] & 7), cellOf(b[2] & 3), cellOf(b[3])};
+    ratedesk::RateLine line;
+    line.origin = cellOf(b[0] & 7);
+    line.destination = cellOf(b[1] & 7);
+    line.container = cellOf(b[2] & 3);
+    line.rate = cellOf(b[3]);
     (i < oldCount ? oldLines : newLines).push_back(line);
   }
   const ratedesk::RateChanges indexed = ratedesk::compareRateLines(oldLines, newLines);
