@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "sheets/errors.h"
+
 namespace ratedesk {
 
 namespace {
@@ -83,48 +85,81 @@ class NewLineIndex {
   std::vector<std::uint32_t> m_members;
 };
 
-RateChanges unchanged(const RateLines& oldLines) {
-  RateChanges changes;
-  changes.finalRates.reserve(oldLines.size());
-  for (const RateLine& line : oldLines) changes.finalRates.push_back(line.rate);
-  changes.changed.assign(oldLines.size(), false);
-  return changes;
-}
+// The walk's state: each old line's current rate, by where it comes from.
+class Walk {
+ public:
+  Walk(const RateLines& oldLines, const RateLines& newLines, const DifferenceSink& found)
+      : m_old(oldLines), m_new(newLines), m_found(found) {
+    m_changes.finalRateFrom.assign(oldLines.size(), Difference::kAsRead);
+  }
 
-// One step of the walk: old line a (counted from 0) against a new line of the same key.
-void compareRate(RateChanges& changes, std::size_t a, const RateLine& oldLine, const RateLine& newLine) {
-  Value& current = changes.finalRates[a];
-  if (current == newLine.rate) return;
-  changes.differences.push_back({oldLine.origin, oldLine.destination, oldLine.container, current, newLine.rate});
-  current = newLine.rate;
-  changes.changed[a] = true;
+  // One step: old line a against new line b of the same key. False once the
+  // sink has ended the walk.
+  bool step(std::size_t a, std::uint32_t b) {
+    std::uint32_t& from = m_changes.finalRateFrom[a];
+    const Value& current = from == Difference::kAsRead ? m_old[a].rate : m_new[from].rate;
+    if (current == m_new[b].rate) return true;
+    const Difference d{static_cast<std::uint32_t>(a), b, from};
+    from = b;
+    ++m_changes.differences;
+    return !m_found || m_found(d);
+  }
+
+  RateChanges done() && { return std::move(m_changes); }
+
+ private:
+  const RateLines& m_old;
+  const RateLines& m_new;
+  const DifferenceSink& m_found;
+  RateChanges m_changes;
+};
+
+// Line numbers are kept in 32 bits: more lines than that no sheet can hold.
+void checkLineCounts(const RateLines& oldLines, const RateLines& newLines) {
+  if (oldLines.size() >= Difference::kAsRead || newLines.size() >= Difference::kAsRead) {
+    throw SheetError("too many rate lines to compare");
+  }
 }
 
 }  // namespace
 
-RateChanges compareRateLines(const RateLines& oldLines, const RateLines& newLines) {
-  const NewLineIndex index(newLines);
-  RateChanges changes = unchanged(oldLines);
-  for (std::size_t a = 0; a < oldLines.size(); ++a) {
-    for (const std::uint32_t b : index.matching(oldLines[a])) compareRate(changes, a, oldLines[a], newLines[b]);
-  }
-  return changes;
+DifferenceValues valuesOf(const Difference& d, const RateLines& oldLines, const RateLines& newLines) {
+  const RateLine& oldLine = oldLines[d.oldLine];
+  const Value& oldRate = d.rateFrom == Difference::kAsRead ? oldLine.rate : newLines[d.rateFrom].rate;
+  return {oldLine.origin, oldLine.destination, oldLine.container, oldRate, newLines[d.newLine].rate};
 }
 
-RateChanges compareRateLinesPairwise(const RateLines& oldLines, const RateLines& newLines) {
-  RateChanges changes = unchanged(oldLines);
+RateChanges compareRateLines(const RateLines& oldLines, const RateLines& newLines, const DifferenceSink& found) {
+  checkLineCounts(oldLines, newLines);
+  const NewLineIndex index(newLines);
+  Walk walk(oldLines, newLines, found);
   for (std::size_t a = 0; a < oldLines.size(); ++a) {
-    for (const RateLine& newLine : newLines) {
-      if (sameKey(oldLines[a], newLine)) compareRate(changes, a, oldLines[a], newLine);
+    for (const std::uint32_t b : index.matching(oldLines[a])) {
+      if (!walk.step(a, b)) return std::move(walk).done();
     }
   }
-  return changes;
+  return std::move(walk).done();
 }
 
-void applyRateChanges(RateChanges changes, RateLines& oldLines) {
-  for (std::size_t a = 0; a < changes.changed.size(); ++a) {
-    if (!changes.changed[a]) continue;
-    oldLines[a].rate = std::move(changes.finalRates[a]);
+RateChanges compareRateLinesPairwise(const RateLines& oldLines, const RateLines& newLines,
+                                     const DifferenceSink& found) {
+  checkLineCounts(oldLines, newLines);
+  Walk walk(oldLines, newLines, found);
+  for (std::size_t a = 0; a < oldLines.size(); ++a) {
+    for (std::size_t b = 0; b < newLines.size(); ++b) {
+      if (sameKey(oldLines[a], newLines[b]) && !walk.step(a, static_cast<std::uint32_t>(b))) {
+        return std::move(walk).done();
+      }
+    }
+  }
+  return std::move(walk).done();
+}
+
+void applyRateChanges(const RateChanges& changes, RateLines& oldLines, const RateLines& newLines) {
+  for (std::size_t a = 0; a < changes.finalRateFrom.size(); ++a) {
+    const std::uint32_t from = changes.finalRateFrom[a];
+    if (from == Difference::kAsRead) continue;
+    oldLines[a].rate = newLines[from].rate;
     oldLines[a].rateChanged = true;
   }
 }

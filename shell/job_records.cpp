@@ -4,6 +4,7 @@
 
 #include "compare/difference_json.h"
 #include "sheets/desk/names.h"
+#include "sheets/errors.h"
 
 namespace ratedesk {
 
@@ -88,6 +89,18 @@ ordered_json rateDifferenceRecord(const std::string& start, const std::string& e
   record["Start"] = start;
   record["End"] = end;
   record["Status"] = "Successfull";
+  record["Updates"] = ordered_json::object();
+  ordered_json pushed = wrapped(fileNameStem(s.oldFileName), record);
+  // Refused before the differences are built into it: the record's text, its
+  // "Updates" {} replaced by theirs, against what the job log takes in one write.
+  const std::uint64_t frame = pushed.dump(-1, ' ', false, ordered_json::error_handler_t::replace).size() - 2;
+  const std::uint64_t room = frame < kMaxRecordBytes ? kMaxRecordBytes - frame : 0;
+  const std::uint64_t bytes = frame + differencesJsonBytes(s.differences, room);
+  if (bytes > kMaxRecordBytes) {
+    throw ServiceError("the record of the " + std::to_string(s.differences.size()) +
+                       " rate differences would take more than " + std::to_string(kMaxRecordBytes / 1000000) +
+                       " MB, more than the job log accepts in one write; it is not sent");
+  }
   record["Updates"] = differencesJson(s.differences);
   return wrapped(s.oldFileName, std::move(record));
 }

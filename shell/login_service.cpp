@@ -58,8 +58,9 @@ bool HttpLoginService::check(const std::string& email, const std::string& passwo
   }
   const std::string url = m_baseUrl + kLoginPath;
   const std::string form = "email=" + urlEncode(email) + "&password=" + urlEncode(password);
-  const HttpAnswer answer = httpPost(url, escapedControls(scrubSecrets(url, {})), form, "application/x-www-form-urlencoded", m_timeouts,
-                                     {password});
+  const std::string shownUrl = escapedControls(scrubSecrets(url, {}));
+  const HttpAnswer answer =
+      httpPost(url, shownUrl, form, "application/x-www-form-urlencoded", m_timeouts, {password});
   try {
     return loginAnswerStatus(answer.body);
   } catch (const ServiceError& e) {
