@@ -10,7 +10,8 @@
 // destination table lacks; they are no port names and get no suggestion.
 //
 //   PortMisses misses;
-//   HsudRun run = runHsudConversion(path, &misses);
+//   DropLines lines;
+//   HsudRun run = runHsudConversion(path, lines, &misses);
 //   const PortReport report = portReport(misses, run.table);  // reads port_aliases.xlsx
 //   desk.warning("Warning", text, mismatchDetails(report));
 #pragma once

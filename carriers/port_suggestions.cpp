@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "sheets/utf8_text.h"
-#include "sheets/xls/xls_text.h"
 
 namespace ratedesk {
 

@@ -4,6 +4,7 @@
 
 #include "sheets/errors.h"
 #include "sheets/workbook.h"
+#include "sheets/shown_text.h"
 
 namespace ratedesk {
 
@@ -64,7 +65,7 @@ PortTable loadPortTable(PortNames mode) {
   } catch (const OpenError& e) {
     throw OpenError(std::string("cannot load the port table: ") + e.what());
   } catch (const SheetError& e) {
-    throw SheetError("\"" + path + "\": " + e.what());
+    throw SheetError(quotedPath(path) + ": " + e.what());
   }
 }
 

@@ -22,8 +22,8 @@ namespace {
 // The lines of one issue, read and converted as the Rate Difference Finder
 // does it; the sheet and the conversion are dropped before the next issue is
 // read.
-std::vector<RouteLine> readIssue(const std::string& path) {
-  return routeLinesOf(convertHyundai(openFirstSheet(path), OriginCodes::AsRead));
+std::vector<RateLine> readIssue(const std::string& path) {
+  return convertHyundai(openFirstSheet(path), OriginCodes::AsRead).lines;
 }
 
 // Whether two paths name one file (a missing file is no other's).
@@ -62,8 +62,8 @@ int changesCommand(const Args& args) {
   }
   // No dialog: the paths are read as they are.
   return runAndWrite({}, [&](std::ostream& out) {
-    const std::vector<RouteLine> oldIssue = readIssue(paths[0]);  // the old one first: its failure comes first
-    const std::vector<RouteLine> newIssue = readIssue(paths[1]);
+    const std::vector<RateLine> oldIssue = readIssue(paths[0]);  // the old one first: its failure comes first
+    const std::vector<RateLine> newIssue = readIssue(paths[1]);
     const ChangeReport report = changeReport(oldIssue, newIssue);
     if (workbook) {
       changeReportBook(report, fileName(paths[0]), fileName(paths[1])).save(*workbook);

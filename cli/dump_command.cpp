@@ -1,11 +1,12 @@
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/run_and_print.h"
+#include "sheets/json_writer.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk::cli {
@@ -34,32 +35,37 @@ int dumpCommand(const Args& args) {
     files.push_back(arg);
   }
   if (files.size() != 1) return usageError("dump takes one FILE");
-  return runAndPrint({}, [&] {
+  // Written a cell at a time: a sheet can hold millions.
+  return runAndWrite({}, [&](std::ostream& out) {
     const Sheet sheet = openFirstSheet(files[0]);
-    nlohmann::ordered_json out;
-    out["date1904"] = sheet.dateSystem() == DateSystem::D1904;
-    out["rows"] = sheet.rows();
-    out["cols"] = sheet.cols();
-    nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+    JsonWriter json(out);
+    json.beginObject();
+    json.key("date1904");
+    json.boolean(sheet.dateSystem() == DateSystem::D1904);
+    json.key("rows");
+    json.number(std::uint64_t{sheet.rows()});
+    json.key("cols");
+    json.number(std::uint64_t{sheet.cols()});
+    json.key("cells");
+    json.beginArray();
     sheet.forEachCell([&](std::size_t row, std::size_t col, const CellView& cell) {
-      nlohmann::ordered_json value;
-      switch (cell.kind) {
-        case CellKind::Text: value = std::string(cell.text); break;
-        case CellKind::Number: value = cell.number; break;
-        case CellKind::Error:
-          // An error without a code shows its text.
-          if (cell.text.empty()) {
-            value = static_cast<long long>(cell.number);
-          } else {
-            value = std::string(cell.text);
-          }
-          break;
-        default: value = static_cast<long long>(cell.number); break;
+      json.beginArray();
+      json.number(std::uint64_t{row});
+      json.number(std::uint64_t{col});
+      json.string(kindName(cell.kind));
+      if (cell.kind == CellKind::Text || (cell.kind == CellKind::Error && !cell.text.empty())) {
+        json.string(cell.text);  // an error without a code shows its text
+      } else if (cell.kind == CellKind::Number) {
+        json.number(cell.number);
+      } else {
+        json.number(static_cast<std::int64_t>(cell.number));
       }
-      cells.push_back({row, col, kindName(cell.kind), std::move(value)});
+      json.endArray();
     });
-    out["cells"] = std::move(cells);
-    return out;
+    json.endArray();
+    json.endObject();
+    json.raw("\n");
+    json.flush();
   });
 }
 

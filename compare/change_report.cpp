@@ -9,14 +9,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "sheets/rate_template.h"
 #include "sheets/white_space.h"
 
 namespace ratedesk {
 
 namespace {
-
-constexpr int kCubicRate = 1;  // CubicValues column A
 
 // ---- keys -----------------------------------------------------------------------
 
@@ -37,7 +34,7 @@ bool appendKey(std::string& key, const Value& value) {
   return true;
 }
 
-std::optional<std::string> keyOf(const RouteLine& line) {
+std::optional<std::string> keyOf(const RateLine& line) {
   std::string key;
   if (!appendKey(key, line.origin) || !appendKey(key, line.via) || !appendKey(key, line.container)) {
     return std::nullopt;
@@ -47,7 +44,7 @@ std::optional<std::string> keyOf(const RouteLine& line) {
 
 // The key with the texts' white space dropped and their letters A to Z in
 // lower case: keys that differ only so share it.
-std::string looseKeyOf(const RouteLine& line) {
+std::string looseKeyOf(const RateLine& line) {
   std::string key;
   for (const Value* value : {&line.origin, &line.via, &line.container}) {
     if (!value->isText()) {
@@ -194,9 +191,12 @@ Arithmetic arithmetic(double oldRate, double newRate) {
 
 bool sameKind(const Value& a, const Value& b) { return a.isText() == b.isText() && (a.isText() || a.kind() == b.kind()); }
 
-RouteChange matched(const RouteLine& oldLine, const RouteLine& newLine) {
+// The Excel row and the via cell a line was read from.
+LinePlace placeOf(const RateLine& line) { return {line.source.row + 1, line.source.via}; }
+
+RouteChange matched(const RateLine& oldLine, const RateLine& newLine) {
   RouteChange change{oldLine.origin, oldLine.via,  oldLine.container, ChangeClass::Changed, oldLine.rate,
-                     newLine.rate,   std::nullopt, std::nullopt,      oldLine.place,         newLine.place};
+                     newLine.rate,   std::nullopt, std::nullopt,      placeOf(oldLine),      placeOf(newLine)};
   const Value& a = oldLine.rate;
   const Value& b = newLine.rate;
   if (a.kind() == CellKind::Number && b.kind() == CellKind::Number) {
@@ -212,11 +212,11 @@ RouteChange matched(const RouteLine& oldLine, const RouteLine& newLine) {
   return change;
 }
 
-RouteChange alone(const RouteLine& line, ChangeClass change) {
+RouteChange alone(const RateLine& line, ChangeClass change) {
   RouteChange out{line.origin, line.via, line.container, change, std::nullopt, std::nullopt, std::nullopt,
                   std::nullopt, std::nullopt, std::nullopt};
   (change == ChangeClass::New ? out.newRate : out.oldRate) = line.rate;
-  (change == ChangeClass::New ? out.newPlace : out.oldPlace) = line.place;
+  (change == ChangeClass::New ? out.newPlace : out.oldPlace) = placeOf(line);
   return out;
 }
 
@@ -225,7 +225,7 @@ RouteChange alone(const RouteLine& line, ChangeClass change) {
 constexpr std::size_t kAlone = static_cast<std::size_t>(-1);
 
 // The rates of one key's lines as numbers, equal exactly when the rates are.
-std::vector<long long> rateIds(const std::vector<RouteLine>& lines, const std::vector<std::size_t>& at,
+std::vector<long long> rateIds(const std::vector<RateLine>& lines, const std::vector<std::size_t>& at,
                                std::unordered_map<std::string, long long>& ids, long long& unequal) {
   std::vector<long long> out;
   out.reserve(at.size());
@@ -294,7 +294,7 @@ void alignKey(const std::vector<std::size_t>& a, const std::vector<long long>& x
 
 // Flags the unpaired lines whose key differs only in white space or case
 // from that of an unpaired line of the other issue.
-void flagSimilarKeys(const std::vector<RouteLine>& oldLines, const std::vector<RouteLine>& newLines,
+void flagSimilarKeys(const std::vector<RateLine>& oldLines, const std::vector<RateLine>& newLines,
                      ChangeReport& report, const std::vector<std::size_t>& removed, const std::vector<std::size_t>& newOnly,
                      std::size_t firstNew) {
   struct Keys {
@@ -302,7 +302,7 @@ void flagSimilarKeys(const std::vector<RouteLine>& oldLines, const std::vector<R
     std::unordered_set<std::string> fresh;
   };
   std::unordered_map<std::string, Keys> byLoose;
-  const auto exact = [](const RouteLine& line) { return keyOf(line).value_or(std::string("\x01nan")); };
+  const auto exact = [](const RateLine& line) { return keyOf(line).value_or(std::string("\x01nan")); };
   for (const std::size_t a : removed) byLoose[looseKeyOf(oldLines[a])].old.insert(exact(oldLines[a]));
   for (const std::size_t b : newOnly) byLoose[looseKeyOf(newLines[b])].fresh.insert(exact(newLines[b]));
   const auto differs = [](const std::unordered_set<std::string>& others, const std::string& own) {
@@ -320,20 +320,6 @@ void flagSimilarKeys(const std::vector<RouteLine>& oldLines, const std::vector<R
 
 }  // namespace
 
-std::vector<RouteLine> routeLinesOf(const HyundaiConversion& issue) {
-  std::vector<RouteLine> lines;
-  const std::size_t count = 3 * issue.routes;
-  lines.reserve(count);
-  for (std::size_t n = 1; n <= count; ++n) {
-    lines.push_back({issue.filled.valueAt(n + 1, template_column::kOrigin),
-                     issue.filled.valueAt(n + 1, template_column::kVia),
-                     issue.filled.valueAt(n + 1, template_column::kContainer),
-                     issue.cubicValues.valueAt(n, kCubicRate),
-                     {}});
-  }
-  return lines;
-}
-
 std::string changeCountsText(const ChangeReport& report) {
   std::string text;
   for (std::size_t c = 0; c < kChangeClasses; ++c) {
@@ -349,7 +335,7 @@ std::string_view changeClassName(ChangeClass c) {
   return kNames[static_cast<std::size_t>(c)];
 }
 
-ChangeReport changeReport(const std::vector<RouteLine>& oldLines, const std::vector<RouteLine>& newLines) {
+ChangeReport changeReport(const std::vector<RateLine>& oldLines, const std::vector<RateLine>& newLines) {
   struct Group {
     std::vector<std::size_t> oldLines;
     std::vector<std::size_t> newLines;

@@ -16,8 +16,8 @@
 // each issue) its lines are paired in order, after the equal lines at its
 // start and end.
 //
-//   const ChangeReport report = changeReport(routeLinesOf(convertHyundai(oldSheet, OriginCodes::AsRead)),
-//                                            routeLinesOf(convertHyundai(newSheet, OriginCodes::AsRead)));
+//   const ChangeReport report = changeReport(convertHyundai(oldSheet, OriginCodes::AsRead).lines,
+//                                            convertHyundai(newSheet, OriginCodes::AsRead).lines);
 #pragma once
 
 #include <array>
@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "carriers/hyundai.h"
+#include "sheets/rate_line.h"
 #include "sheets/value.h"
 
 namespace ratedesk {
@@ -49,7 +49,7 @@ std::string_view changeClassName(ChangeClass c);
 inline constexpr std::size_t kAlignedCells = 500'000;
 
 // Where a line was read: its sheet row (Excel's number, from 1) and the
-// routing text its via word came from.
+// routing text (the via cell) its via word came from.
 struct LinePlace {
   std::size_t row = 0;
   Value routing;
@@ -57,7 +57,7 @@ struct LinePlace {
 };
 
 struct RouteChange {
-  Value origin;     // as read (without the origin code map)
+  Value origin;     // as the line gives it (read without the origin code map)
   Value via;        // the via word
   Value container;  // "20Gp", "40Gp" or "40Hc"
   ChangeClass change = ChangeClass::Unchanged;
@@ -82,21 +82,9 @@ struct ChangeReport {
   std::vector<RouteChange> lines;  // the old issue's lines in order, then the new issue's lines of its own
 };
 
-// What the report sees of a rate line.
-struct RouteLine {
-  Value origin;     // Filled column A
-  Value via;        // Filled column C
-  Value container;  // Filled column G
-  Value rate;       // CubicValues column A
-  LinePlace place;
-};
-
-// The rate lines of an issue converted without the origin code map: Filled
-// row n + 1 with CubicValues row n, for its 3 x routes lines.
-std::vector<RouteLine> routeLinesOf(const HyundaiConversion& issue);
-
-// The report of the two issues' lines.
-ChangeReport changeReport(const std::vector<RouteLine>& oldLines, const std::vector<RouteLine>& newLines);
+// The report of the two issues' lines (their origin, via, container, rate,
+// sheet row and via cell).
+ChangeReport changeReport(const std::vector<RateLine>& oldLines, const std::vector<RateLine>& newLines);
 
 // The counts of each class: "3 increased, 0 decreased, 12 unchanged, 0 changed, 1 new, 0 removed".
 std::string changeCountsText(const ChangeReport& report);

@@ -13,6 +13,7 @@
 
 #include "sheets/errors.h"
 #include "sheets/sheet.h"
+#include "sheets/utf8_text.h"
 
 namespace ratedesk {
 
@@ -35,26 +36,24 @@ char* put(char* at, const char (&literal)[N]) {
 }
 
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-  }
-  return n;
-}
-
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 // Most bytes putXmlText writes for one byte of text ("_x001F_").
 constexpr std::size_t kMostXmlBytesPerByte = 7;
 
-// Text as XML character data. Characters XML cannot hold become Excel's
-// _xHHHH_ escapes (which Excel reads back as the character); a literal
-// "_xHHHH_" is protected as "_x005F_xHHHH_"; bytes that are not UTF-8
-// become U+FFFD.
+// Writes Excel's escape "_xHHHH_" of the UTF-16 unit.
+char* putXEscape(char* out, char32_t unit) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out = put(out, "_x");
+  for (int shift = 12; shift >= 0; shift -= 4) *out++ = kDigits[(unit >> shift) & 15];
+  *out++ = '_';
+  return out;
+}
+
+// Text as XML character data. Characters XML cannot hold (controls but tab,
+// LF and CR; U+FFFE and U+FFFF) become Excel's _xHHHH_ escapes, which Excel
+// and our reader read back as the character; a literal "_xHHHH_" is
+// protected as "_x005F_xHHHH_"; bytes that are not UTF-8 become U+FFFD.
 char* putXmlText(char* out, std::string_view s) {
   // Bytes that need a look of their own; runs of the others are copied whole.
   static constexpr auto kPlain = [] {
@@ -74,13 +73,14 @@ char* putXmlText(char* out, std::string_view s) {
     const char c = s[i];
     const auto u = static_cast<unsigned char>(c);
     if (u >= 0x80) {
-      const std::size_t n = utf8Length(s, i);
-      if (n == 0) {
-        out = put(out, "\xEF\xBF\xBD");
-        ++i;
+      const std::size_t start = i;
+      const char32_t cp = nextCodePoint(s, i);
+      if (isStrayByte(cp)) {
+        out = put(out, kReplacementUtf8);
+      } else if (cp == 0xFFFE || cp == 0xFFFF) {
+        out = putXEscape(out, cp);
       } else {
-        out = put(out, s.substr(i, n));
-        i += n;
+        out = put(out, s.substr(start, i - start));
       }
       continue;
     }
@@ -94,11 +94,7 @@ char* putXmlText(char* out, std::string_view s) {
       case '\r': out = put(out, "&#13;"); break;
       default:
         if (u < 0x20) {
-          static constexpr char kDigits[] = "0123456789ABCDEF";
-          out = put(out, "_x00");
-          *out++ = kDigits[u >> 4];
-          *out++ = kDigits[u & 15];
-          *out++ = '_';
+          out = putXEscape(out, u);
         } else if (c == '_' && i + 6 < s.size() && s[i + 1] == 'x' && isHex(s[i + 2]) && isHex(s[i + 3]) &&
                    isHex(s[i + 4]) && isHex(s[i + 5]) && s[i + 6] == '_') {
           out = put(out, "_x005F_");

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "sheets/errors.h"
+#include "sheets/shown_text.h"
 
 namespace ratedesk {
 
@@ -34,7 +35,7 @@ std::string folderOf(const std::string& path) {
 }
 
 [[noreturn]] void saveFailure(const std::string& path, const char* what, int err) {
-  throw SaveError("cannot save \"" + path + "\": " + what + ": " + std::strerror(err));
+  throw SaveError("cannot save " + quotedPath(path) + ": " + what + ": " + std::strerror(err));
 }
 
 // The process's umask, read without changing it where the system tells it
@@ -196,7 +197,7 @@ void StagedFile::putInPlace() {
     m_temporary = linkUnnamed(m_unnamed, m_folder, m_path);
     if (m_temporary.empty()) m_temporary = writeNamed(m_path, m_folder, {contentsOf(m_unnamed, m_path)});
   }
-  if (m_temporary.empty()) throw SaveError("cannot save \"" + m_path + "\": it was already saved");
+  if (m_temporary.empty()) throw SaveError("cannot save " + quotedPath(m_path) + ": it was already saved");
   if (::rename(m_temporary.c_str(), m_path.c_str()) != 0) saveFailure(m_path, "cannot replace", errno);
   m_temporary.clear();
   if (m_unnamed >= 0) {

@@ -1,6 +1,8 @@
 #include "sheets/utf8_text.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace ratedesk {
 
@@ -38,19 +40,68 @@ char32_t nextCodePoint(std::string_view text, std::size_t& i) {
   return cp;
 }
 
+std::size_t validUtf8Prefix(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Texts are mostly ASCII: eight bytes without a high bit at a time.
+    std::uint64_t word = 0;
+    if (i + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    if (isStrayByte(nextCodePoint(text, i))) return start;
+  }
+  return text.size();
+}
+
+void appendValidUtf8(std::string& out, std::string_view text) {
+  for (;;) {
+    const std::size_t valid = validUtf8Prefix(text);
+    out.append(text.substr(0, valid));
+    if (valid == text.size()) return;
+    out.append(kReplacementUtf8);
+    text.remove_prefix(valid + 1);
+  }
+}
+
 std::string validUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t start = i;
-    const char32_t cp = nextCodePoint(text, i);
-    if (cp >= kStrayByte && cp < kStrayByte + 0x100 && i == start + 1) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(text.substr(start, i - start));
-    }
+  appendValidUtf8(out, text);
+  return out;
+}
+
+char* putUtf8(char* out, char32_t cp) {
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacementCharacter;
+  if (cp < 0x80) {
+    *out++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (cp >> 6));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (cp >> 12));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (cp >> 18));
+    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
   return out;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  std::array<char, kMaxUtf8Bytes> bytes{};
+  out.append(bytes.data(), static_cast<std::size_t>(putUtf8(bytes.data(), cp) - bytes.data()));
 }
 
 }  // namespace ratedesk

@@ -6,6 +6,7 @@
 
 #include "sheets/errors.h"
 #include "sheets/regular_file.h"
+#include "sheets/shown_text.h"
 #include "sheets/xls/biff_stream_reader.h"
 #include "sheets/xls/xls_reader.h"
 #include "sheets/xlsx/xlsx_reader.h"
@@ -20,19 +21,21 @@ WorkbookFormat detectFormat(const std::string& path) {
     const RegularFile file(path);
     got = file.readAt(0, head.size(), head.data());
   } catch (const OpenError& e) {
-    throw OpenError("cannot open \"" + path + "\": " + e.what());
+    throw OpenError("cannot open " + quotedPath(path) + ": " + e.what());
   }
   static constexpr std::array<unsigned char, 4> kZip = {'P', 'K', 3, 4};
   static constexpr std::array<unsigned char, 8> kCompound = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   if (got >= kZip.size() && std::equal(kZip.begin(), kZip.end(), head.begin())) return WorkbookFormat::Xlsx;
   if (got == kCompound.size() && head == kCompound) return WorkbookFormat::Xls;
   if (startsBiffStream(std::span<const unsigned char>(head.data(), got))) return WorkbookFormat::XlsStream;
-  if (got == 0) throw OpenError("\"" + path + "\" is empty, not a workbook");
-  throw OpenError("\"" + path + "\" is not an Excel workbook (neither .xlsx nor .xls content)");
+  if (got == 0) throw OpenError(quotedPath(path) + " is empty, not a workbook");
+  throw OpenError(quotedPath(path) + " is not an Excel workbook (neither .xlsx nor .xls content)");
 }
 
-Sheet openFirstSheet(const std::string& path) {
-  switch (detectFormat(path)) {
+namespace {
+
+Sheet readFirstSheet(const std::string& path, WorkbookFormat format) {
+  switch (format) {
     case WorkbookFormat::Xlsx:
       return readXlsxFirstSheet(path);
     case WorkbookFormat::Xls:
@@ -43,11 +46,31 @@ Sheet openFirstSheet(const std::string& path) {
   throw OpenError("unknown workbook format");
 }
 
+[[noreturn]] void noMergedRanges(const std::string& path) {
+  throw OpenError(quotedPath(path) + " is a legacy .xls workbook; its merged cells can only be read from .xlsx");
+}
+
+}  // namespace
+
+Sheet openFirstSheet(const std::string& path) { return readFirstSheet(path, detectFormat(path)); }
+
 std::vector<MergedRange> mergedRanges(const std::string& path, const std::string& sheetName) {
-  if (detectFormat(path) != WorkbookFormat::Xlsx) {
-    throw OpenError("\"" + path + "\" is a legacy .xls workbook; its merged cells can only be read from .xlsx");
-  }
+  if (detectFormat(path) != WorkbookFormat::Xlsx) noMergedRanges(path);
   return readXlsxMergedRanges(path, sheetName);
+}
+
+Workbook::Workbook(const std::string& path) : m_path(path), m_format(detectFormat(path)) {
+  if (m_format == WorkbookFormat::Xlsx) m_xlsx = std::make_unique<XlsxFile>(path);
+}
+
+Workbook::Workbook(Workbook&&) noexcept = default;
+Workbook::~Workbook() = default;
+
+Sheet Workbook::firstSheet() const { return m_xlsx ? m_xlsx->firstSheet() : readFirstSheet(m_path, m_format); }
+
+std::vector<MergedRange> Workbook::mergedRanges(const std::string& sheetName) const {
+  if (!m_xlsx) noMergedRanges(m_path);
+  return m_xlsx->mergedRanges(sheetName);
 }
 
 }  // namespace ratedesk

@@ -1,10 +1,14 @@
 #include "shell/http_client.h"
 
 #include <curl/curl.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include "sheets/errors.h"
+#include "sheets/shown_text.h"
 
 namespace ratedesk {
 
@@ -15,9 +19,111 @@ void initialiseCurlOnce() {
   if (code != CURLE_OK) throw ServiceError(std::string("cannot initialise libcurl: ") + curl_easy_strerror(code));
 }
 
+// The answer as it arrives, up to kMaxAnswerBytes: a longer one stops the
+// transfer (libcurl fails it with a write error), so memory stays flat
+// whatever the server sends.
+struct AnswerSink {
+  std::string* body;
+  bool tooLong = false;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
+  auto* sink = static_cast<AnswerSink*>(target);
+  const size_t n = size * count;
+  if (n > kMaxAnswerBytes - sink->body->size()) {
+    sink->tooLong = true;
+    return 0;
+  }
+  sink->body->append(data, n);
+  return n;
+}
+
+constexpr char kHex[] = "0123456789ABCDEF";
+constexpr char kLowerHex[] = "0123456789abcdef";
+
+std::string percentEncoded(std::string_view text, const char* hex, const char* blank) {
+  std::string out;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out += ch;
+    } else if (c == ' ') {
+      out += blank;
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+std::string htmlEscaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The forms a secret takes in an answer that echoes the request: as sent in
+// the URL or a form, decoded again, or quoted in JSON or HTML. Longest first,
+// so that no form is left half replaced by a shorter one inside it.
+std::vector<std::string> secretForms(const std::string& secret) {
+  std::string json = nlohmann::json(secret).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  json = json.substr(1, json.size() - 2);
+  std::string slashed;
+  for (const char c : json) slashed += c == '/' ? std::string("\\/") : std::string(1, c);
+  std::vector<std::string> forms = {secret,
+                                    percentEncoded(secret, kHex, "%20"),
+                                    percentEncoded(secret, kLowerHex, "%20"),
+                                    percentEncoded(secret, kHex, "+"),
+                                    percentEncoded(secret, kLowerHex, "+"),
+                                    json,
+                                    slashed,
+                                    htmlEscaped(secret)};
+  std::sort(forms.begin(), forms.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+  return forms;
+}
+
+void replaceAll(std::string& text, const std::string& what, std::string_view by) {
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size())) {
+    text.replace(at, what.size(), by);
+  }
+}
+
+bool endsParameter(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= 0x20 || byte == 0x7F || std::string_view("&#;,\"'<>()\\").find(c) != std::string_view::npos;
+}
+
+// Every "auth=" value (any case) replaced, whichever secret it holds.
+void scrubAuthParameters(std::string& text) {
+  constexpr std::string_view kName = "auth=";
+  std::size_t at = 0;
+  while (at + kName.size() <= text.size()) {
+    std::size_t i = 0;
+    while (i < kName.size() && std::tolower(static_cast<unsigned char>(text[at + i])) == kName[i]) ++i;
+    if (i < kName.size()) {
+      ++at;
+      continue;
+    }
+    const std::size_t start = at + kName.size();
+    std::size_t end = start;
+    while (end < text.size() && !endsParameter(text[end])) ++end;
+    if (end > start) text.replace(start, end - start, "***");
+    at = start;
+  }
 }
 
 struct CurlDeleter {
@@ -30,7 +136,8 @@ struct ListDeleter {
 }  // namespace
 
 HttpAnswer httpPost(const std::string& url, const std::string& shownUrl, const std::string& body,
-                    const std::string& contentType, const HttpTimeouts& timeouts) {
+                    const std::string& contentType, const HttpTimeouts& timeouts,
+                    const std::vector<std::string>& secrets) {
   initialiseCurlOnce();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) throw ServiceError("cannot start an HTTP request to " + shownUrl);
@@ -49,36 +156,49 @@ HttpAnswer httpPost(const std::string& url, const std::string& shownUrl, const s
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.total.count()));
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  AnswerSink sink{&answer.body};
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, appendBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer.body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBytes));
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
 
   const CURLcode code = curl_easy_perform(c);
+  if (sink.tooLong || code == CURLE_FILESIZE_EXCEEDED) {
+    throw ServiceError("the answer from " + shownUrl + " is larger than 1 MiB, more than any answer of the service");
+  }
   if (code != CURLE_OK) {
     const std::string reason = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
-    throw ServiceError("no answer from " + shownUrl + ": " + reason);
+    throw ServiceError("no answer from " + shownUrl + ": " + quotedAnswer(reason, secrets));
   }
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
   return answer;
 }
 
-std::string urlEncode(const std::string& text) {
-  static const char* const kHex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
+std::string urlEncode(const std::string& text) { return percentEncoded(text, kHex, "%20"); }
+
+std::string scrubSecrets(std::string_view text, const std::vector<std::string>& secrets) {
+  std::string out(text);
+  for (const std::string& secret : secrets) {
+    if (secret.empty()) continue;
+    for (const std::string& form : secretForms(secret)) replaceAll(out, form, "***");
   }
+  scrubAuthParameters(out);
   return out;
+}
+
+std::string quotedAnswer(std::string_view text, const std::vector<std::string>& secrets) {
+  constexpr std::size_t kMax = 160;
+  std::string out = scrubSecrets(text, secrets);
+  const bool cut = out.size() > kMax;
+  if (cut) {
+    std::size_t end = kMax;
+    while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) --end;  // a whole character
+    out.resize(end);
+  }
+  for (char& c : out) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  return escapedControls(out) + (cut ? "..." : "");
 }
 
 }  // namespace ratedesk

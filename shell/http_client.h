@@ -6,7 +6,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ratedesk {
 
@@ -20,12 +23,29 @@ struct HttpAnswer {
   std::string body;
 };
 
+// The longest answer taken: a push is answered with a few dozen bytes, a
+// login with a few hundred, so anything near this is no answer of theirs.
+inline constexpr std::size_t kMaxAnswerBytes = std::size_t{1} << 20;
+
 // POSTs body with the given content type to url and gives the answer, whatever
 // its status code. `shownUrl` stands for the URL in messages, so that a secret
-// in the query never reaches one. Throws ServiceError when no answer arrives
-// (refused, unresolvable, timed out, cut off, not http or https).
+// in the query never reaches one; the secrets are scrubbed from every reason
+// as quotedAnswer does. Throws ServiceError when no answer arrives (refused,
+// unresolvable, timed out, cut off, not http or https) or when it is longer
+// than kMaxAnswerBytes (read no further than that).
 HttpAnswer httpPost(const std::string& url, const std::string& shownUrl, const std::string& body,
-                    const std::string& contentType, const HttpTimeouts& timeouts);
+                    const std::string& contentType, const HttpTimeouts& timeouts,
+                    const std::vector<std::string>& secrets = {});
+
+// The text with each secret, as written, percent-encoded (either case of
+// hex digits, a blank as "%20" or "+") or JSON-escaped, and the value of
+// every "auth=" parameter replaced by "***". Empty secrets are skipped.
+std::string scrubSecrets(std::string_view text, const std::vector<std::string>& secrets);
+
+// A short excerpt of an answer (or other text from a server) for a message:
+// secrets scrubbed from the whole text first, then at most 160 bytes kept
+// and control characters escaped, so that it stays one line.
+std::string quotedAnswer(std::string_view text, const std::vector<std::string>& secrets);
 
 // Percent-encodes text for a URL query or a form field (RFC 3986 unreserved
 // characters stay).

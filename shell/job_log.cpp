@@ -3,31 +3,20 @@
 #include <utility>
 
 #include "sheets/errors.h"
+#include "sheets/shown_text.h"
 #include "shell/settings.h"
 
 namespace ratedesk {
 
 namespace {
 
-JobLog* g_jobLog = nullptr;  // set only through ScopedJobLog
-
-// A short, single-line excerpt of an answer body for a message.
-std::string excerpt(const std::string& body) {
-  constexpr std::size_t kMax = 160;
-  std::string out;
-  for (const char c : body.substr(0, kMax)) out += (c == '\n' || c == '\r') ? ' ' : c;
-  if (body.size() > kMax) out += "...";
-  return out;
-}
+SeamSlot<JobLog, ServiceError> g_jobLog("no job log is installed");
 
 }  // namespace
 
-JobLog& currentJobLog() {
-  if (g_jobLog == nullptr) throw ServiceError("no job log is installed");
-  return *g_jobLog;
-}
+JobLog& currentJobLog() { return g_jobLog.current(); }
 
-ScopedJobLog::ScopedJobLog(JobLog& log) : ScopedOverride(g_jobLog, &log) {}
+ScopedJobLog::ScopedJobLog(JobLog& log) : Scoped(g_jobLog, log) {}
 
 FirebaseJobLog::FirebaseJobLog(JobLogSettings settings) : m_settings(std::move(settings)) {}
 
@@ -45,19 +34,20 @@ void FirebaseJobLog::push(const std::string& nodePath, const nlohmann::ordered_j
     throw ServiceError(std::string("the job log cannot be reached: the setting ") + kJobLogUrlSetting +
                        " must end in \"/\"");
   }
-  const std::string shownUrl = base + nodePath + ".json";
-  std::string url = shownUrl;
+  std::string url = base + nodePath + ".json";
+  const std::vector<std::string> secrets = {m_settings.auth};
+  const std::string shownUrl = escapedControls(scrubSecrets(url, secrets));
   if (!m_settings.auth.empty()) url += "?auth=" + urlEncode(m_settings.auth);
 
   // Text that is not valid UTF-8 makes dump() throw; that fails the push.
   const std::string body = record.dump();
-  const HttpAnswer answer = httpPost(url, shownUrl, body, "application/json", m_settings.timeouts);
+  const HttpAnswer answer = httpPost(url, shownUrl, body, "application/json", m_settings.timeouts, secrets);
 
   const auto json = nlohmann::json::parse(answer.body, nullptr, false);
   const bool stored = answer.status == 200 && json.is_object() && json.contains("name");
   if (!stored) {
     throw ServiceError("the job log at " + shownUrl + " did not store the record (HTTP " +
-                       std::to_string(answer.status) + "): " + excerpt(answer.body));
+                       std::to_string(answer.status) + "): " + quotedAnswer(answer.body, secrets));
   }
 }
 

@@ -64,6 +64,8 @@ inline constexpr std::uint16_t kTableBiff2 = 0x0036;
 inline constexpr std::uint16_t kTable2Biff2 = 0x0037;
 inline constexpr std::uint16_t kFormulaBiff3 = 0x0206;
 inline constexpr std::uint16_t kFormulaBiff4 = 0x0406;
+
+inline bool isOldBof(std::uint16_t type) { return type == kBofBiff2 || type == kBofBiff3 || type == kBofBiff4; }
 }  // namespace record
 
 // Why a workbook with a FILEPASS record is refused.

@@ -35,12 +35,21 @@ std::string pastEnd(std::uint64_t offset, std::size_t n, std::uint64_t size) {
          " lie past its end (" + std::to_string(size) + " bytes)";
 }
 
+// "600 MiB, more than the 512 MiB"; in bytes when both round to the same
+// MiB, as for a file one byte over.
+std::string beyondCap(std::uint64_t size, std::uint64_t cap) {
+  if (size >> 20 != cap >> 20) {
+    return std::to_string(size >> 20) + " MiB, more than the " + std::to_string(cap >> 20) + " MiB";
+  }
+  return std::to_string(size) + " bytes, more than the " + std::to_string(cap) + " bytes (" +
+         std::to_string(cap >> 20) + " MiB)";
+}
+
 }  // namespace
 
 FileSource::FileSource(const std::string& path) : m_file(path) {
   if (m_file.size() > kMaxSize) {
-    throw OpenError("the file holds " + std::to_string(m_file.size() >> 20) + " MiB, more than the " +
-                    std::to_string(kMaxSize >> 20) + " MiB a workbook may have");
+    throw OpenError("the file holds " + beyondCap(m_file.size(), kMaxSize) + " a workbook may have");
   }
 }
 

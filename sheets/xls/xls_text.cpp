@@ -6,12 +6,11 @@
 #include <iconv.h>
 
 #include "sheets/errors.h"
+#include "sheets/utf8_text.h"
 
 namespace ratedesk {
 
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
 
 // The iconv name of a CODEPAGE number, as Excel numbers them.
 std::string iconvName(std::uint16_t codePage) {
@@ -30,24 +29,6 @@ std::string iconvName(std::uint16_t codePage) {
 
 }  // namespace
 
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 void appendLatin1(std::string& out, const std::uint8_t* bytes, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) appendUtf8(out, bytes[i]);
 }
@@ -61,13 +42,13 @@ void Utf16ToUtf8::append(const std::uint8_t* units, std::size_t n) {
         m_high = 0;
         continue;
       }
-      appendUtf8(m_out, kReplacement);
+      appendUtf8(m_out, kReplacementCharacter);
       m_high = 0;
     }
     if (u >= 0xD800 && u <= 0xDBFF) {
       m_high = u;
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      appendUtf8(m_out, kReplacement);
+      appendUtf8(m_out, kReplacementCharacter);
     } else {
       appendUtf8(m_out, u);
     }
@@ -75,7 +56,7 @@ void Utf16ToUtf8::append(const std::uint8_t* units, std::size_t n) {
 }
 
 void Utf16ToUtf8::finish() {
-  if (m_high != 0) appendUtf8(m_out, kReplacement);
+  if (m_high != 0) appendUtf8(m_out, kReplacementCharacter);
   m_high = 0;
 }
 
@@ -110,7 +91,7 @@ void CodepageText::append(std::string& out, const std::uint8_t* bytes, std::size
     out.append(buf.data(), buf.size() - outLeft);
     if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
       // A byte the code page does not define, or a lead byte without its trail.
-      appendUtf8(out, kReplacement);
+      appendUtf8(out, kReplacementCharacter);
       ++in;
       --inLeft;
       ::iconv(cd, nullptr, nullptr, nullptr, nullptr);

@@ -9,9 +9,6 @@
 
 namespace ratedesk {
 
-// Appends the code point as UTF-8.
-void appendUtf8(std::string& out, char32_t codePoint);
-
 // Appends n Latin-1 bytes as UTF-8.
 void appendLatin1(std::string& out, const std::uint8_t* bytes, std::size_t n);
 

@@ -8,13 +8,13 @@
 #include "sheets/xlsx/xlsx_shared_strings.h"
 #include "sheets/xlsx/xlsx_workbook.h"
 #include "sheets/xlsx/xlsx_worksheet.h"
+#include "sheets/shown_text.h"
 
 namespace ratedesk {
 
 namespace {
 
-Sheet firstSheetOf(const XlsxPackage& package) {
-  const XlsxWorkbook workbook = readXlsxWorkbook(package);
+Sheet firstSheetOf(const XlsxPackage& package, const XlsxWorkbook& workbook, XlsxScan scan) {
   const XlsxSheetEntry* first = nullptr;
   for (const XlsxSheetEntry& sheet : workbook.sheets) {
     if (sheet.kind == XlsxSheetKind::Worksheet) {
@@ -25,18 +25,18 @@ Sheet firstSheetOf(const XlsxPackage& package) {
   if (first == nullptr) throw OpenError("the workbook holds no worksheet");
   BudgetedSheetBuilder builder(kBudgetPerXmlByte, [&package] { return package.inflatedBytes(); }, "of inflated XML");
   builder.setDateSystem(workbook.dateSystem);
-  if (!workbook.sharedStringsPart.empty()) readXlsxSharedStrings(package, workbook.sharedStringsPart, builder);
+  if (!workbook.sharedStringsPart.empty()) readXlsxSharedStrings(package, workbook.sharedStringsPart, builder, scan);
   const std::size_t sharedCount = builder.stringCount();
   try {
-    readXlsxCells(package, first->part, sharedCount, workbook.dateSystem, builder);
+    readXlsxCells(package, first->part, sharedCount, workbook.dateSystem, builder, scan);
   } catch (const OpenError& e) {
     throw OpenError("sheet \"" + first->name + "\": " + e.what());
   }
   return std::move(builder).finish();
 }
 
-std::vector<MergedRange> mergedRangesOf(const XlsxPackage& package, const std::string& sheetName) {
-  const XlsxWorkbook workbook = readXlsxWorkbook(package);
+std::vector<MergedRange> mergedRangesOf(const XlsxPackage& package, const XlsxWorkbook& workbook,
+                                        const std::string& sheetName) {
   for (const XlsxSheetEntry& sheet : workbook.sheets) {
     if (sheet.name != sheetName) continue;
     if (sheet.kind != XlsxSheetKind::Worksheet) {
@@ -65,20 +65,26 @@ auto reading(const std::string& what, Fn&& fn) -> decltype(fn()) {
   }
 }
 
-std::string quotedPath(const std::string& path) { return "\"" + path + "\""; }
+Sheet firstSheetOf(const XlsxPackage& package, XlsxScan scan) {
+  return firstSheetOf(package, readXlsxWorkbook(package), scan);
+}
+
+std::vector<MergedRange> mergedRangesOf(const XlsxPackage& package, const std::string& sheetName) {
+  return mergedRangesOf(package, readXlsxWorkbook(package), sheetName);
+}
 
 }  // namespace
 
-Sheet readXlsxFirstSheet(const std::string& path) {
-  return reading(quotedPath(path), [&] { return firstSheetOf(XlsxPackage::openFile(path)); });
+Sheet readXlsxFirstSheet(const std::string& path, XlsxScan scan) {
+  return reading(quotedPath(path), [&] { return firstSheetOf(XlsxPackage::openFile(path), scan); });
 }
 
 std::vector<MergedRange> readXlsxMergedRanges(const std::string& path, const std::string& sheetName) {
   return reading(quotedPath(path), [&] { return mergedRangesOf(XlsxPackage::openFile(path), sheetName); });
 }
 
-Sheet readXlsxFirstSheetFromBuffer(std::string_view bytes) {
-  return reading("the workbook", [&] { return firstSheetOf(XlsxPackage::openBuffer(bytes)); });
+Sheet readXlsxFirstSheetFromBuffer(std::string_view bytes, XlsxScan scan) {
+  return reading("the workbook", [&] { return firstSheetOf(XlsxPackage::openBuffer(bytes), scan); });
 }
 
 std::vector<MergedRange> readXlsxMergedRangesFromBuffer(std::string_view bytes, const std::string& sheetName) {
@@ -93,6 +99,30 @@ std::vector<std::string> readXlsxSheetNames(const std::string& path) {
     }
     return names;
   });
+}
+
+struct XlsxFile::Opened {
+  XlsxPackage package;
+  XlsxWorkbook workbook;
+};
+
+XlsxFile::XlsxFile(const std::string& path)
+    : m_path(path), m_opened(reading(quotedPath(path), [&] {
+        XlsxPackage package = XlsxPackage::openFile(path);
+        XlsxWorkbook workbook = readXlsxWorkbook(package);
+        return std::make_unique<Opened>(Opened{std::move(package), std::move(workbook)});
+      })) {}
+
+XlsxFile::XlsxFile(XlsxFile&&) noexcept = default;
+XlsxFile::~XlsxFile() = default;
+
+Sheet XlsxFile::firstSheet() const {
+  return reading(quotedPath(m_path),
+                 [&] { return firstSheetOf(m_opened->package, m_opened->workbook, XlsxScan::Fast); });
+}
+
+std::vector<MergedRange> XlsxFile::mergedRanges(const std::string& sheetName) const {
+  return reading(quotedPath(m_path), [&] { return mergedRangesOf(m_opened->package, m_opened->workbook, sheetName); });
 }
 
 }  // namespace ratedesk

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "sheets/utf8_text.h"
+
 namespace ratedesk {
 
 namespace {
@@ -57,24 +59,6 @@ std::optional<double> parseTimeOfDay(std::string_view text) {
     if (!isDigit(text[i])) return std::nullopt;
   }
   return seconds + fraction;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // The UTF-16 unit of an escape "_xHHHH_" at text[pos...], or nothing.
@@ -221,10 +205,10 @@ std::string decodeXEscapes(std::string_view text) {
         cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
         i += 7;
       } else {
-        cp = 0xFFFD;
+        cp = kReplacementCharacter;
       }
     } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
+      cp = kReplacementCharacter;
     }
     appendUtf8(out, cp);
   }

@@ -1,5 +1,6 @@
 #include "sheets/xlsx/xlsx_workbook.h"
 
+#include <algorithm>
 #include <map>
 
 #include "sheets/errors.h"
@@ -97,6 +98,27 @@ class WorkbookHandler : public XmlHandler {
   bool m_inSheets = false;
 };
 
+// Zip entries are found whatever the case of their names.
+bool sameName(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+           return lower(x) == lower(y);
+         });
+}
+
+// A sheet whose relationship points at the workbook part or at a part of
+// relationships would read as an empty sheet: no sheet is there.
+void checkSheetPart(const std::string& sheetName, const std::string& part, const std::string& workbookPart) {
+  const auto refused = [&](const std::string& what) {
+    throw OpenError("sheet \"" + sheetName + "\" refers to " + what + " " + part + ", which holds no sheet");
+  };
+  if (sameName(part, workbookPart)) refused("the workbook part");
+  constexpr std::string_view kRels = ".rels";
+  if (part.size() >= kRels.size() && sameName(std::string_view(part).substr(part.size() - kRels.size()), kRels)) {
+    refused("the relationships part");
+  }
+}
+
 XlsxSheetKind kindOf(const std::string& type) {
   if (type == "worksheet") return XlsxSheetKind::Worksheet;
   if (type == "chartsheet") return XlsxSheetKind::Chartsheet;
@@ -158,6 +180,7 @@ XlsxWorkbook readXlsxWorkbook(const XlsxPackage& package) {
       throw OpenError("sheet \"" + sheet.name + "\" refers to relationship " + sheet.relId +
                       ", which the workbook does not have");
     }
+    checkSheetPart(sheet.name, rel->second.part, workbookPart);
     workbook.sheets.push_back({sheet.name, kindOf(rel->second.type), rel->second.part});
   }
   for (const auto& [id, rel] : rels) {

@@ -2,17 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "sheets/errors.h"
+#include "sheets/utf8_text.h"
 
 namespace ratedesk {
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;     // the most read at once
+constexpr std::size_t kChunk = kXmlScanPiece;  // the most read at once
 constexpr std::size_t kSmallChunk = 4096;   // the least, for a tiny document
 constexpr std::size_t kMaxToken = std::size_t{256} << 20;  // one tag or text run
 
@@ -22,27 +24,63 @@ bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 && !isSpace
 
 // Appends the UTF-8 form of code point cp at out; returns the new end, or
 // nullptr when cp is not a character XML may hold.
-char* putUtf8(char* out, unsigned long cp) {
+char* putXmlCharacter(char* out, unsigned long cp) {
   if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF || cp == 0xFFFE || cp == 0xFFFF) return nullptr;
   if (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') return nullptr;
-  if (cp < 0x80) {
-    *out++ = static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *out++ = static_cast<char>(0xC0 | (cp >> 6));
-    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *out++ = static_cast<char>(0xE0 | (cp >> 12));
-    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  return putUtf8(out, static_cast<char32_t>(cp));
+}
+
+constexpr const char* kUndeclared = "an undeclared entity";
+
+// Writes the character of the reference ref (the text between "&" and ";")
+// at out and gives the new end; on a bad reference sets problem to what is
+// wrong with it (kUndeclared for a name that is no entity) and gives out.
+char* reference(std::string_view ref, char* out, const char*& problem) {
+  if (ref == "lt") {
+    *out++ = '<';
+  } else if (ref == "gt") {
+    *out++ = '>';
+  } else if (ref == "amp") {
+    *out++ = '&';
+  } else if (ref == "quot") {
+    *out++ = '"';
+  } else if (ref == "apos") {
+    *out++ = '\'';
+  } else if (ref.size() < 2 || ref[0] != '#') {
+    problem = kUndeclared;
   } else {
-    *out++ = static_cast<char>(0xF0 | (cp >> 18));
-    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    std::string_view digits = ref.substr(1);
+    const bool hex = digits.front() == 'x';
+    if (hex) digits.remove_prefix(1);
+    if (digits.empty()) {
+      problem = "an empty character reference";
+      return out;
+    }
+    unsigned long cp = 0;
+    for (const char d : digits) {
+      int v = -1;
+      if (d >= '0' && d <= '9') v = d - '0';
+      if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
+      if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
+      if (v < 0) {
+        problem = "a bad character reference";
+        return out;
+      }
+      cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(v);
+      if (cp > 0x10FFFF) {
+        problem = "a character reference beyond Unicode";
+        return out;
+      }
+    }
+    char* next = putXmlCharacter(out, cp);
+    if (next == nullptr) {
+      problem = "a reference to a character XML cannot hold";
+      return out;
+    }
+    out = next;
   }
   return out;
 }
-
 
 // Bytes that are never zero-filled: a part is read into them piece by piece,
 // and a small part should not pay for clearing a megabyte.
@@ -83,6 +121,10 @@ class Scanner {
     while (m_end < 3 && !m_eof) fill();
     if (m_end - m_pos >= 3 && std::memcmp(m_buf.data() + m_pos, "\xEF\xBB\xBF", 3) == 0) m_pos += 3;
     for (;;) {
+      if (m_callbacks.wantsRaw()) {
+        RawView view(*this);
+        m_callbacks.raw(view);
+      }
       const std::size_t lt = find('<', m_pos);
       if (lt == npos) {
         if (!m_eof) {
@@ -99,12 +141,27 @@ class Scanner {
       }
       markup();
     }
-    if (!m_open.empty()) malformed("element <" + m_names.substr(m_open.back()) + "> is never closed", offset(m_end));
+    if (!m_open.empty()) {
+      malformed("element <" + validUtf8(m_names.substr(m_open.back())) + "> is never closed", offset(m_end));
+    }
     if (!m_sawRoot) malformed("no element", offset(m_end));
   }
 
  private:
   static constexpr std::size_t npos = std::string::npos;
+
+  // The buffer as the callbacks' raw() sees it.
+  class RawView : public XmlRawInput {
+   public:
+    explicit RawView(Scanner& scanner) : m_scanner(scanner) {}
+    std::string_view available() const override {
+      return std::string_view(m_scanner.m_buf.data() + m_scanner.m_pos, m_scanner.m_end - m_scanner.m_pos);
+    }
+    void consume(std::size_t n) override { m_scanner.m_pos += n; }
+
+   private:
+    Scanner& m_scanner;
+  };
 
   // Where buffer index `at` lies in the part, as "line L, column C".
   std::string offset(std::size_t at) const {
@@ -151,14 +208,14 @@ class Scanner {
   void more() {
     if (m_pos > 0) {
       // Keep count of the lines dropped, for the messages.
-      for (std::size_t i = 0; i < m_pos; ++i) {
-        if (m_buf[i] == '\n') {
-          ++m_lines;
-          m_column = 0;
-        } else {
-          ++m_column;
-        }
+      const char* dropped = m_buf.data();
+      const char* end = dropped + m_pos;
+      const char* lineStart = nullptr;
+      for (const char* p = dropped; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr; ++p) {
+        ++m_lines;
+        lineStart = p + 1;
       }
+      m_column = lineStart == nullptr ? m_column + m_pos : static_cast<std::size_t>(end - lineStart);
       std::memmove(m_buf.data(), m_buf.data() + m_pos, m_end - m_pos);
       m_end -= m_pos;
       m_pos = 0;
@@ -191,16 +248,47 @@ class Scanner {
     }
     if (!m_callbacks.wantsText()) return;
     const std::size_t end = decode(from, to, false);
-    if (end > from) m_callbacks.text(std::string_view(m_buf.data() + from, end - from));
+    if (end > from) handOnText(std::string_view(m_buf.data() + from, end - from));
+  }
+
+  // Text decoded by the last decode(), in pieces of valid UTF-8: each byte
+  // that starts no valid sequence is handed on as U+FFFD.
+  void handOnText(std::string_view text) {
+    while (m_highBytes) {
+      const std::size_t valid = validUtf8Prefix(text);
+      if (valid == text.size()) break;
+      if (valid > 0) m_callbacks.text(text.substr(0, valid));
+      m_callbacks.text(kReplacementUtf8);
+      text.remove_prefix(valid + 1);
+    }
+    if (!text.empty()) m_callbacks.text(text);
+  }
+
+  // The zero-terminated name or value at [from, to) as the callbacks see it:
+  // in place, or a copy with U+FFFD for each byte that starts no valid UTF-8.
+  const char* handOut(std::size_t from, std::size_t to, bool highBytes) {
+    m_buf[to] = '\0';
+    const std::string_view text(m_buf.data() + from, to - from);
+    if (!highBytes || validUtf8Prefix(text) == text.size()) return m_buf.data() + from;
+    return m_repaired.emplace_back(validUtf8(text)).c_str();
+  }
+
+  bool hasHighBytes(std::size_t from, std::size_t to) const {
+    unsigned char seen = 0;
+    for (std::size_t i = from; i < to; ++i) seen |= static_cast<unsigned char>(m_buf[i]);
+    return seen >= 0x80;
   }
 
   // Decodes entity and character references of [from, to) in place, with
   // XML's line-end handling ("\r\n" and a lone "\r" read as "\n"); in
-  // attribute values white space also becomes spaces. Gives the new end.
+  // attribute values white space also becomes spaces. Gives the new end;
+  // m_highBytes tells whether the text may hold bytes that are no UTF-8.
   std::size_t decode(std::size_t from, std::size_t to, bool attribute, bool references = true) {
     char* out = m_buf.data() + from;
+    unsigned char seen = 0;
     for (std::size_t i = from; i < to;) {
       const char c = m_buf[i];
+      seen |= static_cast<unsigned char>(c);
       if (isControl(c)) malformed("a control character, which XML cannot hold", offset(i));
       if (c == '\r') {
         *out++ = attribute ? ' ' : '\n';
@@ -215,43 +303,14 @@ class Scanner {
       const std::size_t semi = find(';', i);
       if (semi == npos || semi >= to || semi - i > 12) malformed("a \"&\" that starts no reference", offset(i));
       const std::string_view ref(m_buf.data() + i + 1, semi - i - 1);
-      if (ref == "lt") {
-        *out++ = '<';
-      } else if (ref == "gt") {
-        *out++ = '>';
-      } else if (ref == "amp") {
-        *out++ = '&';
-      } else if (ref == "quot") {
-        *out++ = '"';
-      } else if (ref == "apos") {
-        *out++ = '\'';
-      } else if (ref.size() >= 2 && ref[0] == '#') {
-        out = characterReference(ref.substr(1), out, i);
-      } else {
-        malformed("the undeclared entity &" + std::string(ref) + ";", offset(i));
-      }
+      const char* problem = nullptr;
+      out = reference(ref, out, problem);
+      if (problem == kUndeclared) malformed("the undeclared entity &" + validUtf8(ref) + ";", offset(i));
+      if (problem != nullptr) malformed(problem, offset(i));
       i = semi + 1;
     }
+    m_highBytes = seen >= 0x80;
     return static_cast<std::size_t>(out - m_buf.data());
-  }
-
-  char* characterReference(std::string_view digits, char* out, std::size_t at) {
-    const bool hex = digits.front() == 'x';
-    if (hex) digits.remove_prefix(1);
-    if (digits.empty()) malformed("an empty character reference", offset(at));
-    unsigned long cp = 0;
-    for (const char d : digits) {
-      int v = -1;
-      if (d >= '0' && d <= '9') v = d - '0';
-      if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
-      if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
-      if (v < 0) malformed("a bad character reference", offset(at));
-      cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(v);
-      if (cp > 0x10FFFF) malformed("a character reference beyond Unicode", offset(at));
-    }
-    char* next = putUtf8(out, cp);
-    if (next == nullptr) malformed("a reference to a character XML cannot hold", offset(at));
-    return next;
   }
 
   // m_pos is at "<".
@@ -266,7 +325,7 @@ class Scanner {
       if (rel > 9 && m_callbacks.wantsText()) {
         const std::size_t from = m_pos + 9;
         const std::size_t end = decode(from, from + rel - 9, false, false);
-        m_callbacks.text(std::string_view(m_buf.data() + from, end - from));
+        handOnText(std::string_view(m_buf.data() + from, end - from));
       }
       m_pos += rel + 3;
     } else if (head.substr(0, 2) == "<?") {
@@ -329,6 +388,7 @@ class Scanner {
     const std::size_t nameStop = nameEnd(from, to);
     if (nameStop == from) malformed("a tag without a name", offset(from));
     m_attrs.clear();
+    m_repaired.clear();
     std::size_t i = nameStop;
     while (i < to) {
       if (!isSpace(m_buf[i])) malformed("attributes must be separated by white space", offset(i));
@@ -347,31 +407,30 @@ class Scanner {
       const std::size_t value = i + 1;
       const std::size_t close = find(quote, value);
       if (close == npos || close >= to) malformed("an attribute value without its closing quote", offset(i));
-      m_buf[attrNameEnd] = '\0';
-      m_buf[decode(value, close, true)] = '\0';
-      m_attrs.push_back(m_buf.data() + attrName);
-      m_attrs.push_back(m_buf.data() + value);
+      m_attrs.push_back(handOut(attrName, attrNameEnd, hasHighBytes(attrName, attrNameEnd)));
+      const std::size_t valueEnd = decode(value, close, true);
+      m_attrs.push_back(handOut(value, valueEnd, m_highBytes));
       i = close + 1;
     }
     m_attrs.push_back(nullptr);
-    // The name ends at white space, "/" or ">": safe to terminate in place.
-    m_buf[nameStop] = '\0';
-    const char* name = m_buf.data() + from;
     m_sawRoot = true;
     m_open.push_back(m_names.size());
-    m_names.append(name, nameStop - from);
+    m_names.append(m_buf.data() + from, nameStop - from);  // as written, for matching its end tag
+    // The name ends at white space, "/" or ">": safe to terminate in place
+    // now that the attributes are read.
+    const char* name = handOut(from, nameStop, hasHighBytes(from, nameStop));
     m_callbacks.start(name, m_attrs.data());
     if (empty) closeTop(name);
   }
 
   void endTag(std::size_t from, std::size_t to) {
     while (to > from && isSpace(m_buf[to - 1])) --to;
-    const std::string_view name(m_buf.data() + from, to - from);
-    if (m_open.empty() || std::string_view(m_names).substr(m_open.back()) != name) {
-      malformed("the end tag </" + std::string(name) + "> matches no open element", offset(from));
+    const std::string_view written(m_buf.data() + from, to - from);
+    if (m_open.empty() || std::string_view(m_names).substr(m_open.back()) != written) {
+      malformed("the end tag </" + validUtf8(written) + "> matches no open element", offset(from));
     }
-    m_buf[to] = '\0';
-    closeTop(m_buf.data() + from);
+    m_repaired.clear();
+    closeTop(handOut(from, to, hasHighBytes(from, to)));
   }
 
   void closeTop(const char* name) {
@@ -390,12 +449,56 @@ class Scanner {
   std::size_t m_column = 0;  // bytes since the last of them
   bool m_eof = false;
   bool m_sawRoot = false;
+  bool m_highBytes = false;  // set by decode()
   std::vector<const char*> m_attrs;
+  std::deque<std::string> m_repaired;  // the current tag's names and values that needed U+FFFD
   std::string m_names;              // the open elements' names, one after the other
   std::vector<std::size_t> m_open;  // where each open element's name starts in m_names
 };
 
 }  // namespace
+
+bool appendXmlText(std::string_view raw, std::string& out) {
+  // The scanner decodes in place and finds the line ends of its messages in
+  // the decoded bytes: a carriage return, or a reference before a line end,
+  // moves them. Left to it, such a text gives its messages as before.
+  if (raw.find('\r') != std::string_view::npos ||
+      (raw.find('&') != std::string_view::npos && raw.find('\n', raw.find('&')) != std::string_view::npos)) {
+    return false;
+  }
+  const std::size_t size = out.size();
+  unsigned char seen = 0;
+  std::size_t run = 0;  // the start of the bytes to copy as they are
+  for (std::size_t i = 0; i < raw.size();) {
+    const char c = raw[i];
+    seen |= static_cast<unsigned char>(c);
+    if (c != '&' && !isControl(c)) {
+      ++i;
+      continue;
+    }
+    out.append(raw.data() + run, i - run);
+    const std::size_t semi = raw.find(';', i);
+    char decoded[kMaxUtf8Bytes];
+    const char* problem = nullptr;
+    const char* end = isControl(c) || semi == std::string_view::npos || semi - i > 12
+                          ? nullptr
+                          : reference(raw.substr(i + 1, semi - i - 1), decoded, problem);
+    if (end == nullptr || problem != nullptr) {
+      out.resize(size);
+      return false;
+    }
+    out.append(decoded, static_cast<std::size_t>(end - decoded));
+    i = semi + 1;
+    run = i;
+  }
+  out.append(raw.data() + run, raw.size() - run);
+  // As the scanner hands text on: a byte that starts no UTF-8 as U+FFFD.
+  if (seen >= 0x80 && validUtf8Prefix(std::string_view(out).substr(size)) != out.size() - size) {
+    const std::string valid = validUtf8(std::string_view(out).substr(size));
+    out.replace(size, std::string::npos, valid);
+  }
+  return true;
+}
 
 void scanXml(const std::function<std::size_t(char*, std::size_t)>& read, XmlScanCallbacks& callbacks,
              std::size_t expectedSize) {

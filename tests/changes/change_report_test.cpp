@@ -52,8 +52,8 @@ std::string describe(const ChangeReport& report) {
 }
 
 ChangeReport reportOf(const std::string& oldPath, const std::string& newPath) {
-  return changeReport(routeLinesOf(convertHyundai(openFirstSheet(oldPath), OriginCodes::AsRead)),
-                      routeLinesOf(convertHyundai(openFirstSheet(newPath), OriginCodes::AsRead)));
+  return changeReport(convertHyundai(openFirstSheet(oldPath), OriginCodes::AsRead).lines,
+                      convertHyundai(openFirstSheet(newPath), OriginCodes::AsRead).lines);
 }
 
 class ChangeReportGolden : public testing::TestWithParam<test::GoldenCase> {};
@@ -156,29 +156,31 @@ TEST(ChangesCommand, PrintsTheReportAndWritesNothing) {
   EXPECT_TRUE(json.out.starts_with(
       R"({"old_file_name":"Rates.Jan.xls","new_file_name":"Rates","summary":{"increased":0,"decreased":1,)"
       R"("unchanged":5,"changed":0,"new":6,"removed":3},"lines":[{"origin":"CNSHA","via":"BUSAN","container":"20Gp",)"
-      R"("class":"unchanged","old_rate":1000.0,"new_rate":1000.0,"difference":0.0,"percent":0.0},)"))
+      R"("class":"unchanged","old_rate":1000.0,"new_rate":1000.0,"difference":0.0,"percent":0.0,"old_row":12,)"
+      R"("new_row":13,"old_routing":"BUSAN","new_routing":"BUSAN","similar_key":false},)"))
       << json.out;
 
   const CliRun csv = test::runCli({"changes", "--csv", dir.file("Rates.Jan.xls"), dir.file("Rates")});
   ASSERT_EQ(csv.exitCode, 0) << csv.err;
   EXPECT_EQ(csv.err, "");
   EXPECT_EQ(csv.out,
-            "origin,via,container,class,old_rate,new_rate,difference,percent\r\n"
-            "CNSHA,BUSAN,20Gp,unchanged,1000,1000,0,0\r\n"
-            "CNSHA,BUSAN,40Gp,unchanged,2000,2000,0,0\r\n"
-            "CNSHA,BUSAN,40Hc,decreased,2100,2000,-100,-4.76\r\n"
-            "CNXMN,BUSAN,20Gp,removed,800,,,\r\n"
-            "CNXMN,BUSAN,40Gp,removed,1600,,,\r\n"
-            "CNXMN,BUSAN,40Hc,removed,1700,,,\r\n"
-            "CNNGB,DIRECT,20Gp,unchanged,1500,1500,0,0\r\n"
-            "CNNGB,DIRECT,40Gp,unchanged,2500,2500,0,0\r\n"
-            "CNNGB,DIRECT,40Hc,unchanged,2600,2600,0,0\r\n"
-            "CNTAO,BUSAN,20Gp,new,,900,,\r\n"
-            "CNTAO,BUSAN,40Gp,new,,1900,,\r\n"
-            "CNTAO,BUSAN,40Hc,new,,2000,,\r\n"
-            "CNNGB,DIRECT,20Gp,new,,1400,,\r\n"
-            "CNNGB,DIRECT,40Gp,new,,2400,,\r\n"
-            "CNNGB,DIRECT,40Hc,new,,2500,,\r\n");
+            "origin,via,container,class,old_rate,new_rate,difference,percent,old_row,new_row,old_routing,"
+            "new_routing,similar_key\r\n"
+            "CNSHA,BUSAN,20Gp,unchanged,1000,1000,0,0,12,13,BUSAN,BUSAN,\r\n"
+            "CNSHA,BUSAN,40Gp,unchanged,2000,2000,0,0,12,13,BUSAN,BUSAN,\r\n"
+            "CNSHA,BUSAN,40Hc,decreased,2100,2000,-100,-4.76,12,13,BUSAN,BUSAN,\r\n"
+            "CNXMN,BUSAN,20Gp,removed,800,,,,13,,BUSAN,,\r\n"
+            "CNXMN,BUSAN,40Gp,removed,1600,,,,13,,BUSAN,,\r\n"
+            "CNXMN,BUSAN,40Hc,removed,1700,,,,13,,BUSAN,,\r\n"
+            "CNNGB,DIRECT,20Gp,unchanged,1500,1500,0,0,14,14,DIRECT,DIRECT,\r\n"
+            "CNNGB,DIRECT,40Gp,unchanged,2500,2500,0,0,14,14,DIRECT,DIRECT,\r\n"
+            "CNNGB,DIRECT,40Hc,unchanged,2600,2600,0,0,14,14,DIRECT,DIRECT,\r\n"
+            "CNTAO,BUSAN,20Gp,new,,900,,,,12,,BUSAN,\r\n"
+            "CNTAO,BUSAN,40Gp,new,,1900,,,,12,,BUSAN,\r\n"
+            "CNTAO,BUSAN,40Hc,new,,2000,,,,12,,BUSAN,\r\n"
+            "CNNGB,DIRECT,20Gp,new,,1400,,,,15,,DIRECT,\r\n"
+            "CNNGB,DIRECT,40Gp,new,,2400,,,,15,,DIRECT,\r\n"
+            "CNNGB,DIRECT,40Hc,new,,2500,,,,15,,DIRECT,\r\n");
   EXPECT_EQ(test::filesIn(dir.path()), (std::vector<std::string>{"Rates", "Rates.Jan.xls"}));
 }
 
@@ -232,12 +234,18 @@ TEST(ChangeReport, AKeyRepeatedBeyondTheBoundIsPairedInOrder) {
   static_assert(400 * 400 <= kAlignedCells && 2000 * 2000 > kAlignedCells);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
-    std::vector<RouteLine> oldLines;
-    std::vector<RouteLine> newLines;
+    std::vector<RateLine> oldLines;
+    std::vector<RateLine> newLines;
     for (std::size_t i = 0; i < c.lines; ++i) {
       const auto line = [&](double rate) {
-        return RouteLine{Value::text("CNSHA"), Value::text("BUSAN"), Value::text("20Gp"), Value::number(rate),
-                         {12 + i, Value::text("VIA BUSAN")}};
+        RateLine made;
+        made.origin = Value::text("CNSHA");
+        made.via = Value::text("BUSAN");
+        made.container = Value::text("20Gp");
+        made.rate = Value::number(rate);
+        made.source.row = 11 + i;
+        made.source.via = Value::text("VIA BUSAN");
+        return made;
       };
       oldLines.push_back(line(1000.0 + static_cast<double>(i)));
       newLines.push_back(line(1001.0 + static_cast<double>(i)));

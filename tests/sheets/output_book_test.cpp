@@ -19,7 +19,7 @@
 
 #include "sheets/errors.h"
 #include "sheets/output_book.h"
-#include "sheets/rate_template.h"
+#include "sheets/rate_books.h"
 #include "sheets/replace_file.h"
 #include "sheets/workbook.h"
 #include "tests/support/test_support.h"
@@ -79,6 +79,54 @@ TEST(OutputBook, KindsAndRedFillReadBackByOpenpyxl) {
             "A4 str 'tab\\there_x0001_' -\n");
 }
 
+// Every XML part of the package parsed by a strict parser, then the first
+// sheet's texts as openpyxl gives them, one repr a line.
+constexpr const char* kParseEveryPartAndOpen = R"(
+import sys, zipfile, xml.dom.minidom, openpyxl
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for name in z.namelist():
+        xml.dom.minidom.parseString(z.read(name))
+with open(sys.argv[1], "rb") as f:
+    ws = openpyxl.load_workbook(f).worksheets[0]
+for row in ws.iter_rows():
+    print(repr(row[0].value))
+)";
+
+TEST(OutputBook, TextsXmlCannotHoldAreEscapedAndReadBackAsTheyWere) {
+  struct Case {
+    std::string text;
+    std::string readBack;  // by our reader
+    std::string openpyxl;  // the repr openpyxl gives: of Excel's escapes it undoes only _x005F_
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"nul\0here"s, "nul\0here"s, "'nul_x0000_here'"},
+      {"\x01\x08\x0B\x0C\x1F", "\x01\x08\x0B\x0C\x1F", "'_x0001__x0008__x000B__x000C__x001F_'"},
+      {"tab\tlf\ncr\r", "tab\tlf\ncr\r", "'tab\\tlf\\ncr\\r'"},
+      {"\xEF\xBF\xBE\xEF\xBF\xBF", "\xEF\xBF\xBE\xEF\xBF\xBF", "'_xFFFE__xFFFF_'"},  // U+FFFE, U+FFFF
+      {"_x0041_ _x005f_ _xD83D_", "_x0041_ _x005f_ _xD83D_", "'_x0041_ _x005f_ _xD83D_'"},
+      {"_x004_ _X0041_ _x00411", "_x004_ _X0041_ _x00411", "'_x004_ _X0041_ _x00411'"},
+      {"del\x7F c1\xC2\x85", "del\x7F c1\xC2\x85", "'del\\x7f c1\\x85'"},
+      {"bad\xC0\xAF\xED\xA0\x80|\xF4\x90\x80\x80|\xFF", "bad\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD|\uFFFD",
+       "'bad\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD|\uFFFD'"},
+  };
+  OutputBook book;
+  std::size_t row = 1;
+  for (const Case& c : cases) book.set(row++, 1, Value::text(c.text));
+  test::ScratchDir dir;
+  book.save(dir.file("texts.xlsx"));
+
+  const Sheet sheet = openFirstSheet(dir.file("texts.xlsx"));
+  ASSERT_EQ(sheet.rows(), std::size(cases));
+  std::string openpyxl;
+  row = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(sheet.at(row++, 0), Value::text(c.readBack)) << c.openpyxl;
+    openpyxl += c.openpyxl + "\n";
+  }
+  EXPECT_EQ(test::runPython(kParseEveryPartAndOpen, test::shellQuote(dir.file("texts.xlsx"))), openpyxl);
+}
+
 TEST(OutputBook, RefusesAnErrorWithoutACode) {
   OutputBook book;
   book.set(1, 1, Value::text("kept"));
@@ -122,7 +170,7 @@ for v in re.findall(r"<v>([^<]*)</v>", sheet):
 }
 
 TEST(OutputBook, TemplateHeader) {
-  const OutputBook filled = newFilledBook();
+  const OutputBook filled = rateBooks({}, {}).filled;
   ASSERT_EQ(filled.rows(), 1u);
   EXPECT_EQ(filled.find(1, 1)->value.text(), "Origin");
   EXPECT_EQ(filled.find(1, 7)->value.text(), "Cont/ULD");
@@ -217,7 +265,7 @@ TEST(OutputBook, CellsAreCountedFromOne) {
 
 // A workbook of rate lines big enough that saving it takes a while.
 OutputBook bigBook(std::size_t rows) {
-  OutputBook book = newFilledBook();
+  OutputBook book = rateBooks({}, {}).filled;
   for (std::size_t r = 2; r <= rows; ++r) {
     book.set(r, 1, Value::text("CN" + std::to_string(r % 5000)));
     book.set(r, 2, Value::text("AUEC"));

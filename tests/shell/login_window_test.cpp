@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "sheets/desk/scripted_desk.h"
 #include "shell/device_id.h"
 #include "shell/job_records.h"
+#include "shell/busy_cursor.h"
 #include "shell/login_service.h"
 #include "shell/login_window.h"
 #include "shell/main_window.h"
@@ -60,6 +63,44 @@ struct Services {
   HttpLoginService login;
   ScopedLoginService installedLogin;
 };
+
+// The cursor shape over the application, or nothing without an override.
+std::optional<Qt::CursorShape> overrideShape() {
+  const QCursor* cursor = QApplication::overrideCursor();
+  if (cursor == nullptr) return std::nullopt;
+  return cursor->shape();
+}
+
+// A service that notes the cursor while it is asked, and fails when told.
+struct NotingServices : LoginService, JobLog {
+  bool fail = false;
+  std::vector<std::optional<Qt::CursorShape>> seen;
+  bool check(const std::string&, const std::string&) override { return note(); }
+  void push(const std::string&, const nlohmann::ordered_json&) override { note(); }
+  bool note() {
+    seen.push_back(overrideShape());
+    if (fail) throw ServiceError("no answer");
+    return true;
+  }
+};
+
+TEST(LoginWindow, TheBusyCursorShowsWhileTheServicesAreAskedAndNeverAfter) {
+  test::qtApp();
+  for (const bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "failing" : "answering");
+    NotingServices services;
+    services.fail = fail;
+    BusyLoginService login(services);
+    BusyJobLog jobLog(services);
+    ScopedLoginService installedLogin(login);
+    ScopedJobLog installedLog(jobLog);
+    UI ui;
+    logIn(ui, "clerk@example.com", "secret");
+    const std::vector<std::optional<Qt::CursorShape>> busy(fail ? 1 : 2, Qt::WaitCursor);  // check, then push
+    EXPECT_EQ(services.seen, busy);
+    EXPECT_EQ(overrideShape(), std::nullopt);
+  }
+}
 
 TEST(LoginWindow, BuiltFromItsFormAndShown) {
   test::qtApp();
@@ -171,6 +212,7 @@ TEST(LoginWindow, AFailingServiceLogsNobodyInAndNeverShowsThePassword) {
     standin::Options options;
     std::string url;  // "" for the stand-in's own
     std::string reason;
+    int totalMs = 300;  // the request's time-out: short for the stall
   };
   standin::Options nonsense;
   nonsense.loginFault = {standin::Fault::Nonsense, -1};
@@ -181,7 +223,21 @@ TEST(LoginWindow, AFailingServiceLogsNobodyInAndNeverShowsThePassword) {
   stall.stallMs = 1500;
   standin::Options noStatus;
   noStatus.loginAnswer = R"({"data":{"user":"x"}})";
+  // Answers that echo the request, form and password included.
+  standin::Options echoPage;
+  echoPage.loginFault = {standin::Fault::EchoPage, -1};
+  standin::Options echoText;
+  echoText.loginFault = {standin::Fault::EchoText, -1};
+  standin::Options echoJson;
+  echoJson.loginFault = {standin::Fault::EchoJson, -1};
+  // An accepting answer padded to 3 MiB is read no further than 1 MiB.
+  standin::Options huge;
+  huge.loginFault = {standin::Fault::Huge, -1};
   const Case cases[] = {
+      {"an echo in an HTTP 500 page", echoPage, "", "answered HTTP 500 (the login service's answer is not JSON)"},
+      {"an echo as text", echoText, "", "the login service's answer is not JSON"},
+      {"an echo in JSON", echoJson, "", "holds no \"data\" object"},
+      {"an answer over 1 MiB", huge, "", "is larger than 1 MiB", 10000},
       {"refused", {}, "http://127.0.0.1:" + std::to_string(test::closedPort()), "no answer from"},
       {"not JSON", nonsense, "", "is not JSON"},
       {"HTTP 500 without data", error500, "",
@@ -194,7 +250,7 @@ TEST(LoginWindow, AFailingServiceLogsNobodyInAndNeverShowsThePassword) {
     SCOPED_TRACE(c.name);
     test::StandInJobLog jobLog(c.options);
     const std::string url = c.url.empty() ? jobLog.server().loginUrl() : c.url == "-" ? "" : c.url;
-    HttpLoginService login(url, {std::chrono::milliseconds(500), std::chrono::milliseconds(300)});
+    HttpLoginService login(url, {std::chrono::milliseconds(500), std::chrono::milliseconds(c.totalMs)});
     ScopedLoginService installed(login);
     UI ui;
     testing::internal::CaptureStderr();
@@ -265,14 +321,14 @@ TEST(LoginWindow, OtherKeysInTheFieldsSendNothing) {
   EXPECT_TRUE(messageLabel(ui)->text().isEmpty());
 }
 
-TEST(LoginWindow, TabGoesFromTheEmailFieldToThePasswordFieldToTheButton) {
+TEST(LoginWindow, TabGoesFromTheEmailFieldToThePasswordFieldToTheButtonAndTheCloseButton) {
   test::qtApp();
   Services services;
   UI ui;
   ui.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&ui));
   child<QLineEdit>(ui, "email")->setFocus(Qt::OtherFocusReason);
-  const std::vector<QString> expected = {"email", "password", "pushButton", "email"};
+  const std::vector<QString> expected = {"email", "password", "pushButton", "cls", "email"};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), expected[i]) << i;

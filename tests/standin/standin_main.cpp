@@ -28,7 +28,9 @@ options:
   --auth SECRET          the database wants ?auth=SECRET on every request
   --login-answer JSON    answer every login with this body ...
   --login-answer-status N  ... and this HTTP status (default 200)
-  --fault-login KIND[:N]   KIND stall, 500 or nonsense, for the first N logins
+  --fault-login KIND[:N]   KIND stall, 500, nonsense, echo (the request
+                           echoed in an HTTP 500 page) or huge (a 3 MiB
+                           answer), for the first N logins
   --fault-joblog KIND[:N]  the same for the first N pushes (all without N)
   --stall-ms MS          how long a stalled request waits (default 2000)
   --refuse-after N       stop listening after N requests; later ones are refused
@@ -49,6 +51,10 @@ ratedesk::standin::FaultRule faultRule(const std::string& text) {
     rule.fault = ratedesk::standin::Fault::Error500;
   } else if (kind == "nonsense") {
     rule.fault = ratedesk::standin::Fault::Nonsense;
+  } else if (kind == "echo") {
+    rule.fault = ratedesk::standin::Fault::EchoPage;
+  } else if (kind == "huge") {
+    rule.fault = ratedesk::standin::Fault::Huge;
   } else {
     usage("unknown fault \"" + kind + "\"");
   }

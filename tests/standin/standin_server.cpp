@@ -184,7 +184,7 @@ struct Server::Impl {
   }
 
   // Answers a fault; false when there is none.
-  bool answerFault(Fault fault, httplib::Response& res) {
+  bool answerFault(Fault fault, const httplib::Request& req, httplib::Response& res) {
     switch (fault) {
       case Fault::None:
         return false;
@@ -199,8 +199,29 @@ struct Server::Impl {
         res.status = 200;
         res.set_content("<html><body>stand-in nonsense</body></html>", "text/html");
         return true;
+      case Fault::EchoPage:
+        res.status = 500;
+        res.set_content("<html><body><h1>Bad request</h1><pre>" + echo(req) + "</pre></body></html>", "text/html");
+        return true;
+      case Fault::EchoText:
+        res.status = 200;
+        res.set_content(echo(req), "text/plain");
+        return true;
+      case Fault::EchoJson:
+        sendJson(res, 200, {{"error", echo(req)}});
+        return true;
+      case Fault::Huge:
+        sendJson(res, 200, {{"name", "-Huge"}, {"data", {{"status", true}}},
+                            {"padding", std::string(options.hugeBytes, 'x')}});
+        return true;
     }
     return false;
+  }
+
+  static std::string echo(const httplib::Request& req) {
+    std::string text = req.method + " " + req.target + " " + req.version + "\n";
+    for (const auto& [name, value] : req.params) text += "param " + name + ": " + value + "\n";
+    return text + req.body;
   }
 
   void save() const {
@@ -215,7 +236,7 @@ struct Server::Impl {
 
   void login(const httplib::Request& req, httplib::Response& res) {
     countRequest();
-    if (answerFault(faultFor(options.loginFault, loginFaults), res)) return;
+    if (answerFault(faultFor(options.loginFault, loginFaults), req, res)) return;
     LoginRequest seen;
     seen.contentType = req.get_header_value("Content-Type");
     std::string password;
@@ -257,7 +278,7 @@ struct Server::Impl {
       std::lock_guard<std::mutex> guard(lock);
       pushes.push_back({req.path, req.body, false});
     }
-    if (answerFault(faultFor(options.jobLogFault, jobLogFaults), res)) return;
+    if (answerFault(faultFor(options.jobLogFault, jobLogFaults), req, res)) return;
     const auto record = parseInOrder(req.body);
     if (record.is_discarded()) {
       return sendJson(res, 400, {{"error", "Invalid data; couldn't parse JSON object, array, or value."}});

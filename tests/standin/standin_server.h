@@ -7,12 +7,14 @@
 //                             time-ordered push id, answers {"name": id}
 //   GET  /<node path>.json    the node's value, or null
 //
-// It serves 127.0.0.1 only. Faults (stall, HTTP 500, nonsense, refusal) can be
-// switched on for fault tests.
+// It serves 127.0.0.1 only. Faults (stall, HTTP 500, nonsense, an answer that
+// echoes the request, an answer of many megabytes, refusal) can be switched
+// on for fault tests.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,7 +24,13 @@
 
 namespace ratedesk::standin {
 
-enum class Fault { None, Stall, Error500, Nonsense };
+// The echoes answer with the request as it arrived (request line with its
+// query, the query decoded, the body), as error pages of proxies and
+// frameworks do: EchoPage as an HTTP 500 HTML page, EchoText as an HTTP 200
+// text, EchoJson as an HTTP 200 JSON object {"error": ...}. Huge answers HTTP
+// 200 with a JSON object padded to hugeBytes, that would be a stored push or
+// an accepted login but for its size.
+enum class Fault { None, Stall, Error500, Nonsense, EchoPage, EchoText, EchoJson, Huge };
 
 // A fault for the first `count` requests of one service (every request when
 // count is negative).
@@ -40,6 +48,7 @@ struct Options {
   FaultRule loginFault;
   FaultRule jobLogFault;
   int stallMs = 2000;     // how long a stalled request waits before its answer
+  std::size_t hugeBytes = std::size_t{3} << 20;  // the size of a Huge answer
   int refuseAfter = -1;   // stop listening after this many requests (refusing later ones)
 };
 

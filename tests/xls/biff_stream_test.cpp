@@ -105,6 +105,12 @@ TEST(BiffStream, ReadsWhatItsRecordsHold) {
       {"a later CODEPAGE applies to the text after it",
        bof(record::kBofBiff3) + label3(0, 0, "\xE9") + codePage(1253) + label3(1, 0, "\xE9") + eof(),
        "rows 2 cols 1 date1904 0\nA1 text \"é\"\nA2 text \"ι\"\n"},
+      {"code pages switched to and fro, each text in the one before it (converters are kept once made)",
+       bof(record::kBofBiff3) + codePage(1251) + label3(0, 0, "\xE9") + codePage(1253) + label3(1, 0, "\xE9") +
+           codePage(4242) + codePage(1252) + label3(2, 0, "\xE9") + codePage(1251) + label3(3, 0, "\xE9") +
+           codePage(1253) + label3(4, 0, "\xE9\xE9") + codePage(1251) + label3(5, 0, "\xE9") + eof(),
+       "rows 6 cols 1 date1904 0\nA1 text \"й\"\nA2 text \"ι\"\nA3 text \"é\"\nA4 text \"й\"\nA5 text \"ιι\"\n"
+       "A6 text \"й\"\n"},
       {"DATEMODE 0 keeps the 1900 system",
        bof2() + biffRecord(record::kDateMode, u16s({0})) + number2(0, 0, 43831) + eof(),
        "rows 1 cols 1 date1904 0\nA1 number 43831.0\n"},

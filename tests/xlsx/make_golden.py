@@ -235,6 +235,27 @@ def inline_strings():
     write_zip(path, one_sheet(row(1, cells)))
 
 
+def invalid_utf8():
+    # Bytes that are no UTF-8 in parts declared UTF-8 (written here through
+    # surrogateescape): an overlong form, a surrogate as CESU-8 writes it, a
+    # code point past U+10FFFF, a stray byte, a sequence cut off at the end of
+    # a run; each byte that starts no valid sequence reads as U+FFFD.
+    shared = ["<t>over\udcc0\udcaf</t>", "<t>sur\udced\udca0\udc80</t>",
+              "<t>past\udcf4\udc90\udc80\udc80</t>", "<r><t>cut\udce3\udc80</t></r><r><t>\udc80x</t></r>"]
+    cells = "".join(f'<c r="{chr(65 + i)}1" t="s"><v>{i}</v></c>' for i in range(len(shared)))
+    cells += '<c r="E1" t="inlineStr"><is><t>lone\udcff</t></is></c><c r="F1" t="str"><v>\udcc3</v></c>'
+    parts = parts_for([("Rates\udcff", "worksheet", sheet_xml(row(1, cells), '<mergeCells><mergeCell ref="A2:B3"/>'
+                                                                             '</mergeCells>'))], shared)
+    bad = "\ufffd"
+    path = case("invalid_utf8", {
+        "cells.txt": lines("rows 1 cols 6 date1904 0", f'A1 text "over{bad * 2}"', f'B1 text "sur{bad * 3}"',
+                           f'C1 text "past{bad * 4}"', f'D1 text "cut{bad * 3}x"', f'E1 text "lone{bad}"',
+                           f'F1 text "{bad}"'),
+        "sheets.txt": lines(f"Rates{bad}"),
+        "merged.txt": lines(f"Rates{bad}", "A2:B3")})
+    write_zip(path, {name: data.encode("utf-8", "surrogateescape") for name, data in parts.items()})
+
+
 def cell_kinds():
     numbers = ('<c r="A1"><v>12</v></c><c r="B1" t="n"><v>-1.5</v></c><c r="C1"><v>1E-05</v></c>'
                '<c r="D1"><v> 3.25 </v></c><c r="E1"><v>+7</v></c><c r="F1"><v>1e5</v></c>'
@@ -481,6 +502,18 @@ def bad_values():
     escaping["xl/_rels/workbook.xml.rels"] = escaping["xl/_rels/workbook.xml.rels"].replace(
         'Target="worksheets/sheet1.xml"', 'Target="../../../etc/passwd"')
     error_case("target_leaves_package", bytes(zip_bytes(escaping)), "leaves the package")
+    # A sheet's relationship that points at the workbook part or at a part of
+    # relationships: either would read as an empty sheet.
+    for name, target, phrases in [
+            ("sheet_is_workbook_part", "workbook.xml", ["the workbook part xl/workbook.xml", "holds no sheet"]),
+            ("sheet_is_workbook_part_in_capitals", "/XL/Workbook.XML", ["the workbook part XL/Workbook.XML"]),
+            ("sheet_is_relationships_part", "_rels/workbook.xml.rels",
+             ["the relationships part xl/_rels/workbook.xml.rels", "holds no sheet"]),
+            ("sheet_is_package_relationships", "../_rels/.rels", ["the relationships part _rels/.rels"])]:
+        parts = one_sheet("")
+        parts["xl/_rels/workbook.xml.rels"] = parts["xl/_rels/workbook.xml.rels"].replace(
+            'Target="worksheets/sheet1.xml"', f'Target="{target}"')
+        error_case(name, bytes(zip_bytes(parts)), 'sheet "Sheet1"', *phrases)
     merged = one_sheet("", extra='<mergeCells><mergeCell ref="B5:"/></mergeCells>')
     path = case("bad_merged_range", {"cells.txt": lines("rows 0 cols 0 date1904 0"),
                                      "merged_error.txt": lines("Sheet1", '"B5:"', "malformed")})
@@ -496,7 +529,7 @@ def bad_values():
 def main():
     os.makedirs(GOLDEN, exist_ok=True)
     for make in (openpyxl_values, openpyxl_1904, openpyxl_merged, openpyxl_chart_first, shared_strings,
-                 inline_strings, cell_kinds, newer_errors, implicit_positions, reordered_sheets, absolute_targets,
+                 inline_strings, invalid_utf8, cell_kinds, newer_errors, implicit_positions, reordered_sheets, absolute_targets,
                  strict_namespaces, date1904_true, windows_separators, no_shared_strings_part, broken_packages, bad_values):
         make()
 

@@ -3,6 +3,7 @@
 // refused at once, with a reason naming the file, by the readers and by every
 // command of ratedesk-cli that opens a workbook.
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "sheets/desk/names.h"
 #include "sheets/errors.h"
+#include "sheets/output_book.h"
 #include "sheets/regular_file.h"
 #include "sheets/workbook.h"
 #include "sheets/xls/biff_stream_reader.h"
@@ -76,6 +79,7 @@ TEST(SpecialFiles, EveryReaderRefusesThemBeforeOpening) {
              {"detectFormat", [&] { detectFormat(c.path); }},
              {"openFirstSheet", [&] { openFirstSheet(c.path); }},
              {"mergedRanges", [&] { mergedRanges(c.path, "SB Rates"); }},
+             {"Workbook", [&] { Workbook workbook(c.path); }},
              {"readXlsxFirstSheet", [&] { readXlsxFirstSheet(c.path); }},
              {"readXlsxMergedRanges", [&] { readXlsxMergedRanges(c.path, "SB Rates"); }},
              {"readXlsFirstSheet", [&] { readXlsFirstSheet(c.path); }},
@@ -149,6 +153,70 @@ TEST(SpecialFiles, EveryCommandFailsAtOnceNamingTheFile) {
     const std::string& special = args[0] == "dump" && args[1] == files.device ? files.device : files.fifo;
     EXPECT_NE(run.err.find("\"" + special + "\""), std::string::npos) << shown << run.err;
     EXPECT_NE(run.err.find("not a file"), std::string::npos) << shown << run.err;
+  }
+}
+
+// A name holding a newline or an escape sequence is shown with its control
+// characters as \xNN: a message stays one line and cannot drive the terminal.
+TEST(FileNames, ControlCharactersAreShownEscapedInEveryReason) {
+  test::ScratchDir dir;
+  const std::string raw = "rates\n\x1b[31mMarch";
+  const std::string shown = "rates\\x0A\\x1B[31mMarch";
+  const std::string empty = dir.file(raw + ".xlsx");
+  std::ofstream(empty).flush();
+  const std::string foreign = dir.file(raw + ".foreign.xls");
+  std::ofstream(foreign) << "no workbook";
+  const std::string cutXls = dir.file(raw + ".cut.xls");
+  std::ofstream(cutXls) << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << "cut";
+  const std::string missing = dir.file(raw + ".missing.xlsx");
+  const std::string noFolder = dir.file(raw + "/out.xlsx");
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::string quoted;  // the escaped name as the reason must hold it
+  };
+  const Case cases[] = {
+      {"a missing file", [&] { openFirstSheet(missing); }, shown + ".missing.xlsx\""},
+      {"an empty file", [&] { openFirstSheet(empty); }, shown + ".xlsx\" is empty"},
+      {"foreign content", [&] { openFirstSheet(foreign); }, shown + ".foreign.xls\" is not an Excel workbook"},
+      {"a cut compound file", [&] { readXlsFirstSheet(cutXls); }, shown + ".cut.xls\": "},
+      {"a cut record stream", [&] { readBiffStreamSheet(cutXls); }, shown + ".cut.xls\": "},
+      {"not a package", [&] { readXlsxFirstSheet(foreign); }, shown + ".foreign.xls\": "},
+      {"merged cells of an .xls", [&] { mergedRanges(cutXls, "SB Rates"); }, shown + ".cut.xls\" is a legacy"},
+      {"a save into a missing folder", [&] { OutputBook().save(noFolder); }, shown + "/out.xlsx\": "},
+      {"an old sheet without extension", [&] { outputNames(JobKind::RateDifference, dir.file(raw)); },
+       "\"" + shown + "\" has no extension"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string reason = test::failureReason(c.act);
+    EXPECT_NE(reason.find(c.quoted), std::string::npos) << reason;
+    EXPECT_EQ(reason.find_first_of("\n\x1b"), std::string::npos) << reason;
+  }
+  // The CLI prints the reason as it is: one line on stderr.
+  const test::CliRun run = test::runCli({"convert", "hyundai", missing});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find(shown + ".missing.xlsx\""), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(raw), std::string::npos) << run.err;
+}
+
+// The size cap of an .xls names the sizes in bytes when the MiB figures
+// would read the same ("holds 512 MiB, more than the 512 MiB").
+TEST(FileSizes, AFileOverTheCapSaysByHowMuch) {
+  test::ScratchDir dir;
+  const std::pair<std::uint64_t, std::string> cases[] = {
+      {(std::uint64_t{512} << 20) + 1, "holds 536870913 bytes, more than the 536870912 bytes (512 MiB)"},
+      {std::uint64_t{600} << 20, "holds 600 MiB, more than the 512 MiB"},
+  };
+  for (const auto& [size, expected] : cases) {
+    SCOPED_TRACE(size);
+    const std::string path = dir.file("big.xls");
+    {
+      std::ofstream(path, std::ios::binary) << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    }
+    std::filesystem::resize_file(path, size);  // sparse: no disk is taken
+    const std::string reason = test::failureReason([&] { openFirstSheet(path); });
+    EXPECT_NE(reason.find(expected), std::string::npos) << reason;
   }
 }
 

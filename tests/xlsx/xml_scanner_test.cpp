@@ -131,6 +131,38 @@ TEST(XmlScanner, RefusesControlCharactersAsExpatDoes) {
   }
 }
 
+TEST(XmlScanner, BytesThatAreNoUtf8ReachTheCallbacksAsReplacementCharacters) {
+  // expat refuses these parts; the scanner reads on, giving U+FFFD for each
+  // byte that starts no valid sequence, as every reader of text here does.
+  struct Case {
+    std::string xml;
+    std::string events;
+  };
+  const Case cases[] = {
+      {"<a>x\xC0\xAFy</a>", "start a\ntext[x\uFFFD\uFFFDy]\nend a\n"},                         // overlong
+      {"<a>\xED\xA0\x80&amp;\xFF</a>", "start a\ntext[\uFFFD\uFFFD\uFFFD&\uFFFD]\nend a\n"},  // surrogate
+      {"<a><![CDATA[\xF4\x90\x80\x80]]>\xC3\x9C</a>", "start a\ntext[\uFFFD\uFFFD\uFFFD\uFFFD\u00DC]\nend a\n"},
+      {"<a v='\xC0\xAF" "1' \xFF='caf\xC3\xA9'/>", "start a v=[\uFFFD\uFFFD1] \uFFFD=[caf\u00E9]\nend a\n"},
+      {"<\xFF\xC3>t</\xFF\xC3>", "start \uFFFD\uFFFD\ntext[t]\nend \uFFFD\uFFFD\n"},
+      {"<x:\xE3\x80 xmlns:x='u'/>", "start x:\uFFFD\uFFFD xmlns:x=[u]\nend x:\uFFFD\uFFFD\n"},
+      // Well-formedness is judged on the bytes as written.
+      {"<\xFF>t</\xFE>", "error"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+      EXPECT_EQ(scanned(c.xml, piece), c.events) << c.xml << " in pieces of " << piece;
+    }
+  }
+  // Nor do the reasons quote bytes that are no UTF-8.
+  Log log;
+  const std::string xml = "<a\xC0>";
+  bool given = false;
+  const std::string reason = test::failureReason<OpenError>([&] {
+    scanXml([&](char* buffer, std::size_t) { return given ? 0 : (given = true, xml.copy(buffer, xml.size())); }, log);
+  });
+  EXPECT_NE(reason.find("<a\uFFFD>"), std::string::npos) << reason;
+}
+
 TEST(XmlScanner, RefusesADtd) {
   // expat would expand the entity; package parts may not carry a DTD at all.
   EXPECT_EQ(scanned("<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", 5), "error");

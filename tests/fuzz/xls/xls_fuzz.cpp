@@ -7,6 +7,7 @@
 #include <span>
 
 #include "sheets/errors.h"
+#include "sheets/utf8_text.h"
 #include "sheets/xls/biff_stream_reader.h"
 #include "sheets/xls/xls_reader.h"
 
@@ -16,9 +17,11 @@ template <class Read>
 void check(Read read, std::span<const std::uint8_t> bytes) {
   try {
     const ratedesk::Sheet sheet = read(bytes);
-    // Every cell lies inside the counts and reads back through at().
+    // Every cell lies inside the counts and reads back through at(); texts
+    // are valid UTF-8 whatever bytes the file holds.
     sheet.forEachCell([&](std::size_t row, std::size_t col, const ratedesk::CellView& cell) {
       if (row >= sheet.rows() || col >= sheet.cols() || sheet.at(row, col).kind() != cell.kind) std::abort();
+      if (ratedesk::validUtf8Prefix(cell.text) != cell.text.size()) std::abort();
     });
   } catch (const ratedesk::OpenError&) {
   }

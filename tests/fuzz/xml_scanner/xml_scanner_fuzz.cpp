@@ -2,7 +2,8 @@
 // and the outcome does not depend on how the input arrives: scanned whole
 // (with its size as the buffer hint) and in small pieces (with a hint far
 // too small, so that the buffer must grow), it gives the same elements,
-// attributes and text, or the same failure. Elements open and close in order.
+// attributes and text, or the same failure. Elements open and close in order,
+// and what the callbacks and the reasons see is valid UTF-8.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "sheets/errors.h"
+#include "sheets/utf8_text.h"
 #include "sheets/xlsx/xml_scanner.h"
 #include "tests/fuzz/support/fuzz_check.h"
 
@@ -79,5 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string whole = scan(xml, xml.size() + 1, xml.size());
   const std::string pieces = scan(xml, 1 + size % 13, 1);
   check(whole == pieces, "the scan does not depend on how the input is cut");
+  check(ratedesk::validUtf8Prefix(whole) == whole.size(), "names, values, text and reasons are valid UTF-8");
   return 0;
 }

@@ -1,0 +1,75 @@
+// Compact JSON written as it is made, into a stream, a buffer at a time.
+//
+// The bytes are the ones nlohmann's ordered_json gives for the same values
+// with dump(-1, ' ', false, error_handler_t::replace): no spaces, doubles in
+// its shortest round-trip form (1000 as 1000.0, NaN and infinities as null),
+// control characters escaped, and every byte that is no UTF-8 replaced by
+// U+FFFD as it replaces them. So a large output never has to be held whole.
+//
+//   JsonWriter json(std::cout);
+//   json.beginObject();
+//   json.key("rows");
+//   json.number(std::uint64_t{3});
+//   json.key("cells");
+//   json.beginArray();
+//   json.string("20'");
+//   json.endArray();
+//   json.endObject();
+//   json.flush();                    // {"rows":3,"cells":["20'"]}
+//
+// Commas are put in by the writer; keys and values must alternate inside an
+// object as in any JSON (the writer does not check it).
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ratedesk {
+
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::ostream& out);
+  // Flushes what is left; a failing stream is the stream's to report.
+  ~JsonWriter();
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
+
+  void beginObject();
+  void endObject();
+  void beginArray();
+  void endArray();
+  void key(std::string_view name);
+
+  void string(std::string_view text);
+  void number(double value);
+  void number(std::int64_t value);
+  void number(std::uint64_t value);
+  void boolean(bool value);
+  void null();
+  // Text that is JSON already (a separator, a line end), written as it is.
+  void raw(std::string_view text);
+
+  // Hands the buffered bytes to the stream and flushes it.
+  void flush();
+
+ private:
+  void separate();
+  void put(std::string_view text) {
+    m_buffer.append(text);
+    if (m_buffer.size() >= kFlushAt) drain();
+  }
+  void drain();
+  void escaped(std::string_view text);
+
+  static constexpr std::size_t kFlushAt = 64 * 1024;
+  std::ostream& m_out;
+  std::string m_buffer;
+  // One entry a container open: whether it holds a member yet.
+  std::vector<bool> m_filled;
+  bool m_afterKey = false;
+};
+
+}  // namespace ratedesk
