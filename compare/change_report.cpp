@@ -87,7 +87,7 @@ struct Decimal {
   int scale = 0;
 };
 
-constexpr int kMostDigits = 34;  // what Wide holds with room for a product by 10^4
+constexpr int kMostDigits = 33;  // two such numbers apart, times 10^4, still fit in Wide
 
 Wide powerOfTen(int n) {
   Wide p = 1;
@@ -164,21 +164,23 @@ struct Arithmetic {
 Arithmetic arithmetic(double oldRate, double newRate) {
   const std::optional<Decimal> a = decimalOf(oldRate);
   const std::optional<Decimal> b = decimalOf(newRate);
+  // Both on one scale, each within kMostDigits digits after the move.
+  const auto fits = [](const Decimal& d, int shift) {
+    const Wide limit = powerOfTen(kMostDigits - shift);
+    return d.units < limit && d.units > -limit;
+  };
   if (a && b) {
     const int scale = std::max(a->scale, b->scale);
-    if (std::max(a->scale, b->scale) - std::min(a->scale, b->scale) <= kMostDigits) {
+    if (fits(*a, scale - a->scale) && fits(*b, scale - b->scale)) {
       const Wide oldUnits = a->units * powerOfTen(scale - a->scale);
       const Wide newUnits = b->units * powerOfTen(scale - b->scale);
-      const Wide limit = powerOfTen(kMostDigits);
-      if (oldUnits < limit && oldUnits > -limit && newUnits < limit && newUnits > -limit) {
-        const Wide difference = newUnits - oldUnits;
-        Arithmetic out{toDouble(difference, scale), std::nullopt};
-        if (oldUnits != 0) {
-          const Wide size = oldUnits < 0 ? -oldUnits : oldUnits;
-          out.percent = toDouble(roundedQuotient(difference * 10000, size), 2);
-        }
-        return out;
+      const Wide difference = newUnits - oldUnits;
+      Arithmetic out{toDouble(difference, scale), std::nullopt};
+      if (oldUnits != 0) {
+        const Wide size = oldUnits < 0 ? -oldUnits : oldUnits;
+        out.percent = toDouble(roundedQuotient(difference * 10000, size), 2);
       }
+      return out;
     }
   }
   const double difference = newRate - oldRate;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -257,6 +259,44 @@ TEST(ChangeReport, AKeyRepeatedBeyondTheBoundIsPairedInOrder) {
     EXPECT_EQ(count(ChangeClass::Removed), c.lines - c.unchanged - c.increased);
     EXPECT_EQ(count(ChangeClass::New), c.lines - c.unchanged - c.increased);
     EXPECT_EQ(report.lines.front().oldPlace->row, 12u);
+  }
+}
+
+// The arithmetic on the decimals the rates show, at the ends of what a
+// double holds (worked out in Python's decimal module); past what the
+// decimals can hold, in doubles, never failing.
+TEST(ChangeReport, DifferencesAndPercentagesOnTheDecimalsShown) {
+  struct Case {
+    double oldRate;
+    double newRate;
+    double difference;
+    std::optional<double> percent;
+  };
+  const double huge = std::numeric_limits<double>::max();
+  const Case cases[] = {
+      {0.30000000000000004, 0.1, -0.20000000000000004, -66.67},
+      {1e-30, 2.5e-29, 2.4e-29, 2400.0},
+      {123456789012345.67, 123456789012345.69, 0.02, 0.0},
+      {-0.005, 0.005, 0.01, 200.0},
+      {2.675, 2.685, 0.01, 0.37},
+      {1.5e-7, 1.5000000000000002e-7, 2e-23, 0.0},
+      {0.0, 5.0, 5.0, std::nullopt},
+      {huge, -huge, -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.oldRate) + " to " + std::to_string(c.newRate));
+    const auto line = [](double rate) {
+      RateLine made;
+      made.origin = Value::text("CNSHA");
+      made.via = Value::text("BUSAN");
+      made.container = Value::text("20Gp");
+      made.rate = Value::number(rate);
+      return made;
+    };
+    const ChangeReport report = changeReport({line(c.oldRate)}, {line(c.newRate)});
+    ASSERT_EQ(report.lines.size(), 1u);
+    EXPECT_EQ(report.lines[0].difference, c.difference);
+    EXPECT_EQ(report.lines[0].percent, c.percent);
   }
 }
 
