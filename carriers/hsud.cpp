@@ -11,7 +11,6 @@
 #include "sheets/errors.h"
 #include "sheets/desk/messages.h"
 #include "sheets/desk/names.h"
-#include "sheets/rate_template.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk {
@@ -118,32 +117,34 @@ void noteMissingNames(PortMisses& misses, std::string_view location, const PortT
   misses.note(missing, row, col, redLines);
 }
 
-// Writes the lines of one data row: every POL entry with every POD entry.
-void writeRow(HsudConversion& out, const Sheet& sheet, std::size_t row, const LocationResult& pol,
-              const LocationResult& pod, const std::optional<Validity>& validity) {
+// The lines of one data row: every POL entry with every POD entry.
+void addRow(HsudCounts& out, LineSink& sink, const Sheet& sheet, std::size_t row, const LocationResult& pol,
+            const LocationResult& pod, const std::optional<Validity>& validity) {
   if (pol.entries.empty() || pod.entries.empty()) return;
   if (!validity) {
     throw SheetError("the rate lines of row " + std::to_string(row + 1) + " need the validity dates: no cell holds \"" +
                      std::string(kValidityLabel) + "\"");
   }
+  RateLine line;
   std::string containerText = cellText(sheet.at(row, kContainerSize));  // R is read before S
   containerText += cellText(sheet.at(row, kContainerType));
-  const Value container = Value::text(std::move(containerText));
-  const Value rate = sheet.at(row, kRateColumn);
+  line.container = Value::text(std::move(containerText));
+  line.rate = sheet.at(row, kRateColumn);
+  line.startDate = validity->start;
+  line.expiryDate = validity->expiry;
+  line.fixedTexts = kFixedCells;
+  line.originMissing = pol.mismatch;
+  line.destinationMissing = pod.mismatch;
+  line.source = {row, sheet.at(row, kPolColumn), sheet.at(row, kPodColumn), Value()};
   for (const Value& origin : pol.entries) {
     for (const Value& destination : pod.entries) {
-      const auto line = static_cast<std::size_t>(out.lines);
-      const std::size_t filledRow = line + 2;
-      const std::size_t cubicRow = line + 1;
-
-      writePortLine(out.filled, out.cubicValues, filledRow, cubicRow,
-                    {origin, destination, pol.mismatch, pod.mismatch, container, rate});
-      writeFixedTexts(out.filled, filledRow, kFixedCells);
-      out.filled.set(filledRow, template_column::kStartDate, validity->start);
-      out.filled.set(filledRow, template_column::kExpiryDate, validity->expiry);
+      line.origin = origin;
+      line.destination = destination;
+      requireWritable(line);
+      sink.add(line);
+      ++out.lineCount;
       if (pol.mismatch) ++out.polMismatches;
       if (pod.mismatch) ++out.podMismatches;
-      ++out.lines;
     }
   }
 }
@@ -177,9 +178,8 @@ LocationResult destinationMap(const PortTable& table, std::string_view location)
   return mapLocation(location, [&](std::string_view name) { return table.lookup(name); });
 }
 
-HsudConversion convertHsud(const Sheet& sheet, const PortTable& table, PortMisses* misses) {
-  HsudConversion out;
-  out.filled = newFilledBook();
+HsudCounts convertHsud(const Sheet& sheet, const PortTable& table, LineSink& sink, PortMisses* misses) {
+  HsudCounts out;
   const Labels labels = scanLabels(sheet);
   if (!labels.polRow) throw SheetError("no cell holds \"POL\": this is not an HSUD rate sheet");
 
@@ -192,7 +192,7 @@ HsudConversion convertHsud(const Sheet& sheet, const PortTable& table, PortMisse
     // empty cell names no destination, so its row writes no line.
     const std::string podLocation = podText.empty() ? std::string() : closed(podText);
     const LocationResult pod = podText.empty() ? LocationResult{} : destinationMap(table, podLocation);
-    writeRow(out, sheet, row, pol, pod, labels.validity);
+    addRow(out, sink, sheet, row, pol, pod, labels.validity);
     if (misses != nullptr) {
       const auto lines = static_cast<long long>(pol.entries.size() * pod.entries.size());
       if (pol.mismatch && lines > 0) noteMissingNames(*misses, polLocation, table, row, kPolColumn, lines);
@@ -202,11 +202,20 @@ HsudConversion convertHsud(const Sheet& sheet, const PortTable& table, PortMisse
   return out;
 }
 
-HsudRun runHsudConversion(const std::string& path, PortMisses* misses) {
+HsudConversion convertHsud(const Sheet& sheet, const PortTable& table, PortMisses* misses) {
+  HsudConversion conversion;
+  CollectLines lines(conversion.lines);
+  static_cast<HsudCounts&>(conversion) = convertHsud(sheet, table, lines, misses);
+  return conversion;
+}
+
+RateBooks HsudConversion::books() const { return rateBooks(lines, kPortCubicLayout); }
+
+HsudRun runHsudConversion(const std::string& path, LineSink& sink, PortMisses* misses) {
   HsudRun run;
   const Sheet sheet = openFirstSheet(path);
   run.table = loadPortTable(PortNames::Hsud);
-  run.conversion = convertHsud(sheet, run.table, misses);
+  run.counts = convertHsud(sheet, run.table, sink, misses);
   return run;
 }
 
@@ -214,15 +223,17 @@ ConversionSummary Excel_HSUD_Dizazid() {
   Desk& desk = currentDesk();
   const std::string path = desk.openFile("Select HSUD Excel Sheet", "/");
   PortMisses misses;
-  HsudRun run = runHsudConversion(path, &misses);
-  HsudConversion& result = run.conversion;
+  RateBookWriter writer(kPortCubicLayout);
+  const HsudRun run = runHsudConversion(path, writer, &misses);
+  const HsudCounts& result = run.counts;
+  const RateBooks books = std::move(writer).finish();
 
-  const OutputNames names = outputNames(OutputJob::Hsud, path);
-  saveOutputBooks(result.filled, names.filled, result.cubicValues, names.cubicValues);
+  const OutputNames names = outputNames(JobKind::Hsud, path);
+  saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
   showMismatchWarning(desk, result.podMismatches, result.polMismatches,
                       unmatchedPortsText(unmatchedPorts(misses, run.table)));
   showCompletion(desk);
-  return {fileNameStem(path), result.lines, result.polMismatches, result.podMismatches};
+  return {fileNameStem(path), result.lineCount, result.polMismatches, result.podMismatches};
 }
 
 }  // namespace ratedesk

@@ -16,7 +16,8 @@
 #include "carriers/conversion_summary.h"
 #include "carriers/port_report.h"
 #include "carriers/port_table.h"
-#include "sheets/output_book.h"
+#include "sheets/rate_books.h"
+#include "sheets/rate_line.h"
 #include "sheets/sheet.h"
 #include "sheets/value.h"
 
@@ -48,12 +49,19 @@ LocationResult destinationMap(const std::vector<Value>& abbriviation, const std:
 // The same through the table's index.
 LocationResult destinationMap(const PortTable& table, std::string_view location);
 
-struct HsudConversion {
-  OutputBook filled;
-  OutputBook cubicValues;
-  long long lines = 0;
+struct HsudCounts {
+  long long lineCount = 0;      // rate lines written
   long long polMismatches = 0;  // rate lines with an unmatched port of loading
   long long podMismatches = 0;  // rate lines with an unmatched port of destination
+};
+
+struct HsudConversion : HsudCounts {
+  // Every port of loading with every port of destination of each data row,
+  // in sheet order; the source holds the row's H and M cells.
+  std::vector<RateLine> lines;
+
+  // The Filled and CubicValues workbooks of the lines (carriers/port_line.h).
+  RateBooks books() const;
 };
 
 // The conversion of a read sheet, all in memory, with a table loaded with HSUD
@@ -64,17 +72,19 @@ struct HsudConversion {
 // When misses is given, the names of the red port texts that the table lacks
 // are noted there with their cells.
 HsudConversion convertHsud(const Sheet& sheet, const PortTable& table, PortMisses* misses = nullptr);
+// The same, with the lines handed to sink as they are made.
+HsudCounts convertHsud(const Sheet& sheet, const PortTable& table, LineSink& sink, PortMisses* misses = nullptr);
 
 // What the job reads and converts before it saves.
 struct HsudRun {
   PortTable table;
-  HsudConversion conversion;
+  HsudCounts counts;
 };
 
 // The job's reading of the chosen path: the sheet first, then the port table,
-// then the conversion, all in memory; the misses as for convertHsud. Throws
-// Failure as the job does.
-HsudRun runHsudConversion(const std::string& path, PortMisses* misses = nullptr);
+// then the conversion into sink, all in memory; the misses as for
+// convertHsud. Throws Failure as the job does.
+HsudRun runHsudConversion(const std::string& path, LineSink& sink, PortMisses* misses = nullptr);
 
 // The job: file dialog, sheet, port table, conversion, saves as ".xls" (holding
 // Office Open XML), messages (the warning with the unmatched names and their

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "carriers/hyundai_via_word.h"
 #include "sheets/date_text.h"
@@ -52,32 +53,28 @@ constexpr std::array<OriginCode, 8> kOriginCodes = {{
 }};
 
 // The containers of a route, one rate line each: the column holding its
-// rate, and its text in the Filled and in the CubicValues workbook (they
-// differ for the high cube).
+// rate and its text in the Filled workbook.
 struct ContainerRate {
   std::size_t rateColumn;
   std::string_view filledContainer;
-  std::string_view cubicContainer;
 };
 constexpr std::array<ContainerRate, 3> kContainerRates = {{
-    {3, "20Gp", "20Gp"},  // D
-    {4, "40Gp", "40Gp"},  // E
-    {5, "40Hc", "40HC"},  // F
+    {3, "20Gp"},  // D
+    {4, "40Gp"},  // E
+    {5, "40Hc"},  // F
 }};
 
 // What every Hyundai rate line carries in the template.
-constexpr std::array<FixedText, 5> kFixedCells = {{
-    {template_column::kDest, kDestination},
+constexpr std::array<FixedText, 4> kFixedCells = {{
     {template_column::kMode, "SEA"},
     {template_column::kCurrency, "USD"},
     {template_column::kContainerClass, "N"},
     {template_column::kServiceLevel, "STD"},
 }};
 
-// CubicValues columns, counted from 1.
-constexpr int kCubicRate = 1;
-constexpr int kCubicOrigin = 2;
-constexpr int kCubicContainer = 3;
+constexpr std::array<CubicColumn, 3> kCubicColumns = {CubicColumn::Rate, CubicColumn::SheetOrigin,
+                                                      CubicColumn::Container};
+constexpr std::array<ContainerText, 1> kCubicContainerTexts = {{{"40Hc", "40HC"}}};
 
 Value textValue(std::string_view text) { return Value::text(std::string(text)); }
 
@@ -144,49 +141,56 @@ Value originOf(const Value& sheetOrigin, OriginCodes codes) {
   return sheetOrigin;
 }
 
-// The Filled and CubicValues rows of the route in sheet row `row`.
-void writeRoute(HyundaiConversion& out, const Sheet& sheet, std::size_t row, const Value& contract,
-                OriginCodes codes) {
-  const Value via = viaWord(sheet, row);
-  const Value start = validityDate(sheet, row, kStartColumn);
-  const Value expiry = validityDate(sheet, row, kExpiryColumn);
-  const Value sheetOrigin = sheet.at(row, kOriginColumn);
-  const Value origin = originOf(sheetOrigin, codes);
-
-  for (std::size_t k = 0; k < kContainerRates.size(); ++k) {
-    const std::size_t line = 3 * out.routes + k;  // counted from 0
-    const std::size_t filledRow = line + 2;
-    const std::size_t cubicRow = line + 1;
-    out.filled.set(filledRow, template_column::kOrigin, origin);
-    out.filled.set(filledRow, template_column::kVia, via);
-    writeFixedTexts(out.filled, filledRow, kFixedCells);
-    out.filled.set(filledRow, template_column::kContainer, textValue(kContainerRates[k].filledContainer));
-    out.filled.set(filledRow, template_column::kStartDate, start);
-    out.filled.set(filledRow, template_column::kExpiryDate, expiry);
-    out.filled.set(filledRow, template_column::kContractNumber, contract);
-
-    out.cubicValues.set(cubicRow, kCubicRate, sheet.at(row, kContainerRates[k].rateColumn));
-    out.cubicValues.set(cubicRow, kCubicOrigin, sheetOrigin);
-    out.cubicValues.set(cubicRow, kCubicContainer, textValue(kContainerRates[k].cubicContainer));
+// The three rate lines of the route in sheet row `row`.
+void addRoute(LineSink& lines, const Sheet& sheet, std::size_t row, const Value& contract,
+              OriginCodes codes) {
+  RateLine line;
+  line.via = viaWord(sheet, row);
+  line.startDate = validityDate(sheet, row, kStartColumn);
+  line.expiryDate = validityDate(sheet, row, kExpiryColumn);
+  line.source = {row, sheet.at(row, kOriginColumn), Value(), sheet.at(row, kViaColumn)};
+  line.origin = originOf(line.source.origin, codes);
+  line.destination = textValue(kDestination);
+  line.contract = contract;
+  line.fixedTexts = kFixedCells;
+  for (const ContainerRate& container : kContainerRates) {
+    line.container = textValue(container.filledContainer);
+    line.rate = sheet.at(row, container.rateColumn);
+    requireWritable(line);
+    lines.add(line);
   }
-  ++out.routes;
+}
+
+bool isEmptyCell(const CellView& cell) { return cell.kind == CellKind::Empty || (cell.kind == CellKind::Text && cell.text.empty()); }
+
+// The routes among rows [startRow, endRow), counted ahead so that the lines
+// are made in place; 0 when column D lies outside the sheet.
+std::size_t countRoutes(const Sheet& sheet, std::size_t startRow, std::size_t endRow) {
+  std::size_t routes = 0;
+  if (sheet.cols() <= kContainerRates[0].rateColumn) return routes;
+  for (std::size_t row = startRow; row < endRow; ++row) {
+    if (!isEmptyCell(sheet.view(row, kOriginColumn)) && !isEmptyCell(sheet.view(row, kContainerRates[0].rateColumn))) {
+      ++routes;
+    }
+  }
+  return routes;
 }
 
 double roundTo5Decimals(double seconds) { return std::round(seconds * 1e5) / 1e5; }
 
 }  // namespace
 
-HyundaiConversion convertHyundai(const Sheet& sheet, OriginCodes codes) {
+const CubicLayout kHyundaiCubicLayout{kCubicColumns, kCubicContainerTexts};
+
+HyundaiTable convertHyundai(const Sheet& sheet, OriginCodes codes, LineSink& sink) {
   const Labels labels = scanLabels(sheet);
   if (!labels.tableRow) throw SheetError("no cell holds \"POL\": the sheet has no Hyundai rate table");
   const std::size_t closingRow = findClosingRow(sheet);
   const std::size_t startRow = *labels.tableRow + 2;
   const std::size_t endRow = closingRow - 1;
-  HyundaiConversion conversion;
-  conversion.filled = newFilledBook();
-  conversion.startRow = static_cast<long long>(startRow);
-  conversion.endRow = static_cast<long long>(endRow);
+  const HyundaiTable table{static_cast<long long>(startRow), static_cast<long long>(endRow)};
 
+  sink.expect(kContainerRates.size() * countRoutes(sheet, startRow, endRow));
   // The row directly above the closing row is never examined.
   for (std::size_t row = startRow; row < endRow; ++row) {
     if (sheet.at(row, kOriginColumn).isEmpty() || sheet.at(row, kContainerRates[0].rateColumn).isEmpty()) continue;
@@ -194,8 +198,15 @@ HyundaiConversion convertHyundai(const Sheet& sheet, OriginCodes codes) {
       throw SheetError("the route in row " + std::to_string(row + 1) +
                        " has no contract number: no cell holds \"S/C NO.\"");
     }
-    writeRoute(conversion, sheet, row, *labels.contract, codes);
+    addRoute(sink, sheet, row, *labels.contract, codes);
   }
+  return table;
+}
+
+HyundaiConversion convertHyundai(const Sheet& sheet, OriginCodes codes) {
+  HyundaiConversion conversion;
+  CollectLines lines(conversion.lines);
+  static_cast<HyundaiTable&>(conversion) = convertHyundai(sheet, codes, lines);
   return conversion;
 }
 
@@ -207,13 +218,15 @@ HyundaiSummary Excel_Hyunday() {
   // The timer covers the scans and the building of the lines, not the
   // dialog, the reading of the file, the saving or the message.
   const auto started = std::chrono::steady_clock::now();
-  const HyundaiConversion conversion = convertHyundai(sheet, OriginCodes::Mapped);
+  RateBookWriter writer(kHyundaiCubicLayout);
+  const HyundaiTable table = convertHyundai(sheet, OriginCodes::Mapped, writer);
+  const RateBooks books = std::move(writer).finish();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
 
-  const OutputNames names = outputNames(OutputJob::Hyundai, path);
-  saveOutputBooks(conversion.filled, names.filled, conversion.cubicValues, names.cubicValues);
+  const OutputNames names = outputNames(JobKind::Hyundai, path);
+  saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
   showCompletion(desk);
-  return {roundTo5Decimals(elapsed.count()), pathStem(path), conversion.lineCount()};
+  return {roundTo5Decimals(elapsed.count()), pathStem(path), table.recordedLineCount()};
 }
 
 }  // namespace ratedesk

@@ -10,13 +10,16 @@
 // columns C and D filled is a route.
 //
 //   const HyundaiConversion c = convertHyundai(sheet, OriginCodes::Mapped);
-//   c.lineCount();  // 3 x (end row - start row - 1)
+//   c.lines;                  // 3 per route, in route order
+//   c.recordedLineCount();    // 3 x (end row - start row - 1)
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
-#include "sheets/output_book.h"
+#include "sheets/rate_books.h"
+#include "sheets/rate_line.h"
 #include "sheets/sheet.h"
 
 namespace ratedesk {
@@ -26,15 +29,28 @@ namespace ratedesk {
 // column C as read (the Rate Difference Finder).
 enum class OriginCodes { Mapped, AsRead };
 
-struct HyundaiConversion {
-  OutputBook filled;       // the rate template header in row 1, then the rate lines
-  OutputBook cubicValues;
+// The CubicValues workbook of Hyundai lines: A the rate, B the origin as
+// read (column C of the sheet), C the container ("40HC" for the high cube).
+extern const CubicLayout kHyundaiCubicLayout;
+
+// Where the scans put the rate table.
+struct HyundaiTable {
   long long startRow = 0;  // the "POL" row + 2, counted from 0
   long long endRow = 0;    // the closing row - 1, counted from 0
-  std::size_t routes = 0;  // routes written: rate lines are 3 x routes
 
-  // 3 x (end row - start row - 1); negative when the closing row lies above "POL".
-  long long lineCount() const { return 3 * (endRow - startRow - 1); }
+  // The line count that the job record reports: 3 x (end row - start row -
+  // 1), three for each row examined less one, whatever the rows held;
+  // negative when the closing row lies above "POL". Not the lines made.
+  long long recordedLineCount() const { return 3 * (endRow - startRow - 1); }
+};
+
+struct HyundaiConversion : HyundaiTable {
+  // 20Gp, 40Gp, 40Hc for every route in sheet order. The destination is
+  // "AUEC"; the source holds the origin and via cells of the route's row.
+  std::vector<RateLine> lines;
+
+  // The Filled and CubicValues workbooks of the lines.
+  RateBooks books() const { return rateBooks(lines, kHyundaiCubicLayout); }
 };
 
 // The conversion of a read sheet, all in memory: the label scan, the end scan
@@ -43,11 +59,14 @@ struct HyundaiConversion {
 // number or via word, and any cell read outside the sheet; DateError for a
 // validity in column P or Q without date text.
 HyundaiConversion convertHyundai(const Sheet& sheet, OriginCodes codes);
+// The same, with the lines handed to sink as they are made (the job writes
+// them straight into its workbooks through a RateBookWriter).
+HyundaiTable convertHyundai(const Sheet& sheet, OriginCodes codes, LineSink& sink);
 
 struct HyundaiSummary {
   double elapsedSeconds = 0.0;  // the conversion alone, rounded to 5 decimals
   std::string pathStem;
-  long long lines = 0;          // 3 x (end row - start row - 1)
+  long long lines = 0;          // HyundaiConversion::recordedLineCount()
 };
 
 // The job: file dialog, sheet, conversion, the two saves, the completion

@@ -13,7 +13,6 @@
 #include "sheets/errors.h"
 #include "sheets/desk/messages.h"
 #include "sheets/desk/names.h"
-#include "sheets/rate_template.h"
 
 namespace ratedesk {
 
@@ -140,25 +139,35 @@ RowPorts portsOf(const Value& origin, const Value& destination, const PortTable&
   return ports;
 }
 
-// Writes the three rate lines of route combination c of a data row.
-void writeCombination(OoclConversion& out, const Sheet& sheet, std::size_t row, const Value& pol,
-                      const Value& pod, const RowPorts& ports, const ValidityPair& validity) {
-  for (std::size_t k = 0; k < kContainerRates.size(); ++k) {
-    const std::size_t line = 3 * static_cast<std::size_t>(out.combinations) + k;
-    const std::size_t filledRow = line + 2;
-    const std::size_t cubicRow = line + 1;
-    const Value container = Value::text(std::string(kContainerRates[k].container));
-    const Value rate = sheet.at(row, kContainerRates[k].rateColumn);
-
-    writePortLine(out.filled, out.cubicValues, filledRow, cubicRow,
-                  {pol, pod, ports.polMismatch, ports.podMismatch, container, rate});
-    writeFixedTexts(out.filled, filledRow, kFixedCells);
-    out.filled.set(filledRow, template_column::kStartDate, Value::text(validity.start));
-    if (validity.expiry) out.filled.set(filledRow, template_column::kExpiryDate, Value::text(*validity.expiry));
-    if (ports.polMismatch) ++out.polMismatches;
-    if (ports.podMismatch) ++out.podMismatches;
+// The three rate lines of a route combination of a data row; `line` holds
+// what the row's lines share.
+void addCombination(OoclCounts& out, LineSink& sink, const Sheet& sheet, RateLine& line, const Value& pol,
+                    const Value& pod) {
+  line.origin = pol;
+  line.destination = pod;
+  for (const ContainerRate& container : kContainerRates) {
+    line.container = Value::text(std::string(container.container));
+    line.rate = sheet.at(line.source.row, container.rateColumn);
+    requireWritable(line);
+    sink.add(line);
+    if (line.originMissing) ++out.polMismatches;
+    if (line.destinationMissing) ++out.podMismatches;
   }
   ++out.combinations;
+}
+
+// What the lines of a data row share: the ports' marks, the validity, the
+// fixed texts and where the row's origin and destination were read.
+RateLine rowLine(std::size_t row, const Value& origin, const Value& destination, const RowPorts& ports,
+                 const ValidityPair& validity) {
+  RateLine line;
+  line.originMissing = ports.polMismatch;
+  line.destinationMissing = ports.podMismatch;
+  line.startDate = Value::text(validity.start);
+  if (validity.expiry) line.expiryDate = Value::text(*validity.expiry);
+  line.fixedTexts = kFixedCells;
+  line.source = {row, origin, destination, Value()};
+  return line;
 }
 
 // Notes the names of a red origin text that the table lacks.
@@ -252,10 +261,9 @@ OoclTableRows findOoclTable(const Sheet& sheet) {
   throw SheetError("no closing row: no row from row 17 on has column B filled and columns C and D empty");
 }
 
-OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const MergedRangeSource& mergedRangesOfSheet,
-                           PortMisses* misses) {
-  OoclConversion out;
-  out.filled = newFilledBook();
+OoclCounts convertOocl(const Sheet& sheet, const PortTable& table, const MergedRangeSource& mergedRangesOfSheet,
+                       LineSink& sink, PortMisses* misses) {
+  OoclCounts out;
   const OoclTableRows rows = findOoclTable(sheet);
   const std::vector<OriginRange> ranges = originRanges(sheet, mergedRangesOfSheet());
   const OriginRangeCover cover(ranges, rows.header + 1, rows.closing);
@@ -274,10 +282,11 @@ OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const Mer
       origin = std::move(*inherited);
       if (misses != nullptr) originRow = nextFilled[cover.rangeAt(row)->firstRow - 1];
     }
-    const RowPorts ports = portsOf(origin, sheet.at(row, kDestinationColumn), table);
-    const ValidityPair validity = date(cellText(sheet.at(row, kValidityColumn)));
+    const Value destination = sheet.at(row, kDestinationColumn);
+    const RowPorts ports = portsOf(origin, destination, table);
+    RateLine line = rowLine(row, origin, destination, ports, date(cellText(sheet.at(row, kValidityColumn))));
     for (const Value& pol : ports.pol) {
-      for (const Value& pod : ports.pod) writeCombination(out, sheet, row, pol, pod, ports, validity);
+      for (const Value& pod : ports.pod) addCombination(out, sink, sheet, line, pol, pod);
     }
     if (misses != nullptr && ports.polMismatch) {
       const auto redLines = static_cast<long long>(kContainerRates.size() * ports.pod.size());
@@ -287,13 +296,25 @@ OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const Mer
   return out;
 }
 
-OoclRun runOoclConversion(const std::string& path, PortMisses* misses) {
+OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const MergedRangeSource& mergedRangesOfSheet,
+                           PortMisses* misses) {
+  OoclConversion conversion;
+  CollectLines lines(conversion.lines);
+  static_cast<OoclCounts&>(conversion) = convertOocl(sheet, table, mergedRangesOfSheet, lines, misses);
+  return conversion;
+}
+
+RateBooks OoclConversion::books() const { return rateBooks(lines, kPortCubicLayout); }
+
+OoclRun runOoclConversion(const std::string& path, LineSink& sink, PortMisses* misses) {
   OoclRun run;
   // The table is loaded even when the dialog was cancelled; opening "" then fails.
   run.table = loadPortTable(PortNames::Oocl);
-  const Sheet sheet = openFirstSheet(path);
-  run.conversion =
-      convertOocl(sheet, run.table, [&] { return mergedRanges(path, std::string(kOriginSheetName)); }, misses);
+  // One open package gives the sheet and, once the table is found, the merged ranges.
+  const Workbook workbook(path);
+  const Sheet sheet = workbook.firstSheet();
+  run.counts =
+      convertOocl(sheet, run.table, [&] { return workbook.mergedRanges(std::string(kOriginSheetName)); }, sink, misses);
   return run;
 }
 
@@ -301,11 +322,13 @@ ConversionSummary Excel_OOCL() {
   Desk& desk = currentDesk();
   const std::string path = desk.openFile("Select OOCL excel file", "/");
   PortMisses misses;
-  OoclRun run = runOoclConversion(path, &misses);
-  OoclConversion& result = run.conversion;
+  RateBookWriter writer(kPortCubicLayout);
+  const OoclRun run = runOoclConversion(path, writer, &misses);
+  const OoclCounts& result = run.counts;
+  const RateBooks books = std::move(writer).finish();
 
-  const OutputNames names = outputNames(OutputJob::Oocl, path);
-  saveOutputBooks(result.filled, names.filled, result.cubicValues, names.cubicValues);
+  const OutputNames names = outputNames(JobKind::Oocl, path);
+  saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
   showMismatchWarning(desk, result.podMismatches, result.polMismatches,
                       unmatchedPortsText(unmatchedPorts(misses, run.table)));
   showCompletion(desk);

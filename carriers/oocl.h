@@ -19,7 +19,8 @@
 #include "carriers/conversion_summary.h"
 #include "carriers/port_report.h"
 #include "carriers/port_table.h"
-#include "sheets/output_book.h"
+#include "sheets/rate_books.h"
+#include "sheets/rate_line.h"
 #include "sheets/sheet.h"
 #include "sheets/workbook.h"
 
@@ -70,12 +71,20 @@ struct OoclTableRows {
 // Throws SheetError when either is missing.
 OoclTableRows findOoclTable(const Sheet& sheet);
 
-struct OoclConversion {
-  OutputBook filled;
-  OutputBook cubicValues;
-  long long combinations = 0;  // route combinations written
+struct OoclCounts {
+  long long combinations = 0;   // route combinations written
   long long polMismatches = 0;  // rate lines with an unmatched port of loading
   long long podMismatches = 0;  // rate lines with an unmatched port of destination
+};
+
+struct OoclConversion : OoclCounts {
+  // 20Gp, 40Gp, 40Hc for every route combination (each port of loading with
+  // each port of destination of a data row) in sheet order; the source holds
+  // the origin cell the row used and its destination cell.
+  std::vector<RateLine> lines;
+
+  // The Filled and CubicValues workbooks of the lines (carriers/port_line.h).
+  RateBooks books() const;
 };
 
 // The merged ranges of "SB Rates"; asked for once the table rows are found.
@@ -87,17 +96,21 @@ using MergedRangeSource = std::function<std::vector<MergedRange>()>;
 // origin was read from (a number in column B is no name and is not noted).
 OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const MergedRangeSource& mergedRangesOfSheet,
                            PortMisses* misses = nullptr);
+// The same, with the lines handed to sink as they are made.
+OoclCounts convertOocl(const Sheet& sheet, const PortTable& table, const MergedRangeSource& mergedRangesOfSheet,
+                       LineSink& sink, PortMisses* misses = nullptr);
 
 // What the job reads and converts before it saves.
 struct OoclRun {
   PortTable table;
-  OoclConversion conversion;
+  OoclCounts counts;
 };
 
 // The job's reading of the chosen path: the port table first (also for ""),
-// then the sheet, its merged ranges and the conversion, all in memory; the
-// misses as for convertOocl. Throws Failure as the job does.
-OoclRun runOoclConversion(const std::string& path, PortMisses* misses = nullptr);
+// then the sheet (the workbook opened once), its merged ranges and the
+// conversion into sink, all in memory; the misses as for convertOocl. Throws
+// Failure as the job does.
+OoclRun runOoclConversion(const std::string& path, LineSink& sink, PortMisses* misses = nullptr);
 
 // The job: file dialog, port table, conversion, saves, messages (the warning
 // with the unmatched names and their suggestions as its details). The

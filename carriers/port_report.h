@@ -8,7 +8,8 @@
 // under both.
 //
 //   PortMisses misses;
-//   HsudRun run = runHsudConversion(path, &misses);
+//   DropLines lines;
+//   HsudRun run = runHsudConversion(path, lines, &misses);
 //   const std::vector<UnmatchedPort> ports = unmatchedPorts(misses, run.table);
 #pragma once
 

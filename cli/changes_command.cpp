@@ -18,8 +18,8 @@ namespace {
 // The lines of one issue, read and converted as the Rate Difference Finder
 // does it; the sheet and the conversion are dropped before the next issue is
 // read.
-std::vector<RouteLine> readIssue(const std::string& path) {
-  return routeLinesOf(convertHyundai(openFirstSheet(path), OriginCodes::AsRead));
+std::vector<RateLine> readIssue(const std::string& path) {
+  return convertHyundai(openFirstSheet(path), OriginCodes::AsRead).lines;
 }
 
 }  // namespace
@@ -43,8 +43,8 @@ int changesCommand(const Args& args) {
   if (paths.size() != 2) return usageError("changes takes OLD and NEW");
   // No dialog: the paths are read as they are.
   return runAndWrite({}, [&](std::ostream& out) {
-    const std::vector<RouteLine> oldIssue = readIssue(paths[0]);  // the old one first: its failure comes first
-    const std::vector<RouteLine> newIssue = readIssue(paths[1]);
+    const std::vector<RateLine> oldIssue = readIssue(paths[0]);  // the old one first: its failure comes first
+    const std::vector<RateLine> newIssue = readIssue(paths[1]);
     const ChangeReport report = changeReport(oldIssue, newIssue);
     if (csv) {
       writeChangeReportCsv(out, report);

@@ -1,8 +1,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/run_and_print.h"
@@ -21,15 +19,20 @@ int diffCommand(const Args& args) {
     files.push_back(arg);
   }
   if (files.size() != 2) return usageError("diff takes OLD and NEW");
-  // {"differences": {...}, "old_file_name": "..."}, written a difference at a
-  // time: there can be hundreds of thousands. Invalid UTF-8 is replaced.
+  // {"differences": {...}, "old_file_name": "..."}, each difference written
+  // as the walk finds it: two issues of a few thousand routes on one key
+  // give millions. Invalid UTF-8 is replaced.
   return runAndWrite(files, [](std::ostream& out) {
     const DiffSummary summary = comp();
-    constexpr auto kReplace = nlohmann::ordered_json::error_handler_t::replace;
-    out << "{\"differences\":";
-    writeDifferencesJson(out, summary.differences, kReplace);
-    out << ",\"old_file_name\":" << nlohmann::ordered_json(summary.oldFileName).dump(-1, ' ', false, kReplace)
-        << "}\n";
+    JsonWriter json(out);
+    json.beginObject();
+    json.key("differences");
+    writeDifferencesJson(json, summary.differences);
+    json.key("old_file_name");
+    json.string(summary.oldFileName);
+    json.endObject();
+    json.raw("\n");
+    json.flush();
   });
 }
 

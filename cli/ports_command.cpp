@@ -27,13 +27,15 @@ struct PortRun {
 };
 
 PortRun ooclRun(const std::string& path, PortMisses& misses) {
-  OoclRun run = runOoclConversion(path, &misses);
-  return {std::move(run.table), run.conversion.polMismatches, run.conversion.podMismatches};
+  DropLines lines;  // the report needs no workbook
+  OoclRun run = runOoclConversion(path, lines, &misses);
+  return {std::move(run.table), run.counts.polMismatches, run.counts.podMismatches};
 }
 
 PortRun hsudRun(const std::string& path, PortMisses& misses) {
-  HsudRun run = runHsudConversion(path, &misses);
-  return {std::move(run.table), run.conversion.polMismatches, run.conversion.podMismatches};
+  DropLines lines;
+  HsudRun run = runHsudConversion(path, lines, &misses);
+  return {std::move(run.table), run.counts.polMismatches, run.counts.podMismatches};
 }
 
 struct Carrier {

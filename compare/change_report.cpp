@@ -6,13 +6,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "sheets/rate_template.h"
-
 namespace ratedesk {
 
 namespace {
-
-constexpr int kCubicRate = 1;  // CubicValues column A
 
 // A text that two values share exactly when they compare equal: text by its
 // bytes, every numeric kind by its double (-0.0 as 0.0), each with its length.
@@ -31,7 +27,7 @@ bool appendKey(std::string& key, const Value& value) {
   return true;
 }
 
-std::optional<std::string> keyOf(const RouteLine& line) {
+std::optional<std::string> keyOf(const RateLine& line) {
   std::string key;
   if (!appendKey(key, line.origin) || !appendKey(key, line.via) || !appendKey(key, line.container)) {
     return std::nullopt;
@@ -69,7 +65,7 @@ double rounded(double number, int decimals) {
 
 bool sameKind(const Value& a, const Value& b) { return a.isText() == b.isText() && (a.isText() || a.kind() == b.kind()); }
 
-RouteChange matched(const RouteLine& oldLine, const RouteLine& newLine) {
+RouteChange matched(const RateLine& oldLine, const RateLine& newLine) {
   RouteChange change{oldLine.origin, oldLine.via, oldLine.container, ChangeClass::Changed,
                      oldLine.rate, newLine.rate, std::nullopt, std::nullopt};
   const Value& a = oldLine.rate;
@@ -87,7 +83,7 @@ RouteChange matched(const RouteLine& oldLine, const RouteLine& newLine) {
   return change;
 }
 
-RouteChange alone(const RouteLine& line, ChangeClass change) {
+RouteChange alone(const RateLine& line, ChangeClass change) {
   RouteChange out{line.origin, line.via, line.container, change, std::nullopt, std::nullopt, std::nullopt,
                   std::nullopt};
   (change == ChangeClass::New ? out.newRate : out.oldRate) = line.rate;
@@ -96,26 +92,13 @@ RouteChange alone(const RouteLine& line, ChangeClass change) {
 
 }  // namespace
 
-std::vector<RouteLine> routeLinesOf(const HyundaiConversion& issue) {
-  std::vector<RouteLine> lines;
-  const std::size_t count = 3 * issue.routes;
-  lines.reserve(count);
-  for (std::size_t n = 1; n <= count; ++n) {
-    lines.push_back({issue.filled.valueAt(n + 1, template_column::kOrigin),
-                     issue.filled.valueAt(n + 1, template_column::kVia),
-                     issue.filled.valueAt(n + 1, template_column::kContainer),
-                     issue.cubicValues.valueAt(n, kCubicRate)});
-  }
-  return lines;
-}
-
 std::string_view changeClassName(ChangeClass c) {
   static constexpr std::array<std::string_view, kChangeClasses> kNames = {"increased", "decreased", "unchanged",
                                                                           "changed",   "new",       "removed"};
   return kNames[static_cast<std::size_t>(c)];
 }
 
-ChangeReport changeReport(const std::vector<RouteLine>& oldLines, const std::vector<RouteLine>& newLines) {
+ChangeReport changeReport(const std::vector<RateLine>& oldLines, const std::vector<RateLine>& newLines) {
   // The old lines of each key in order, and how many of them the new lines
   // have paired so far: the n-th new line of a key takes the n-th old one.
   struct Group {

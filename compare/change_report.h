@@ -9,8 +9,8 @@
 // time. Keys and rates compare as cell values (text exactly, numbers as
 // numbers, text never equal to a number).
 //
-//   const ChangeReport report = changeReport(routeLinesOf(convertHyundai(oldSheet, OriginCodes::AsRead)),
-//                                            routeLinesOf(convertHyundai(newSheet, OriginCodes::AsRead)));
+//   const ChangeReport report = changeReport(convertHyundai(oldSheet, OriginCodes::AsRead).lines,
+//                                            convertHyundai(newSheet, OriginCodes::AsRead).lines);
 #pragma once
 
 #include <array>
@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "carriers/hyundai.h"
+#include "sheets/rate_line.h"
 #include "sheets/value.h"
 
 namespace ratedesk {
@@ -38,8 +38,8 @@ inline constexpr std::size_t kChangeClasses = 6;
 std::string_view changeClassName(ChangeClass c);
 
 struct RouteChange {
-  Value origin;     // Filled column A, as read
-  Value via;        // the via word, Filled column C
+  Value origin;     // as the line gives it (read without the origin code map)
+  Value via;        // the via word
   Value container;  // "20Gp", "40Gp" or "40Hc"
   ChangeClass change = ChangeClass::Unchanged;
   std::optional<Value> oldRate;  // nothing for a new line
@@ -56,19 +56,7 @@ struct ChangeReport {
   std::vector<RouteChange> lines;  // the old issue's lines in order, then the new issue's lines of its own
 };
 
-// What the report sees of a rate line.
-struct RouteLine {
-  Value origin;     // Filled column A
-  Value via;        // Filled column C
-  Value container;  // Filled column G
-  Value rate;       // CubicValues column A
-};
-
-// The rate lines of an issue converted without the origin code map: Filled
-// row n + 1 with CubicValues row n, for its 3 x routes lines.
-std::vector<RouteLine> routeLinesOf(const HyundaiConversion& issue);
-
-// The report of the two issues' lines.
-ChangeReport changeReport(const std::vector<RouteLine>& oldLines, const std::vector<RouteLine>& newLines);
+// The report of the two issues' lines (their origin, via, container and rate).
+ChangeReport changeReport(const std::vector<RateLine>& oldLines, const std::vector<RateLine>& newLines);
 
 }  // namespace ratedesk

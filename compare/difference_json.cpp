@@ -1,7 +1,10 @@
 #include "compare/difference_json.h"
 
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace ratedesk {
 
@@ -21,7 +24,23 @@ nlohmann::ordered_json valueJson(const Value& value) {
   return value.text();
 }
 
+void writeValueJson(JsonWriter& json, const Value& value) {
+  switch (value.kind()) {
+    case CellKind::Number:
+      return json.number(value.number());
+    case CellKind::Boolean:
+    case CellKind::Error:
+      return json.number(static_cast<std::int64_t>(value.number()));
+    case CellKind::Empty:
+    case CellKind::Text:
+      break;
+  }
+  json.string(value.text());
+}
+
 namespace {
+
+constexpr std::string_view kKeys[] = {"Origin", "Destination", "Cubic_Value", "Old_Rate", "New_Rate"};
 
 // An ordered_json object looks a key up by walking every key before it, so
 // building one key by key takes time growing with the square of its size.
@@ -33,37 +52,92 @@ ordered_json objectOf(ordered_json::object_t members) {
   return out;
 }
 
+// The bytes a value takes in the JSON text.
+std::uint64_t jsonBytes(const Value& value) {
+  std::ostringstream out;
+  {
+    JsonWriter json(out);
+    writeValueJson(json, value);
+  }
+  return out.str().size();
+}
+
+std::vector<std::uint64_t> rateBytes(const RateLines& lines) {
+  std::vector<std::uint64_t> bytes;
+  bytes.reserve(lines.size());
+  for (const RateLine& line : lines) bytes.push_back(jsonBytes(line.rate));
+  return bytes;
+}
+
+std::uint64_t decimalDigits(std::uint64_t n) {
+  std::uint64_t digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
+}
+
 }  // namespace
 
-nlohmann::ordered_json differenceJson(const Difference& difference) {
+nlohmann::ordered_json differenceJson(const DifferenceValues& difference) {
   ordered_json::object_t entry;
   entry.reserve(5);
-  entry.emplace_back("Origin", valueJson(difference.origin));
-  entry.emplace_back("Destination", valueJson(difference.destination));
-  entry.emplace_back("Cubic_Value", valueJson(difference.container));
-  entry.emplace_back("Old_Rate", valueJson(difference.oldRate));
-  entry.emplace_back("New_Rate", valueJson(difference.newRate));
+  entry.emplace_back(kKeys[0], valueJson(difference.origin));
+  entry.emplace_back(kKeys[1], valueJson(difference.destination));
+  entry.emplace_back(kKeys[2], valueJson(difference.container));
+  entry.emplace_back(kKeys[3], valueJson(difference.oldRate));
+  entry.emplace_back(kKeys[4], valueJson(difference.newRate));
   return objectOf(std::move(entry));
 }
 
-nlohmann::ordered_json differencesJson(const std::vector<Difference>& differences) {
+nlohmann::ordered_json differencesJson(const RateDifferenceList& differences) {
   ordered_json::object_t numbered;
   numbered.reserve(differences.size());
-  for (std::size_t i = 0; i < differences.size(); ++i) {
-    numbered.emplace_back(std::to_string(i + 1), differenceJson(differences[i]));
-  }
+  differences.forEach([&](std::uint64_t number, const DifferenceValues& d) {
+    numbered.emplace_back(std::to_string(number), differenceJson(d));
+    return true;
+  });
   return objectOf(std::move(numbered));
 }
 
-void writeDifferencesJson(std::ostream& out, const std::vector<Difference>& differences,
-                          nlohmann::ordered_json::error_handler_t handler) {
-  // The keys are decimal numbers, which JSON writes as they are.
-  out << '{';
-  for (std::size_t i = 0; i < differences.size(); ++i) {
-    if (i > 0) out << ',';
-    out << '"' << i + 1 << "\":" << differenceJson(differences[i]).dump(-1, ' ', false, handler);
+void writeDifferencesJson(JsonWriter& json, const RateDifferenceList& differences) {
+  json.beginObject();
+  differences.forEach([&](std::uint64_t number, const DifferenceValues& d) {
+    json.key(std::to_string(number));
+    json.beginObject();
+    const Value* values[] = {&d.origin, &d.destination, &d.container, &d.oldRate, &d.newRate};
+    for (std::size_t i = 0; i < 5; ++i) {
+      json.key(kKeys[i]);
+      writeValueJson(json, *values[i]);
+    }
+    json.endObject();
+    return true;
+  });
+  json.endObject();
+}
+
+std::uint64_t differencesJsonBytes(const RateDifferenceList& differences, std::uint64_t limit) {
+  // {"N":{"Origin":o,"Destination":d,"Cubic_Value":c,"Old_Rate":r,"New_Rate":r},...}: the
+  // braces and quotes, colons and commas of one entry, but for the values and N.
+  std::uint64_t fixed = 3 + 2;  // the quotes and colon of "N":, the braces of its entry
+  for (const std::string_view key : kKeys) fixed += key.size() + 3;  // "key":
+  fixed += 4;                                                          // the commas between the five
+  const RateLines& oldLines = differences.oldLines();
+  const RateLines& newLines = differences.newLines();
+  std::vector<std::uint64_t> keyBytes;
+  keyBytes.reserve(oldLines.size());
+  for (const RateLine& line : oldLines) {
+    keyBytes.push_back(jsonBytes(line.origin) + jsonBytes(line.destination) + jsonBytes(line.container));
   }
-  out << '}';
+  const std::vector<std::uint64_t> oldRates = rateBytes(oldLines);
+  const std::vector<std::uint64_t> newRates = rateBytes(newLines);
+  std::uint64_t total = 2;  // { }
+  std::uint64_t number = 0;
+  differences.walk([&](const Difference& d) {
+    ++number;
+    const std::uint64_t oldRate = d.rateFrom == Difference::kAsRead ? oldRates[d.oldLine] : newRates[d.rateFrom];
+    total += (number > 1 ? 1 : 0) + fixed + decimalDigits(number) + keyBytes[d.oldLine] + oldRate + newRates[d.newLine];
+    return total <= limit;
+  });
+  return total;
 }
 
 }  // namespace ratedesk

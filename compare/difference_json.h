@@ -2,12 +2,12 @@
 // what the job record's "Updates" holds.
 #pragma once
 
-#include <ostream>
-#include <vector>
+#include <cstdint>
 
 #include <nlohmann/json.hpp>
 
 #include "compare/rate_difference.h"
+#include "sheets/json_writer.h"
 #include "sheets/value.h"
 
 namespace ratedesk {
@@ -16,20 +16,25 @@ namespace ratedesk {
 // written as the double it is (1000 as 1000.0); a boolean or an error code
 // as its whole number (1, 42).
 nlohmann::ordered_json valueJson(const Value& value);
+// The same value through a JsonWriter.
+void writeValueJson(JsonWriter& json, const Value& value);
 
 // One difference: {"Origin", "Destination", "Cubic_Value", "Old_Rate",
 // "New_Rate"}.
-nlohmann::ordered_json differenceJson(const Difference& difference);
+nlohmann::ordered_json differenceJson(const DifferenceValues& difference);
 
 // The differences numbered from 1: {"1": {...}, "2": {...}, ...}; {} when
 // there are none. Time and memory grow linearly with the differences.
-nlohmann::ordered_json differencesJson(const std::vector<Difference>& differences);
+nlohmann::ordered_json differencesJson(const RateDifferenceList& differences);
 
 // Writes the text that differencesJson(differences).dump(-1, ' ', false,
-// handler) gives, byte for byte, one difference at a time (without holding
-// the whole object). Throws nlohmann's type_error on invalid UTF-8 only
-// under the strict handler.
-void writeDifferencesJson(std::ostream& out, const std::vector<Difference>& differences,
-                          nlohmann::ordered_json::error_handler_t handler);
+// replace) gives, byte for byte, one difference at a time as the walk finds
+// it: memory stays that of the lines, whatever the number of differences.
+void writeDifferencesJson(JsonWriter& json, const RateDifferenceList& differences);
+
+// The length of that text, worked out from the lengths of the lines' values
+// without writing it: counting stops once it passes `limit`, with a figure
+// above it.
+std::uint64_t differencesJsonBytes(const RateDifferenceList& differences, std::uint64_t limit);
 
 }  // namespace ratedesk

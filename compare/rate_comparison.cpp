@@ -6,23 +6,22 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
-#include "sheets/rate_template.h"
+#include "sheets/errors.h"
 
 namespace ratedesk {
 
 namespace {
 
-constexpr int kCubicRate = 1;  // CubicValues column A
-
-bool sameKey(const ComparedLine& a, const ComparedLine& b) {
+bool sameKey(const RateLine& a, const RateLine& b) {
   return a.origin == b.origin && a.destination == b.destination && a.container == b.container;
 }
 
 // A NaN equals nothing, not even itself: a line with one in its key can
 // match no line and stays out of the index.
 bool canMatch(const Value& value) { return value.isText() || !std::isnan(value.number()); }
-bool canMatch(const ComparedLine& line) {
+bool canMatch(const RateLine& line) {
   return canMatch(line.origin) && canMatch(line.destination) && canMatch(line.container);
 }
 
@@ -35,21 +34,21 @@ std::size_t hashOf(const Value& value) {
 }
 
 struct KeyHash {
-  std::size_t operator()(const ComparedLine* line) const {
+  std::size_t operator()(const RateLine* line) const {
     std::size_t h = hashOf(line->origin);
     h = h * 31 + hashOf(line->destination);
     return h * 31 + hashOf(line->container);
   }
 };
 struct KeyEqual {
-  bool operator()(const ComparedLine* a, const ComparedLine* b) const { return sameKey(*a, *b); }
+  bool operator()(const RateLine* a, const RateLine* b) const { return sameKey(*a, *b); }
 };
 
 // The new lines grouped by key, each group in line order, laid out flat.
 class NewLineIndex {
  public:
-  explicit NewLineIndex(const ComparedLines& lines) {
-    std::unordered_map<const ComparedLine*, std::uint32_t, KeyHash, KeyEqual> groups;
+  explicit NewLineIndex(const RateLines& lines) {
+    std::unordered_map<const RateLine*, std::uint32_t, KeyHash, KeyEqual> groups;
     groups.reserve(lines.size());
     std::vector<std::uint32_t> groupOf(lines.size(), kNone);
     for (std::size_t b = 0; b < lines.size(); ++b) {
@@ -71,7 +70,7 @@ class NewLineIndex {
   }
 
   // The new lines (counted from 0, in order) whose key equals the line's.
-  std::span<const std::uint32_t> matching(const ComparedLine& line) const {
+  std::span<const std::uint32_t> matching(const RateLine& line) const {
     if (!canMatch(line)) return {};
     const auto found = m_groups.find(&line);
     if (found == m_groups.end()) return {};
@@ -81,67 +80,87 @@ class NewLineIndex {
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
-  std::unordered_map<const ComparedLine*, std::uint32_t, KeyHash, KeyEqual> m_groups;
+  std::unordered_map<const RateLine*, std::uint32_t, KeyHash, KeyEqual> m_groups;
   std::vector<std::uint32_t> m_start;    // group g holds m_members[m_start[g] .. m_start[g + 1])
   std::vector<std::uint32_t> m_members;
 };
 
-RateChanges unchanged(const ComparedLines& oldLines) {
-  RateChanges changes;
-  changes.finalRates.reserve(oldLines.size());
-  for (const ComparedLine& line : oldLines) changes.finalRates.push_back(line.rate);
-  changes.changed.assign(oldLines.size(), false);
-  return changes;
-}
+// The walk's state: each old line's current rate, by where it comes from.
+class Walk {
+ public:
+  Walk(const RateLines& oldLines, const RateLines& newLines, const DifferenceSink& found)
+      : m_old(oldLines), m_new(newLines), m_found(found) {
+    m_changes.finalRateFrom.assign(oldLines.size(), Difference::kAsRead);
+  }
 
-// One step of the walk: old line a (counted from 0) against a new line of the same key.
-void compareRate(RateChanges& changes, std::size_t a, const ComparedLine& oldLine, const ComparedLine& newLine) {
-  Value& current = changes.finalRates[a];
-  if (current == newLine.rate) return;
-  changes.differences.push_back({oldLine.origin, oldLine.destination, oldLine.container, current, newLine.rate});
-  current = newLine.rate;
-  changes.changed[a] = true;
+  // One step: old line a against new line b of the same key. False once the
+  // sink has ended the walk.
+  bool step(std::size_t a, std::uint32_t b) {
+    std::uint32_t& from = m_changes.finalRateFrom[a];
+    const Value& current = from == Difference::kAsRead ? m_old[a].rate : m_new[from].rate;
+    if (current == m_new[b].rate) return true;
+    const Difference d{static_cast<std::uint32_t>(a), b, from};
+    from = b;
+    ++m_changes.differences;
+    return !m_found || m_found(d);
+  }
+
+  RateChanges done() && { return std::move(m_changes); }
+
+ private:
+  const RateLines& m_old;
+  const RateLines& m_new;
+  const DifferenceSink& m_found;
+  RateChanges m_changes;
+};
+
+// Line numbers are kept in 32 bits: more lines than that no sheet can hold.
+void checkLineCounts(const RateLines& oldLines, const RateLines& newLines) {
+  if (oldLines.size() >= Difference::kAsRead || newLines.size() >= Difference::kAsRead) {
+    throw SheetError("too many rate lines to compare");
+  }
 }
 
 }  // namespace
 
-ComparedLines comparedLinesOf(const OutputBook& filled, const OutputBook& cubicValues, std::size_t lineCount) {
-  ComparedLines lines;
-  lines.reserve(lineCount);
-  for (std::size_t n = 1; n <= lineCount; ++n) {
-    lines.push_back({filled.valueAt(n + 1, template_column::kOrigin),
-                     filled.valueAt(n + 1, template_column::kDest),
-                     filled.valueAt(n + 1, template_column::kContainer), cubicValues.valueAt(n, kCubicRate)});
-  }
-  return lines;
+DifferenceValues valuesOf(const Difference& d, const RateLines& oldLines, const RateLines& newLines) {
+  const RateLine& oldLine = oldLines[d.oldLine];
+  const Value& oldRate = d.rateFrom == Difference::kAsRead ? oldLine.rate : newLines[d.rateFrom].rate;
+  return {oldLine.origin, oldLine.destination, oldLine.container, oldRate, newLines[d.newLine].rate};
 }
 
-RateChanges compareRateLines(const ComparedLines& oldLines, const ComparedLines& newLines) {
+RateChanges compareRateLines(const RateLines& oldLines, const RateLines& newLines, const DifferenceSink& found) {
+  checkLineCounts(oldLines, newLines);
   const NewLineIndex index(newLines);
-  RateChanges changes = unchanged(oldLines);
+  Walk walk(oldLines, newLines, found);
   for (std::size_t a = 0; a < oldLines.size(); ++a) {
-    for (const std::uint32_t b : index.matching(oldLines[a])) compareRate(changes, a, oldLines[a], newLines[b]);
-  }
-  return changes;
-}
-
-RateChanges compareRateLinesPairwise(const ComparedLines& oldLines, const ComparedLines& newLines) {
-  RateChanges changes = unchanged(oldLines);
-  for (std::size_t a = 0; a < oldLines.size(); ++a) {
-    for (const ComparedLine& newLine : newLines) {
-      if (sameKey(oldLines[a], newLine)) compareRate(changes, a, oldLines[a], newLine);
+    for (const std::uint32_t b : index.matching(oldLines[a])) {
+      if (!walk.step(a, b)) return std::move(walk).done();
     }
   }
-  return changes;
+  return std::move(walk).done();
 }
 
-void applyRateChanges(const RateChanges& changes, OutputBook& oldFilled, OutputBook& oldCubicValues) {
-  for (std::size_t a = 0; a < changes.changed.size(); ++a) {
-    if (!changes.changed[a]) continue;
-    const std::size_t line = a + 1;
-    oldCubicValues.set(line, kCubicRate, changes.finalRates[a]);
-    oldCubicValues.setRed(line, kCubicRate);
-    oldFilled.setRed(line + 1, template_column::kOrigin);
+RateChanges compareRateLinesPairwise(const RateLines& oldLines, const RateLines& newLines,
+                                     const DifferenceSink& found) {
+  checkLineCounts(oldLines, newLines);
+  Walk walk(oldLines, newLines, found);
+  for (std::size_t a = 0; a < oldLines.size(); ++a) {
+    for (std::size_t b = 0; b < newLines.size(); ++b) {
+      if (sameKey(oldLines[a], newLines[b]) && !walk.step(a, static_cast<std::uint32_t>(b))) {
+        return std::move(walk).done();
+      }
+    }
+  }
+  return std::move(walk).done();
+}
+
+void applyRateChanges(const RateChanges& changes, RateLines& oldLines, const RateLines& newLines) {
+  for (std::size_t a = 0; a < changes.finalRateFrom.size(); ++a) {
+    const std::uint32_t from = changes.finalRateFrom[a];
+    if (from == Difference::kAsRead) continue;
+    oldLines[a].rate = newLines[from].rate;
+    oldLines[a].rateChanged = true;
   }
 }
 

@@ -11,57 +11,71 @@
 // only, numeric kinds as numbers, text never equals a number). An old line
 // matching several new lines is thus compared with each against its rate as
 // updated so far.
+//
+// The entries can be as many as the pairs of lines sharing a key: millions
+// for two issues of a few thousand routes on one key. So the walk keeps none:
+// it hands each to a sink as it is found, as the lines it refers to.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
-#include "sheets/output_book.h"
+#include "sheets/rate_line.h"
 #include "sheets/value.h"
 
 namespace ratedesk {
 
-// One changed rate, as found.
+// The comparison sees of a line its key (origin, destination, container)
+// and its rate.
+using RateLines = std::vector<RateLine>;
+
+// One changed rate, as found: the old line and the new line (counted from
+// 0), and where the old line's rate as it stood then comes from: its own rate
+// as read (kAsRead) or the new line it was last changed to.
 struct Difference {
-  Value origin;
-  Value destination;
-  Value container;  // "20Gp", "40Gp" or "40Hc"
-  Value oldRate;    // the old line's rate as it stood when the change was found
-  Value newRate;
+  static constexpr std::uint32_t kAsRead = 0xFFFFFFFF;
+  std::uint32_t oldLine = 0;
+  std::uint32_t newLine = 0;
+  std::uint32_t rateFrom = kAsRead;
 };
 
-// What the comparison sees of one rate line (Filled row n + 1 with
-// CubicValues row n): its key and its rate.
-struct ComparedLine {
-  Value origin;       // Filled column A
-  Value destination;  // Filled column B
-  Value container;    // Filled column G
-  Value rate;         // CubicValues column A
+// A difference's values, read from the lines it refers to (which must
+// outlive them).
+struct DifferenceValues {
+  const Value& origin;       // the old line's
+  const Value& destination;  // the old line's
+  const Value& container;    // the old line's: "20Gp", "40Gp" or "40Hc"
+  const Value& oldRate;      // the old line's rate as it stood when the change was found
+  const Value& newRate;      // the new line's
 };
-using ComparedLines = std::vector<ComparedLine>;
+DifferenceValues valuesOf(const Difference& d, const RateLines& oldLines, const RateLines& newLines);
 
-// Rate lines 1 to lineCount of a conversion; cells never set read as empty.
-ComparedLines comparedLinesOf(const OutputBook& filled, const OutputBook& cubicValues, std::size_t lineCount);
+// Takes each difference as it is found; gives false to end the walk there.
+using DifferenceSink = std::function<bool(const Difference&)>;
 
-// What the walk gives: the entries in the order found, and per old line its
-// rate at the end and whether it changed (and so is marked red).
+// What the walk leaves besides: for each old line, where its rate at the end
+// comes from (Difference::kAsRead when it never changed), and the number of
+// differences found. Both stop where a sink ended the walk.
 struct RateChanges {
-  std::vector<Difference> differences;
-  std::vector<Value> finalRates;
-  std::vector<bool> changed;
+  std::vector<std::uint32_t> finalRateFrom;
+  std::uint64_t differences = 0;
 };
 
 // The walk above with the new lines indexed by key: time grows with the lines
-// plus the pairs of lines sharing a key, not with their product.
-RateChanges compareRateLines(const ComparedLines& oldLines, const ComparedLines& newLines);
+// plus the pairs of lines sharing a key, not with their product; memory with
+// the lines alone.
+RateChanges compareRateLines(const RateLines& oldLines, const RateLines& newLines,
+                             const DifferenceSink& found = {});
 
 // The walk above as written, pair by pair: the reference that the indexed
 // comparison is checked and measured against.
-RateChanges compareRateLinesPairwise(const ComparedLines& oldLines, const ComparedLines& newLines);
+RateChanges compareRateLinesPairwise(const RateLines& oldLines, const RateLines& newLines,
+                                     const DifferenceSink& found = {});
 
-// Writes the changes into the old conversion: each changed line's final rate
-// into CubicValues row n, column A, and the red fill on that cell and on
-// Filled row n + 1, column A.
-void applyRateChanges(const RateChanges& changes, OutputBook& oldFilled, OutputBook& oldCubicValues);
+// Writes the changes into the old lines: each changed line takes its final
+// rate (from its new line) and the rateChanged mark.
+void applyRateChanges(const RateChanges& changes, RateLines& oldLines, const RateLines& newLines);
 
 }  // namespace ratedesk

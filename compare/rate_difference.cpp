@@ -25,24 +25,50 @@ HyundaiIssue readIssue(Desk& desk, std::string_view title) {
   const std::string path = desk.openFile(title, "/");
   const Sheet sheet = openFirstSheet(path);
   HyundaiIssue issue{convertHyundai(sheet, OriginCodes::AsRead), {}, {}};
-  issue.updatedNames = outputNames(OutputJob::RateDifference, path);
+  issue.updatedNames = outputNames(JobKind::RateDifference, path);
   issue.fileName = fileName(path);
   return issue;
 }
 
-ComparedLines comparedLinesOf(const HyundaiConversion& conversion) {
-  return comparedLinesOf(conversion.filled, conversion.cubicValues, 3 * conversion.routes);
-}
-
-// The core's comparison, on the two conversions.
-RateDifferences compareIssues(HyundaiConversion oldIssue, const HyundaiConversion& newIssue,
+// The core's comparison, on the two conversions: the walk that gives the
+// final rates; the differences are walked again when they are visited.
+RateDifferences compareIssues(HyundaiConversion oldIssue, HyundaiConversion newIssue,
                               LineComparison compare = compareRateLines) {
-  RateChanges changes = compare(comparedLinesOf(oldIssue), comparedLinesOf(newIssue));
-  applyRateChanges(changes, oldIssue.filled, oldIssue.cubicValues);
-  return {std::move(changes.differences), std::move(oldIssue.filled), std::move(oldIssue.cubicValues)};
+  RateDifferenceList differences(oldIssue.lines, std::move(newIssue.lines), compare);
+  applyRateChanges(differences.changes(), oldIssue.lines, differences.newLines());
+  RateBooks books = oldIssue.books();
+  return {std::move(differences), std::move(books.filled), std::move(books.cubicValues)};
 }
 
 }  // namespace
+
+RateDifferenceList::RateDifferenceList(RateLines oldLines, RateLines newLines, LineComparison compare)
+    : m_lines(std::make_shared<const Lines>(Lines{std::move(oldLines), std::move(newLines)})),
+      m_compare(compare),
+      m_changes(compare(m_lines->oldLines, m_lines->newLines, {})) {}
+
+const RateLines& RateDifferenceList::oldLines() const {
+  static const RateLines kNone;
+  return m_lines ? m_lines->oldLines : kNone;
+}
+
+const RateLines& RateDifferenceList::newLines() const {
+  static const RateLines kNone;
+  return m_lines ? m_lines->newLines : kNone;
+}
+
+void RateDifferenceList::walk(const DifferenceSink& visit) const {
+  if (!empty()) m_compare(m_lines->oldLines, m_lines->newLines, visit);
+}
+
+void RateDifferenceList::forEach(
+    const std::function<bool(std::uint64_t number, const DifferenceValues& values)>& visit) const {
+  if (empty()) return;
+  std::uint64_t number = 0;
+  m_compare(m_lines->oldLines, m_lines->newLines, [&](const Difference& d) {
+    return visit(++number, valuesOf(d, m_lines->oldLines, m_lines->newLines));
+  });
+}
 
 RateDifferences findRateDifferences(const Sheet& oldSheet, const Sheet& newSheet, LineComparison compare) {
   HyundaiConversion oldIssue = convertHyundai(oldSheet, OriginCodes::AsRead);
@@ -52,9 +78,9 @@ RateDifferences findRateDifferences(const Sheet& oldSheet, const Sheet& newSheet
 DiffSummary comp() {
   Desk& desk = currentDesk();
   HyundaiIssue oldIssue = readIssue(desk, "Select Old Excel File");
-  const HyundaiIssue newIssue = readIssue(desk, "Select New Excel File");
+  HyundaiIssue newIssue = readIssue(desk, "Select New Excel File");
 
-  RateDifferences found = compareIssues(std::move(oldIssue.conversion), newIssue.conversion);
+  RateDifferences found = compareIssues(std::move(oldIssue.conversion), std::move(newIssue.conversion));
   saveOutputBooks(found.filledUpdated, oldIssue.updatedNames.filled, found.cubicValuesUpdated,
                   oldIssue.updatedNames.cubicValues);
   showCompletion(desk);

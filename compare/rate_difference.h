@@ -2,12 +2,14 @@
 // Hyundai rate sheet, written into the old issue's conversion.
 //
 //   RateDifferences found = findRateDifferences(oldSheet, newSheet);
-//   found.differences;         // in the order found
+//   found.differences.forEach([](std::uint64_t number, const DifferenceValues& d) { ...; return true; });
 //   found.cubicValuesUpdated;  // the old rates, changed ones replaced and red
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "carriers/hyundai.h"
 #include "compare/rate_comparison.h"
@@ -16,16 +18,51 @@
 
 namespace ratedesk {
 
-// The changes found and the old issue's conversion with them written in.
-struct RateDifferences {
-  std::vector<Difference> differences;  // numbered from 1 in this order
-  OutputBook filledUpdated;             // the old Filled workbook, the origins of changed lines red
-  OutputBook cubicValuesUpdated;        // the old CubicValues workbook, changed rates replaced and red
-};
-
 // How the old lines are walked against the new ones: compareRateLines, or
 // the pairwise walk it is checked and measured against.
-using LineComparison = RateChanges (*)(const ComparedLines& oldLines, const ComparedLines& newLines);
+using LineComparison = RateChanges (*)(const RateLines& oldLines, const RateLines& newLines,
+                                       const DifferenceSink& found);
+
+// The differences of two issues, found again by a walk over their lines each
+// time they are visited: holding them costs the lines, never the entries,
+// whatever their number. Copies share the lines.
+class RateDifferenceList {
+ public:
+  // No difference.
+  RateDifferenceList() = default;
+  // The differences of the old lines, as read, against the new ones.
+  RateDifferenceList(RateLines oldLines, RateLines newLines, LineComparison compare = compareRateLines);
+
+  // How many there are.
+  std::uint64_t size() const { return m_changes.differences; }
+  bool empty() const { return size() == 0; }
+  // What the walk left: the final rate of each old line.
+  const RateChanges& changes() const { return m_changes; }
+  const RateLines& oldLines() const;
+  const RateLines& newLines() const;
+
+  // Calls visit with each difference's number (from 1) and values, in the
+  // order found, while it gives true.
+  void forEach(const std::function<bool(std::uint64_t number, const DifferenceValues& values)>& visit) const;
+  // The same walk handing over the differences as the lines they refer to.
+  void walk(const DifferenceSink& visit) const;
+
+ private:
+  struct Lines {
+    RateLines oldLines;
+    RateLines newLines;
+  };
+  std::shared_ptr<const Lines> m_lines;
+  LineComparison m_compare = compareRateLines;
+  RateChanges m_changes;
+};
+
+// The changes found and the old issue's conversion with them written in.
+struct RateDifferences {
+  RateDifferenceList differences;  // numbered from 1 in the order found
+  OutputBook filledUpdated;        // the old Filled workbook, the origins of changed lines red
+  OutputBook cubicValuesUpdated;   // the old CubicValues workbook, changed rates replaced and red
+};
 
 // The core on two read sheets: both converted without the origin code map
 // (the old one first), then compared. All in memory; throws as
@@ -34,8 +71,8 @@ RateDifferences findRateDifferences(const Sheet& oldSheet, const Sheet& newSheet
                                     LineComparison compare = compareRateLines);
 
 struct DiffSummary {
-  std::vector<Difference> differences;  // numbered from 1 in this order
-  std::string oldFileName;              // with its extension, without folder
+  RateDifferenceList differences;  // numbered from 1 in the order found
+  std::string oldFileName;         // with its extension, without folder
 };
 
 // The job: two file dialogs, each sheet read and converted (the old one

@@ -3,14 +3,11 @@
 namespace ratedesk {
 
 namespace {
-InputDevice* g_device = nullptr;  // the one installed device; set only through ScopedInputDevice
+SeamSlot<InputDevice, InputError> g_device("no input device is installed to send clicks and key strokes");
 }
 
-InputDevice& currentInputDevice() {
-  if (g_device == nullptr) throw InputError("no input device is installed to send clicks and key strokes");
-  return *g_device;
-}
+InputDevice& currentInputDevice() { return g_device.current(); }
 
-ScopedInputDevice::ScopedInputDevice(InputDevice& device) : ScopedOverride(g_device, &device) {}
+ScopedInputDevice::ScopedInputDevice(InputDevice& device) : Scoped(g_device, device) {}
 
 }  // namespace ratedesk

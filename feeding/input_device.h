@@ -60,7 +60,7 @@ class InputDevice {
 InputDevice& currentInputDevice();
 
 // Installs a device for its lifetime and restores the previous one after.
-class ScopedInputDevice : public ScopedOverride<InputDevice*> {
+class ScopedInputDevice : public SeamSlot<InputDevice, InputError>::Scoped {
  public:
   explicit ScopedInputDevice(InputDevice& device);
 };

@@ -18,7 +18,7 @@ namespace ratedesk {
 
 namespace {
 
-int g_xErrorCode = 0;  // the last X error seen while syncing; only read right after XSync
+int g_xErrorCode = 0;  // the last X error seen while recordXError handles them
 
 int recordXError(Display*, XErrorEvent* event) {
   g_xErrorCode = event->error_code;
@@ -54,10 +54,88 @@ struct X11InputDevice::Impl {
     bool shift;
   };
 
+  // Where the keyboard focus stood against the window under the pointer when
+  // a wait for it to settle ran out.
+  struct Unsettled {
+    Window focus = None;
+    Window pointed = None;
+    bool operator==(const Unsettled&) const = default;
+  };
+
   Display* display = nullptr;
   KeyCode shiftKeycode = 0;
   KeyCode lastReleased = 0;  // the last key event was this key's release (0: it was not)
   std::chrono::steady_clock::time_point releasedAt;
+  std::optional<Unsettled> gaveUpOn;  // the last wait that ran out, so that the same state is not waited on again
+
+  // The windows under the pointer, from the root's child (a top-level
+  // window or its manager's frame) down to the deepest; fills the pressed
+  // buttons' mask.
+  std::vector<Window> windowsUnderPointer(unsigned& buttons) const {
+    std::vector<Window> chain;
+    Window window = DefaultRootWindow(display);
+    while (true) {
+      Window root = None, child = None;
+      int rootX = 0, rootY = 0, x = 0, y = 0;
+      unsigned mask = 0;
+      if (!XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask)) break;
+      if (chain.empty()) buttons = mask;
+      if (child == None) break;
+      chain.push_back(child);
+      window = child;
+    }
+    return chain;
+  }
+
+  // The focus window or one of its ancestors lies in the chain: keys go to
+  // the window under the pointer (or to a window inside it).
+  bool focusWithin(Window focus, const std::vector<Window>& chain) const {
+    if (focus == PointerRoot) return true;
+    for (Window window = focus; window != None && window != DefaultRootWindow(display);) {
+      if (std::find(chain.begin(), chain.end(), window) != chain.end()) return true;
+      Window root = None, parent = None;
+      Window* children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display, window, &root, &parent, &children, &count)) return false;
+      if (children != nullptr) XFree(children);
+      window = parent;
+    }
+    return false;
+  }
+
+  // Waits until a click has taken effect before anything is typed: the
+  // server has released the button (a window manager that takes clicks
+  // first holds the pointer frozen, the button still down, until it lets
+  // the click go on to the window, while keys would go straight to the old
+  // focus), and the keyboard focus has settled on the window under the
+  // pointer. Bounded by kSettleLimit; a desktop whose focus does not follow
+  // clicks costs that wait once for each state it stays in.
+  void settleAfterClick() {
+    // A window asked about may be gone by the time the server answers (a
+    // BadWindow, which the default handler would end the process for): that
+    // look is not counted and the next one is taken.
+    const XErrorHandler previous = XSetErrorHandler(recordXError);
+    const auto until = std::chrono::steady_clock::now() + kSettleLimit;
+    while (true) {
+      g_xErrorCode = 0;
+      unsigned buttons = 0;
+      const std::vector<Window> chain = windowsUnderPointer(buttons);
+      Window focus = None;
+      int revert = 0;
+      XGetInputFocus(display, &focus, &revert);
+      const bool within = focusWithin(focus, chain);
+      const bool seen = g_xErrorCode == 0;
+      const bool released = seen && (buttons & (Button1Mask | Button2Mask | Button3Mask)) == 0;
+      const Unsettled state{focus, chain.empty() ? None : chain.front()};
+      if (released && (within || gaveUpOn == state)) break;
+      if (std::chrono::steady_clock::now() >= until) {
+        if (released) gaveUpOn = state;
+        break;
+      }
+      std::this_thread::sleep_for(kSettlePoll);
+    }
+    XSetErrorHandler(previous);
+  }
 
   void sync() {
     g_xErrorCode = 0;
@@ -149,6 +227,7 @@ void X11InputDevice::click(double x, double y) {
   XTestFakeButtonEvent(m_impl->display, Button1, True, CurrentTime);
   XTestFakeButtonEvent(m_impl->display, Button1, False, CurrentTime);
   m_impl->sync();
+  m_impl->settleAfterClick();
 }
 
 void X11InputDevice::press(Key key) {

@@ -17,6 +17,13 @@ namespace ratedesk {
 // No other event waits.
 inline constexpr std::chrono::milliseconds kRepeatSeparation{12};
 
+// A click returns once the X server has released the button and the
+// keyboard focus lies on the window under the pointer (a window manager
+// that focuses on click acts on the click before the window gets it), or
+// after this much at most.
+inline constexpr std::chrono::milliseconds kSettleLimit{1000};
+inline constexpr std::chrono::milliseconds kSettlePoll{1};
+
 class X11InputDevice : public InputDevice {
  public:
   // Opens the display of that name ("" for the one DISPLAY names). Throws
@@ -28,7 +35,8 @@ class X11InputDevice : public InputDevice {
 
   // The default X screen's size: device pixels, whatever scaling a toolkit applies.
   ScreenSize screenSize() override;
-  // Rounds to the nearest device pixel (devicePixel), kept on the screen.
+  // Rounds to the nearest device pixel (devicePixel), kept on the screen;
+  // waits for the click to settle (kSettleLimit).
   void click(double x, double y) override;
   void press(Key key) override;
   // Each character's keysym is mapped to a keycode of the server's keyboard

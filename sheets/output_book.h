@@ -39,7 +39,7 @@ class OutputBook {
   // Sets the value of a cell, keeping its fill. row and col count from 1.
   // Throws SheetError for an error value without a code, naming the cell it
   // was read from.
-  void set(std::size_t row, std::size_t col, Value value);
+  void set(std::size_t row, std::size_t col, const Value& value);
   // Gives a cell the red fill, keeping its value.
   void setRed(std::size_t row, std::size_t col);
 

@@ -1,6 +1,6 @@
 // The parts of an OutputBook's package: the worksheet and shared-string XML,
 // written straight into the compressor, and the parts every workbook holds
-// alike. Used by sheets/output_book.cpp only.
+// alike. Used by sheets/output_book_save.cpp only.
 #pragma once
 
 #include <vector>

@@ -2,11 +2,7 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
-#include <span>
 #include <string_view>
-
-#include "sheets/output_book.h"
 
 namespace ratedesk {
 
@@ -39,14 +35,5 @@ struct FixedText {
   int column;
   std::string_view text;
 };
-
-// Writes the fixed texts into a row of the Filled workbook.
-void writeFixedTexts(OutputBook& filled, std::size_t row, std::span<const FixedText> cells);
-
-// Writes the template's column names into row 1.
-void writeTemplateHeader(OutputBook& filled);
-
-// A new Filled workbook: the template header in row 1.
-OutputBook newFilledBook();
 
 }  // namespace ratedesk

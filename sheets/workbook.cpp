@@ -32,8 +32,10 @@ WorkbookFormat detectFormat(const std::string& path) {
   throw OpenError(quotedPath(path) + " is not an Excel workbook (neither .xlsx nor .xls content)");
 }
 
-Sheet openFirstSheet(const std::string& path) {
-  switch (detectFormat(path)) {
+namespace {
+
+Sheet readFirstSheet(const std::string& path, WorkbookFormat format) {
+  switch (format) {
     case WorkbookFormat::Xlsx:
       return readXlsxFirstSheet(path);
     case WorkbookFormat::Xls:
@@ -44,11 +46,31 @@ Sheet openFirstSheet(const std::string& path) {
   throw OpenError("unknown workbook format");
 }
 
+[[noreturn]] void noMergedRanges(const std::string& path) {
+  throw OpenError(quotedPath(path) + " is a legacy .xls workbook; its merged cells can only be read from .xlsx");
+}
+
+}  // namespace
+
+Sheet openFirstSheet(const std::string& path) { return readFirstSheet(path, detectFormat(path)); }
+
 std::vector<MergedRange> mergedRanges(const std::string& path, const std::string& sheetName) {
-  if (detectFormat(path) != WorkbookFormat::Xlsx) {
-    throw OpenError(quotedPath(path) + " is a legacy .xls workbook; its merged cells can only be read from .xlsx");
-  }
+  if (detectFormat(path) != WorkbookFormat::Xlsx) noMergedRanges(path);
   return readXlsxMergedRanges(path, sheetName);
+}
+
+Workbook::Workbook(const std::string& path) : m_path(path), m_format(detectFormat(path)) {
+  if (m_format == WorkbookFormat::Xlsx) m_xlsx = std::make_unique<XlsxFile>(path);
+}
+
+Workbook::Workbook(Workbook&&) noexcept = default;
+Workbook::~Workbook() = default;
+
+Sheet Workbook::firstSheet() const { return m_xlsx ? m_xlsx->firstSheet() : readFirstSheet(m_path, m_format); }
+
+std::vector<MergedRange> Workbook::mergedRanges(const std::string& sheetName) const {
+  if (!m_xlsx) noMergedRanges(m_path);
+  return m_xlsx->mergedRanges(sheetName);
 }
 
 }  // namespace ratedesk

@@ -1,6 +1,7 @@
 // Opening workbooks by content, whatever the file name ends in.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,26 @@ struct MergedRange {
 // lists them. Only Office Open XML workbooks carry them here: a compound file
 // (.xls) fails with OpenError, as does an unknown sheet name.
 std::vector<MergedRange> mergedRanges(const std::string& path, const std::string& sheetName);
+
+class XlsxFile;
+
+// A workbook opened once, for a job that needs its first sheet and then the
+// merged ranges of a named sheet: an .xlsx package stays open between the
+// two and its workbook part is read once. Each gives what the functions
+// above give and throws what they throw.
+class Workbook {
+ public:
+  explicit Workbook(const std::string& path);  // throws OpenError (see detectFormat)
+  Workbook(Workbook&&) noexcept;
+  ~Workbook();
+
+  Sheet firstSheet() const;
+  std::vector<MergedRange> mergedRanges(const std::string& sheetName) const;
+
+ private:
+  std::string m_path;
+  WorkbookFormat m_format;
+  std::unique_ptr<XlsxFile> m_xlsx;  // for an .xlsx package
+};
 
 }  // namespace ratedesk

@@ -10,16 +10,13 @@ namespace ratedesk {
 
 namespace {
 
-JobLog* g_jobLog = nullptr;  // set only through ScopedJobLog
+SeamSlot<JobLog, ServiceError> g_jobLog("no job log is installed");
 
 }  // namespace
 
-JobLog& currentJobLog() {
-  if (g_jobLog == nullptr) throw ServiceError("no job log is installed");
-  return *g_jobLog;
-}
+JobLog& currentJobLog() { return g_jobLog.current(); }
 
-ScopedJobLog::ScopedJobLog(JobLog& log) : ScopedOverride(g_jobLog, &log) {}
+ScopedJobLog::ScopedJobLog(JobLog& log) : Scoped(g_jobLog, log) {}
 
 FirebaseJobLog::FirebaseJobLog(JobLogSettings settings) : m_settings(std::move(settings)) {}
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "shell/http_client.h"
+#include "sheets/errors.h"
 #include "sheets/scoped_override.h"
 
 namespace ratedesk {
@@ -28,7 +29,7 @@ class JobLog {
 JobLog& currentJobLog();
 
 // Installs a job log for its lifetime and restores the previous one after.
-class ScopedJobLog : public ScopedOverride<JobLog*> {
+class ScopedJobLog : public SeamSlot<JobLog, ServiceError>::Scoped {
  public:
   explicit ScopedJobLog(JobLog& log);
 };

@@ -4,6 +4,7 @@
 
 #include "compare/difference_json.h"
 #include "sheets/desk/names.h"
+#include "sheets/errors.h"
 
 namespace ratedesk {
 
@@ -11,12 +12,13 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// The record under the file name's stem (its name up to the first "."), as
-// a key the database accepts. A name that starts with "." (".xls",
-// ".hidden.xlsx") has an empty stem, and the database refuses an empty key,
-// which would record a successful job as a failure: the key is then the
-// name's first character, that ".", percent-encoded.
-ordered_json wrapped(std::string_view stem, ordered_json record) {
+// The record under the stem of the path's file name (its name up to the
+// first "."), as a key the database accepts. A name that starts with "."
+// (".xls", ".hidden.xlsx") has an empty stem, and the database refuses an
+// empty key, which would record a successful job as a failure: the key is
+// then the name's first character, that ".", percent-encoded.
+ordered_json wrapped(std::string_view path, ordered_json record) {
+  const std::string stem = fileNameStem(path);
   ordered_json out = ordered_json::object();
   out[stem.empty() ? std::string("%2E") : databaseKey(stem)] = std::move(record);
   return out;
@@ -65,7 +67,7 @@ ordered_json hyundaiRecord(const std::string& start, const std::string& end, con
   record["Process Ended at"] = end;
   record["Execution Time "] = s.elapsedSeconds;
   record["Number Of Lines"] = s.lines;
-  return wrapped(fileName(s.pathStem), std::move(record));
+  return wrapped(s.pathStem, std::move(record));
 }
 
 ordered_json conversionRecord(const std::string& start, const std::string& end, const ConversionSummary& s) {
@@ -87,8 +89,20 @@ ordered_json rateDifferenceRecord(const std::string& start, const std::string& e
   record["Start"] = start;
   record["End"] = end;
   record["Status"] = "Successfull";
+  record["Updates"] = ordered_json::object();
+  ordered_json pushed = wrapped(fileNameStem(s.oldFileName), record);
+  // Refused before the differences are built into it: the record's text, its
+  // "Updates" {} replaced by theirs, against what the job log takes in one write.
+  const std::uint64_t frame = pushed.dump(-1, ' ', false, ordered_json::error_handler_t::replace).size() - 2;
+  const std::uint64_t room = frame < kMaxRecordBytes ? kMaxRecordBytes - frame : 0;
+  const std::uint64_t bytes = frame + differencesJsonBytes(s.differences, room);
+  if (bytes > kMaxRecordBytes) {
+    throw ServiceError("the record of the " + std::to_string(s.differences.size()) +
+                       " rate differences would take more than " + std::to_string(kMaxRecordBytes / 1000000) +
+                       " MB, more than the job log accepts in one write; it is not sent");
+  }
   record["Updates"] = differencesJson(s.differences);
-  return wrapped(fileNameStem(s.oldFileName), std::move(record));
+  return wrapped(s.oldFileName, std::move(record));
 }
 
 ordered_json rateFeedingRecord(const std::string& start, const std::string& end, long long valueCount) {

@@ -6,16 +6,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "carriers/conversion_summary.h"
 #include "carriers/hyundai.h"
 #include "compare/rate_difference.h"
+#include "sheets/job_kind.h"
 
 namespace ratedesk {
-
-enum class JobKind { Hyundai, Oocl, Hsud, RateDifference, RateFeeding };
 
 // "Job_Details/Excel_Automation/Hyundai/<device id>/" and so on.
 std::string jobNodePath(JobKind kind, const std::string& deviceId);
@@ -34,6 +34,11 @@ std::string databaseKey(std::string_view text);
 nlohmann::ordered_json hyundaiRecord(const std::string& start, const std::string& end, const HyundaiSummary& s);
 nlohmann::ordered_json conversionRecord(const std::string& start, const std::string& end,
                                         const ConversionSummary& s);
+// The largest record pushed: a Realtime Database takes at most 256 MB in one
+// REST write.
+inline constexpr std::uint64_t kMaxRecordBytes = 256'000'000;
+// Throws ServiceError, before "Updates" is built, when the record's text would
+// be longer than kMaxRecordBytes.
 nlohmann::ordered_json rateDifferenceRecord(const std::string& start, const std::string& end, const DiffSummary& s);
 nlohmann::ordered_json rateFeedingRecord(const std::string& start, const std::string& end, long long valueCount);
 

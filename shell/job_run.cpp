@@ -45,25 +45,16 @@ void failRun(JobKind kind, const std::string& nodePath, const std::string& reaso
   }
 }
 
-template <class Summary, class Build>
-JobStep step(const std::function<Summary()>& job, Build build) {
-  return [&job, build]() -> RecordBuilder {
-    Summary summary = job();
-    return [summary = std::move(summary), build](const std::string& start, const std::string& end) {
-      return build(start, end, summary);
-    };
-  };
-}
-
 }  // namespace
 
-bool runJob(JobKind kind, const JobStep& job) {
+template <class Summary>
+bool runJob(JobKind kind, const std::function<Summary()>& job, const RecordMaker<Summary>& record) {
   const std::string nodePath = jobNodePath(kind, deviceId());
   try {
     const std::string start = nowText();
-    const RecordBuilder build = job();
+    const Summary summary = job();
     const std::string end = nowText();
-    currentJobLog().push(nodePath, build(start, end));
+    currentJobLog().push(nodePath, record(start, end, summary));
     return true;
   } catch (const std::exception& e) {
     failRun(kind, nodePath, e.what());
@@ -73,24 +64,29 @@ bool runJob(JobKind kind, const JobStep& job) {
   return false;
 }
 
+template bool runJob(JobKind, const std::function<HyundaiSummary()>&, const RecordMaker<HyundaiSummary>&);
+template bool runJob(JobKind, const std::function<ConversionSummary()>&, const RecordMaker<ConversionSummary>&);
+template bool runJob(JobKind, const std::function<DiffSummary()>&, const RecordMaker<DiffSummary>&);
+template bool runJob(JobKind, const std::function<long long()>&, const RecordMaker<long long>&);
+
 bool runHyundaiJob(const std::function<HyundaiSummary()>& job) {
-  return runJob(JobKind::Hyundai, step(job, hyundaiRecord));
+  return runJob<HyundaiSummary>(JobKind::Hyundai, job, hyundaiRecord);
 }
 
 bool runOoclJob(const std::function<ConversionSummary()>& job) {
-  return runJob(JobKind::Oocl, step(job, conversionRecord));
+  return runJob<ConversionSummary>(JobKind::Oocl, job, conversionRecord);
 }
 
 bool runHsudJob(const std::function<ConversionSummary()>& job) {
-  return runJob(JobKind::Hsud, step(job, conversionRecord));
+  return runJob<ConversionSummary>(JobKind::Hsud, job, conversionRecord);
 }
 
 bool runRateDifferenceJob(const std::function<DiffSummary()>& job) {
-  return runJob(JobKind::RateDifference, step(job, rateDifferenceRecord));
+  return runJob<DiffSummary>(JobKind::RateDifference, job, rateDifferenceRecord);
 }
 
 bool runRateFeedingJob(const std::function<long long()>& job) {
-  return runJob(JobKind::RateFeeding, step(job, rateFeedingRecord));
+  return runJob<long long>(JobKind::RateFeeding, job, rateFeedingRecord);
 }
 
 }  // namespace ratedesk

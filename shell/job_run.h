@@ -21,18 +21,18 @@
 
 namespace ratedesk {
 
-// Builds the record to push from the start and end times of a run.
-using RecordBuilder = std::function<nlohmann::ordered_json(const std::string& start, const std::string& end)>;
-
-// The job step of a run: calls the job function and gives the builder of its
-// success record; throws whatever the job throws.
-using JobStep = std::function<RecordBuilder()>;
+// Makes the success record of a run from its start and end times and the
+// summary its job function returned (shell/job_records.h).
+template <class Summary>
+using RecordMaker =
+    std::function<nlohmann::ordered_json(const std::string& start, const std::string& end, const Summary& summary)>;
 
 // The procedure shared by all kinds: device id and node, start time, job, end
 // time, record, push. True when the success record was pushed; false after the
 // failure path, which never throws (a failure record that cannot be pushed is
-// reported on stderr).
-bool runJob(JobKind kind, const JobStep& job);
+// reported on stderr). Made for the summaries of the five job functions.
+template <class Summary>
+bool runJob(JobKind kind, const std::function<Summary()>& job, const RecordMaker<Summary>& record);
 
 bool runHyundaiJob(const std::function<HyundaiSummary()>& job = Excel_Hyunday);
 bool runOoclJob(const std::function<ConversionSummary()>& job = Excel_OOCL);

@@ -9,16 +9,13 @@
 namespace ratedesk {
 
 namespace {
-LoginService* g_loginService = nullptr;  // set only through ScopedLoginService
+SeamSlot<LoginService, ServiceError> g_loginService("no login service is installed");
 constexpr const char* kLoginPath = "/api/v1/users/test";
 }  // namespace
 
-LoginService& currentLoginService() {
-  if (g_loginService == nullptr) throw ServiceError("no login service is installed");
-  return *g_loginService;
-}
+LoginService& currentLoginService() { return g_loginService.current(); }
 
-ScopedLoginService::ScopedLoginService(LoginService& service) : ScopedOverride(g_loginService, &service) {}
+ScopedLoginService::ScopedLoginService(LoginService& service) : Scoped(g_loginService, service) {}
 
 bool statusIsTrue(const nlohmann::json& status) {
   switch (status.type()) {
@@ -61,8 +58,9 @@ bool HttpLoginService::check(const std::string& email, const std::string& passwo
   }
   const std::string url = m_baseUrl + kLoginPath;
   const std::string form = "email=" + urlEncode(email) + "&password=" + urlEncode(password);
-  const HttpAnswer answer = httpPost(url, escapedControls(scrubSecrets(url, {})), form, "application/x-www-form-urlencoded", m_timeouts,
-                                     {password});
+  const std::string shownUrl = escapedControls(scrubSecrets(url, {}));
+  const HttpAnswer answer =
+      httpPost(url, shownUrl, form, "application/x-www-form-urlencoded", m_timeouts, {password});
   try {
     return loginAnswerStatus(answer.body);
   } catch (const ServiceError& e) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/http_client.h"
+#include "sheets/errors.h"
 #include "sheets/scoped_override.h"
 
 namespace ratedesk {
@@ -25,7 +26,7 @@ class LoginService {
 LoginService& currentLoginService();
 
 // Installs a login service for its lifetime and restores the previous one after.
-class ScopedLoginService : public ScopedOverride<LoginService*> {
+class ScopedLoginService : public SeamSlot<LoginService, ServiceError>::Scoped {
  public:
   explicit ScopedLoginService(LoginService& service);
 };

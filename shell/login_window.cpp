@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "shell/application.h"
+#include "shell/button_keys.h"
 #include "shell/device_id.h"
 #include "shell/form_loader.h"
 #include "shell/job_log.h"
@@ -43,6 +44,10 @@ UI::UI() : QMainWindow(nullptr) {
   connectKeyboard();
   initUI();
   show();
+  // Typing starts in the e-mail field, also where no window manager gives
+  // the new window the keyboard focus.
+  m_email->setFocus(Qt::OtherFocusReason);
+  activateWindow();
 }
 
 bool UI::execute() {
@@ -61,6 +66,7 @@ void UI::connectKeyboard() {
   }
   setTabOrder(m_email, m_password);
   setTabOrder(m_password, m_loginButton);
+  clickButtonsOnReturn(*this);  // Return on the focused login button logs in
 }
 
 void UI::initUI() {

@@ -3,8 +3,11 @@
 // Built from "loginWindow.ui" in the working directory. A press of the login
 // button asks the installed login service; an accepted login is recorded in
 // the job log under "Login_Details/<device id>/" and closes the window.
-// Return in the e-mail or password field presses the button; Tab goes from
-// the e-mail field to the password field to the button.
+// It opens with the keyboard focus in the e-mail field. Return in the e-mail
+// or password field presses the button, as do Return and Enter on the
+// focused button; Tab goes from the e-mail field to the password field to
+// the button and the close button. The busy cursor (busy_cursor.h) shows
+// while the login is checked and recorded.
 #pragma once
 
 #include <QMainWindow>

@@ -3,8 +3,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFrame>
+#include <QLabel>
 
 #include "shell/application.h"
+#include "shell/button_keys.h"
 #include "shell/form_loader.h"
 #include "shell/job_run.h"
 
@@ -54,6 +56,9 @@ void Window::execute() {
   theApplication();
   Window window;
   window.show();
+  // The keyboard starts at Home, also where no window manager gives the focus.
+  window.findChild<QAbstractButton*>(QStringLiteral("pushButton"))->setFocus(Qt::OtherFocusReason);
+  window.activateWindow();
   QApplication::exec();
 }
 
@@ -69,8 +74,19 @@ void Window::initUI() {
   connect(button("Bcargo"), &QAbstractButton::clicked, this, &Window::cargoWise);
   connect(button("BNotify"), &QAbstractButton::clicked, this, &Window::notify_click);
 
-  setStyleSheet(QStringLiteral("QToolTip{color: white; border: green solid 4px; font: 8pt}"));
+  // White text needs a dark ground: on the default light tooltip background
+  // it cannot be read. Qt reads the border's width, style and colour in that
+  // order only: "green solid 4px" would give a border of style none.
+  setStyleSheet(QStringLiteral("QToolTip{color: white; background-color: #1d2b3a; border: 4px solid green; font: 8pt}"));
   for (const auto& [name, tip] : kTooltips) button(name)->setToolTip(QString::fromLatin1(tip));
+  clickButtonsOnReturn(*this);
+}
+
+void Window::updateHint() {
+  // The form's hint asks for Home; it stands only while no job button is shown.
+  if (auto* hint = findChild<QLabel*>(QStringLiteral("emptyHint"))) {
+    hint->setVisible(m_frame2->isHidden() && m_excelFrame->isHidden());
+  }
 }
 
 void Window::Bhome_click() {
@@ -81,9 +97,13 @@ void Window::Bhome_click() {
     m_frame2->hide();
     val = true;
   }
+  updateHint();
 }
 
-void Window::Bshow() { m_excelFrame->show(); }
+void Window::Bshow() {
+  m_excelFrame->show();
+  updateHint();
+}
 
 void Window::Bxcel_click() { runHyundaiJob(); }
 

@@ -22,6 +22,7 @@ class Window : public QMainWindow {
 
  private:
   void initUI();
+  void updateHint();
   void Bhome_click();
   void Bshow();
   void Bxcel_click();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ratedesk {
 
@@ -16,5 +17,10 @@ inline constexpr const char* kJobLogAuthSetting = "RATEDESK_JOBLOG_AUTH";
 
 // The value of a setting; "" when it is unset.
 std::string setting(const char* name);
+
+// One line for each setting that the program needs and that is unset,
+// naming the setting and what fails without it (never a value), e.g.
+// "the setting RATEDESK_LOGIN_URL is not set: no login can be checked".
+std::vector<std::string> missingSettings();
 
 }  // namespace ratedesk

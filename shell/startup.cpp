@@ -10,10 +10,12 @@
 #include "sheets/desk/desk.h"
 #include "sheets/desk/qt_desk.h"
 #include "shell/application.h"
+#include "shell/busy_cursor.h"
 #include "shell/job_log.h"
 #include "shell/login_service.h"
 #include "shell/login_window.h"
 #include "shell/main_window.h"
+#include "shell/settings.h"
 
 namespace ratedesk {
 
@@ -41,12 +43,16 @@ void startUp() {
 }
 
 void auth() {
+  // Said at once, not only when the first login fails.
+  for (const std::string& line : missingSettings()) std::cerr << "ratedesk: " << line << '\n';
   QtDesk desk;
   ScopedDesk installedDesk(desk);
   FirebaseJobLog jobLog = FirebaseJobLog::fromEnvironment();
-  ScopedJobLog installedLog(jobLog);
+  BusyJobLog busyJobLog(jobLog);
+  ScopedJobLog installedLog(busyJobLog);
   HttpLoginService login = HttpLoginService::fromEnvironment();
-  ScopedLoginService installedLogin(login);
+  BusyLoginService busyLogin(login);
+  ScopedLoginService installedLogin(busyLogin);
   // Without a display for synthesised input, rate feeding fails on its own.
   std::unique_ptr<InputDevice> input;
   try {

@@ -24,6 +24,7 @@
 #include "bench/hsud/hsud_inputs.h"
 #include "bench/support/timing.h"
 #include "carriers/hsud.h"
+#include "carriers/port_line.h"
 #include "carriers/port_table.h"
 #include "sheets/errors.h"
 #include "sheets/desk/names.h"
@@ -50,8 +51,9 @@ int run(std::size_t dataRows) {
 
   // The cells the job writes, for the plain read and write below.
   ConversionSummary summary;
-  const HsudConversion cells = convertHsud(openFirstSheet(rates), loadPortTable(PortNames::Hsud));
-  const OutputNames names = outputNames(OutputJob::Hsud, (folder / "plain.xlsx").string());
+  const HsudConversion conversion = convertHsud(openFirstSheet(rates), loadPortTable(PortNames::Hsud));
+  const RateBooks cells = conversion.books();
+  const OutputNames names = outputNames(JobKind::Hsud, (folder / "plain.xlsx").string());
 
   // Best of several runs of each, taken in turns so that a busy moment of the
   // machine falls on both alike.
@@ -72,12 +74,16 @@ int run(std::size_t dataRows) {
       if (sheet.rows() == 0 || portSheet.rows() == 0) std::abort();
     }));
   }
-  if (cells.lines != summary.lines) throw SheetError("the job and the conversion wrote different line counts");
+  if (conversion.lineCount != summary.lines) throw SheetError("the job and the conversion wrote different line counts");
 
   // The conversion alone, on inputs already read.
   const Sheet sheet = openFirstSheet(rates);
   const PortTable portTable = loadPortTable(PortNames::Hsud);
-  const double core = best([&] { convertHsud(sheet, portTable); });
+  const double core = best([&] {
+    RateBookWriter writer(kPortCubicLayout);
+    convertHsud(sheet, portTable, writer);
+    std::move(writer).finish();
+  });
 
   const double ratio = job / readWrite;
   std::printf("hsud: %zu data rows, %lld rate lines (%lld POL, %lld POD mismatches)\n", dataRows, summary.lines,

@@ -12,6 +12,7 @@
 //             at N and 2N routes to show that the time doubles.
 // Usage: bench_hyundai [ROUTES] (default 20000; the small size is ROUTES / 10).
 // Inputs are kept in ./hyundai_bench_data between runs.
+#include <array>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -71,11 +72,16 @@ void benchConvert(std::size_t routes, const std::string& extension) {
   }, runs);
   Sheet sheet;
   const double read = best([&] { sheet = openFirstSheet(input); }, runs);
-  HyundaiConversion conversion;
-  const double core = best([&] { conversion = convertHyundai(sheet, OriginCodes::Mapped); }, runs);
+  // The core as the job runs it: the lines written into the two workbooks as they are made.
+  RateBooks books;
+  const double core = best([&] {
+    RateBookWriter writer(kHyundaiCubicLayout);
+    convertHyundai(sheet, OriginCodes::Mapped, writer);
+    books = std::move(writer).finish();
+  }, runs);
   const double write = best([&] {
-    conversion.filled.save((out / "write_Filled.xls").string());
-    conversion.cubicValues.save((out / "write_CubicValues.xls").string());
+    books.filled.save((out / "write_Filled.xls").string());
+    books.cubicValues.save((out / "write_CubicValues.xls").string());
   }, runs);
   std::printf("convert hyundai %-4s %6zu routes (%zu cells, %lld lines): job %.3f s, read %.3f s, write %.3f s, "
               "core %.3f s; job / (read + write) = %.2f (target <= 1.5)\n",
@@ -131,14 +137,23 @@ bool sameBook(const OutputBook& a, const OutputBook& b) {
   return true;
 }
 
+// The values of each difference, in order.
+std::vector<std::array<Value, 5>> valuesOf(const RateDifferenceList& differences) {
+  std::vector<std::array<Value, 5>> out;
+  differences.forEach([&](std::uint64_t, const DifferenceValues& d) {
+    out.push_back({d.origin, d.destination, d.container, d.oldRate, d.newRate});
+    return true;
+  });
+  return out;
+}
+
 bool sameResults(const RateDifferences& a, const RateDifferences& b) {
-  if (a.differences.size() != b.differences.size()) return false;
-  for (std::size_t i = 0; i < a.differences.size(); ++i) {
-    const Difference& x = a.differences[i];
-    const Difference& y = b.differences[i];
-    if (!(sameValue(x.origin, y.origin) && sameValue(x.destination, y.destination) &&
-          sameValue(x.container, y.container) && sameValue(x.oldRate, y.oldRate) && sameValue(x.newRate, y.newRate))) {
-      return false;
+  const auto x = valuesOf(a.differences);
+  const auto y = valuesOf(b.differences);
+  if (x.size() != y.size()) return false;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    for (std::size_t v = 0; v < 5; ++v) {
+      if (!sameValue(x[i][v], y[i][v])) return false;
     }
   }
   return sameBook(a.filledUpdated, b.filledUpdated) && sameBook(a.cubicValuesUpdated, b.cubicValuesUpdated);

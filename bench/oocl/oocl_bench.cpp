@@ -22,6 +22,7 @@
 #include "bench/oocl/oocl_inputs.h"
 #include "bench/support/timing.h"
 #include "carriers/oocl.h"
+#include "carriers/port_line.h"
 #include "carriers/port_table.h"
 #include "sheets/desk/names.h"
 #include "sheets/desk/scripted_desk.h"
@@ -52,9 +53,10 @@ int run(std::size_t dataRows) {
   });
 
   // The same cells, read and written without the job's own logic.
-  const OoclConversion cells =
-      convertOocl(openFirstSheet(rates), loadPortTable(PortNames::Oocl), [&] { return mergedRanges(rates, "SB Rates"); });
-  const OutputNames names = outputNames(OutputJob::Oocl, (folder / "plain.xlsx").string());
+  const RateBooks cells =
+      convertOocl(openFirstSheet(rates), loadPortTable(PortNames::Oocl), [&] { return mergedRanges(rates, "SB Rates"); })
+          .books();
+  const OutputNames names = outputNames(JobKind::Oocl, (folder / "plain.xlsx").string());
   const double readWrite = best([&] {
     const Sheet sheet = openFirstSheet(rates);
     const auto merged = mergedRanges(rates, "SB Rates");
@@ -68,7 +70,11 @@ int run(std::size_t dataRows) {
   const Sheet sheet = openFirstSheet(rates);
   const auto merged = mergedRanges(rates, "SB Rates");
   const PortTable portTable = loadPortTable(PortNames::Oocl);
-  const double core = best([&] { convertOocl(sheet, portTable, [&] { return merged; }); });
+  const double core = best([&] {
+    RateBookWriter writer(kPortCubicLayout);
+    convertOocl(sheet, portTable, [&] { return merged; }, writer);
+    std::move(writer).finish();
+  });
 
   const double ratio = job / readWrite;
   std::printf("oocl: %zu data rows, %lld rate lines (%lld POL, %lld POD mismatches)\n", dataRows,

@@ -110,9 +110,9 @@ std::vector<double> bestInTurns(const std::vector<std::function<void()>>& works,
 }
 
 int run(std::size_t routes) {
-  const HyundaiConversion conversion = convertHyundai(openFirstSheet(sheetPath(routes)), OriginCodes::Mapped);
-  const OutputBook& filled = conversion.filled;
-  const OutputBook& cubic = conversion.cubicValues;
+  const RateBooks books = convertHyundai(openFirstSheet(sheetPath(routes)), OriginCodes::Mapped).books();
+  const OutputBook& filled = books.filled;
+  const OutputBook& cubic = books.cubicValues;
   const fs::path out = kData / "out";
   fs::create_directories(out);
   const std::string one = (out / "one_Filled.xls").string();

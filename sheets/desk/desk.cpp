@@ -5,14 +5,11 @@
 namespace ratedesk {
 
 namespace {
-Desk* g_desk = nullptr;  // the one installed desk; set only through ScopedDesk
+SeamSlot<Desk, DeskError> g_desk("no desk is installed to show dialogs and messages");
 }
 
-Desk& currentDesk() {
-  if (g_desk == nullptr) throw DeskError("no desk is installed to show dialogs and messages");
-  return *g_desk;
-}
+Desk& currentDesk() { return g_desk.current(); }
 
-ScopedDesk::ScopedDesk(Desk& desk) : ScopedOverride(g_desk, &desk) {}
+ScopedDesk::ScopedDesk(Desk& desk) : Scoped(g_desk, desk) {}
 
 }  // namespace ratedesk

@@ -9,6 +9,8 @@
 
 #include <string>
 #include <string_view>
+
+#include "sheets/errors.h"
 #include "sheets/scoped_override.h"
 
 namespace ratedesk {
@@ -37,7 +39,7 @@ class Desk {
 Desk& currentDesk();
 
 // Installs a desk for its lifetime and restores the previous one after.
-class ScopedDesk : public ScopedOverride<Desk*> {
+class ScopedDesk : public SeamSlot<Desk, DeskError>::Scoped {
  public:
   explicit ScopedDesk(Desk& desk);
 };

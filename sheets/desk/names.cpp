@@ -31,23 +31,25 @@ std::optional<std::string> firstExtension(std::string_view path) {
 
 std::string fileNameStem(std::string_view path) { return fileName(pathStem(path)); }
 
-OutputNames outputNames(OutputJob job, std::string_view path) {
+OutputNames outputNames(JobKind job, std::string_view path) {
   const std::string stem = pathStem(path);
   switch (job) {
-    case OutputJob::Hyundai:
-    case OutputJob::Hsud:
+    case JobKind::Hyundai:
+    case JobKind::Hsud:
       return {stem + "_Filled.xls", stem + "_CubicValues.xls"};
-    case OutputJob::Oocl:
+    case JobKind::Oocl:
       return {stem + "_Filled.xlsx", stem + "_CubicValues.xlsx"};
-    case OutputJob::RateDifference: {
+    case JobKind::RateDifference: {
       const auto extension = firstExtension(path);
       if (!extension) {
         throw SheetError(quotedPath(fileName(path)) + " has no extension to name the updated workbooks by");
       }
       return {stem + "_Filled_updated." + *extension, stem + "_CubicValues_updated." + *extension};
     }
+    case JobKind::RateFeeding:
+      break;
   }
-  return {};
+  throw SheetError("rate feeding writes no workbook to name");
 }
 
 }  // namespace ratedesk

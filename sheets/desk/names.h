@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "sheets/job_kind.h"
+
 namespace ratedesk {
 
 // The text after the last "/".
@@ -23,15 +25,14 @@ std::optional<std::string> firstExtension(std::string_view path);
 // The file name up to, not including, its first "." (the whole name without one).
 std::string fileNameStem(std::string_view path);
 
-enum class OutputJob { Hyundai, Oocl, Hsud, RateDifference };
-
 struct OutputNames {
   std::string filled;
   std::string cubicValues;
 };
 
 // The two output names of a job for the chosen path. For the Rate Difference
-// Finder a name without "." has no first extension: throws SheetError.
-OutputNames outputNames(OutputJob job, std::string_view path);
+// Finder a name without "." has no first extension: throws SheetError; so
+// does rate feeding, which writes no workbook.
+OutputNames outputNames(JobKind job, std::string_view path);
 
 }  // namespace ratedesk

@@ -14,8 +14,7 @@ namespace ratedesk {
 
 namespace {
 
-Sheet firstSheetOf(const XlsxPackage& package) {
-  const XlsxWorkbook workbook = readXlsxWorkbook(package);
+Sheet firstSheetOf(const XlsxPackage& package, const XlsxWorkbook& workbook) {
   const XlsxSheetEntry* first = nullptr;
   for (const XlsxSheetEntry& sheet : workbook.sheets) {
     if (sheet.kind == XlsxSheetKind::Worksheet) {
@@ -36,8 +35,8 @@ Sheet firstSheetOf(const XlsxPackage& package) {
   return std::move(builder).finish();
 }
 
-std::vector<MergedRange> mergedRangesOf(const XlsxPackage& package, const std::string& sheetName) {
-  const XlsxWorkbook workbook = readXlsxWorkbook(package);
+std::vector<MergedRange> mergedRangesOf(const XlsxPackage& package, const XlsxWorkbook& workbook,
+                                        const std::string& sheetName) {
   for (const XlsxSheetEntry& sheet : workbook.sheets) {
     if (sheet.name != sheetName) continue;
     if (sheet.kind != XlsxSheetKind::Worksheet) {
@@ -66,6 +65,12 @@ auto reading(const std::string& what, Fn&& fn) -> decltype(fn()) {
   }
 }
 
+Sheet firstSheetOf(const XlsxPackage& package) { return firstSheetOf(package, readXlsxWorkbook(package)); }
+
+std::vector<MergedRange> mergedRangesOf(const XlsxPackage& package, const std::string& sheetName) {
+  return mergedRangesOf(package, readXlsxWorkbook(package), sheetName);
+}
+
 }  // namespace
 
 Sheet readXlsxFirstSheet(const std::string& path) {
@@ -92,6 +97,29 @@ std::vector<std::string> readXlsxSheetNames(const std::string& path) {
     }
     return names;
   });
+}
+
+struct XlsxFile::Opened {
+  XlsxPackage package;
+  XlsxWorkbook workbook;
+};
+
+XlsxFile::XlsxFile(const std::string& path)
+    : m_path(path), m_opened(reading(quotedPath(path), [&] {
+        XlsxPackage package = XlsxPackage::openFile(path);
+        XlsxWorkbook workbook = readXlsxWorkbook(package);
+        return std::make_unique<Opened>(Opened{std::move(package), std::move(workbook)});
+      })) {}
+
+XlsxFile::XlsxFile(XlsxFile&&) noexcept = default;
+XlsxFile::~XlsxFile() = default;
+
+Sheet XlsxFile::firstSheet() const {
+  return reading(quotedPath(m_path), [&] { return firstSheetOf(m_opened->package, m_opened->workbook); });
+}
+
+std::vector<MergedRange> XlsxFile::mergedRanges(const std::string& sheetName) const {
+  return reading(quotedPath(m_path), [&] { return mergedRangesOf(m_opened->package, m_opened->workbook, sheetName); });
 }
 
 }  // namespace ratedesk

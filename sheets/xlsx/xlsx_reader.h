@@ -10,6 +10,7 @@
 // reason names the file and, where there is one, the part and the cell.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,5 +34,23 @@ std::vector<MergedRange> readXlsxMergedRangesFromBuffer(std::string_view bytes, 
 // The names of all sheets of the package at path (chart sheets included), in
 // workbook order. Throws OpenError with a reason.
 std::vector<std::string> readXlsxSheetNames(const std::string& path);
+
+// A package opened and its workbook part read once, for the first sheet and
+// the merged ranges of a named sheet both. Each throws OpenError with the
+// reason the functions above give.
+class XlsxFile {
+ public:
+  explicit XlsxFile(const std::string& path);
+  XlsxFile(XlsxFile&&) noexcept;
+  ~XlsxFile();
+
+  Sheet firstSheet() const;
+  std::vector<MergedRange> mergedRanges(const std::string& sheetName) const;
+
+ private:
+  struct Opened;
+  std::string m_path;
+  std::unique_ptr<Opened> m_opened;
+};
 
 }  // namespace ratedesk

@@ -45,8 +45,8 @@ std::string describe(const ChangeReport& report) {
 }
 
 ChangeReport reportOf(const std::string& oldPath, const std::string& newPath) {
-  return changeReport(routeLinesOf(convertHyundai(openFirstSheet(oldPath), OriginCodes::AsRead)),
-                      routeLinesOf(convertHyundai(openFirstSheet(newPath), OriginCodes::AsRead)));
+  return changeReport(convertHyundai(openFirstSheet(oldPath), OriginCodes::AsRead).lines,
+                      convertHyundai(openFirstSheet(newPath), OriginCodes::AsRead).lines);
 }
 
 class ChangeReportGolden : public testing::TestWithParam<test::GoldenCase> {};

@@ -17,12 +17,12 @@ namespace {
 std::string comparisonText(const std::string& oldPath, const std::string& newPath, LineComparison compare) {
   const RateDifferences found = findRateDifferences(openFirstSheet(oldPath), openFirstSheet(newPath), compare);
   std::string out = "[Differences]\n";
-  for (std::size_t i = 0; i < found.differences.size(); ++i) {
-    const Difference& d = found.differences[i];
-    out += std::to_string(i + 1) + ": Origin " + test::describe(d.origin) + "; Destination " +
+  found.differences.forEach([&](std::uint64_t number, const DifferenceValues& d) {
+    out += std::to_string(number) + ": Origin " + test::describe(d.origin) + "; Destination " +
            test::describe(d.destination) + "; Cubic_Value " + test::describe(d.container) + "; Old_Rate " +
            test::describe(d.oldRate) + "; New_Rate " + test::describe(d.newRate) + "\n";
-  }
+    return true;
+  });
   return out + "[Filled_updated]\n" + test::describe(found.filledUpdated) + "[CubicValues_updated]\n" +
          test::describe(found.cubicValuesUpdated);
 }

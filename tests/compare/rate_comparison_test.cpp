@@ -8,30 +8,37 @@
 
 #include "compare/rate_comparison.h"
 #include "compare/rate_difference.h"
+#include "tests/compare/difference_text.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
 namespace {
 
-std::string describeDifferences(const std::vector<Difference>& differences) {
+// What a walk gives: its differences in order, then each old line's final
+// rate and mark.
+std::string describeChanges(const RateLines& oldLines, const RateLines& newLines, LineComparison compare) {
   std::string out;
-  for (const Difference& d : differences) {
-    out += test::describe(d.origin) + " | " + test::describe(d.destination) + " | " + test::describe(d.container) +
-           " | " + test::describe(d.oldRate) + " -> " + test::describe(d.newRate) + "\n";
+  const RateChanges changes = compare(oldLines, newLines, [&](const Difference& d) {
+    out += test::describeDifference(valuesOf(d, oldLines, newLines));
+    return true;
+  });
+  for (std::size_t a = 0; a < changes.finalRateFrom.size(); ++a) {
+    const std::uint32_t from = changes.finalRateFrom[a];
+    out += std::to_string(a + 1) + " " +
+           test::describe(from == Difference::kAsRead ? oldLines[a].rate : newLines[from].rate) +
+           (from == Difference::kAsRead ? "" : " red") + "\n";
   }
-  return out;
+  return out + std::to_string(changes.differences) + " differences\n";
 }
 
-std::string describeChanges(const RateChanges& changes) {
-  std::string out = describeDifferences(changes.differences);
-  for (std::size_t a = 0; a < changes.finalRates.size(); ++a) {
-    out += std::to_string(a + 1) + " " + test::describe(changes.finalRates[a]) + (changes.changed[a] ? " red" : "") +
-           "\n";
-  }
-  return out;
+RateLine line(Value origin, Value rate) {
+  RateLine line;
+  line.origin = std::move(origin);
+  line.destination = Value::text("AUEC");
+  line.container = Value::text("20Gp");
+  line.rate = std::move(rate);
+  return line;
 }
-
-ComparedLine line(Value origin, Value rate) { return {std::move(origin), Value::text("AUEC"), Value::text("20Gp"), std::move(rate)}; }
 
 TEST(RateComparison, KeysCompareAsCellValues) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -57,11 +64,11 @@ TEST(RateComparison, KeysCompareAsCellValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ComparedLines oldLines = {line(c.oldOrigin, Value::number(1000))};
-    const ComparedLines newLines = {line(c.newOrigin, Value::number(1200))};
-    const RateChanges indexed = compareRateLines(oldLines, newLines);
-    EXPECT_EQ(indexed.differences.size(), c.match ? 1u : 0u);
-    EXPECT_EQ(describeChanges(indexed), describeChanges(compareRateLinesPairwise(oldLines, newLines)));
+    const RateLines oldLines = {line(c.oldOrigin, Value::number(1000))};
+    const RateLines newLines = {line(c.newOrigin, Value::number(1200))};
+    EXPECT_EQ(compareRateLines(oldLines, newLines).differences, c.match ? 1u : 0u);
+    EXPECT_EQ(describeChanges(oldLines, newLines, compareRateLines),
+              describeChanges(oldLines, newLines, compareRateLinesPairwise));
   }
 }
 
@@ -78,10 +85,13 @@ TEST(RateComparison, RatesCompareAsCellValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(test::describe(c.oldRate) + " / " + test::describe(c.newRate));
-    const RateChanges changes = compareRateLines({line(Value::text("CNSHA"), c.oldRate)}, {line(Value::text("CNSHA"), c.newRate)});
-    ASSERT_EQ(changes.differences.size(), c.changed ? 1u : 0u);
-    EXPECT_EQ(changes.changed[0], c.changed);
-    EXPECT_EQ(test::describe(changes.finalRates[0]), test::describe(c.changed ? c.newRate : c.oldRate));
+    RateLines oldLines = {line(Value::text("CNSHA"), c.oldRate)};
+    const RateLines newLines = {line(Value::text("CNSHA"), c.newRate)};
+    const RateChanges changes = compareRateLines(oldLines, newLines);
+    ASSERT_EQ(changes.differences, c.changed ? 1u : 0u);
+    applyRateChanges(changes, oldLines, newLines);
+    EXPECT_EQ(oldLines[0].rateChanged, c.changed);
+    EXPECT_EQ(test::describe(oldLines[0].rate), test::describe(c.changed ? c.newRate : c.oldRate));
   }
 }
 
@@ -156,7 +166,7 @@ TEST(RateComparison, IndexedEqualsPairwiseOnRandomSheets) {
     const Sheet newSheet = maker.make();
     const RateDifferences indexed = findRateDifferences(oldSheet, newSheet, compareRateLines);
     const RateDifferences pairwise = findRateDifferences(oldSheet, newSheet, compareRateLinesPairwise);
-    ASSERT_EQ(describeDifferences(indexed.differences), describeDifferences(pairwise.differences));
+    ASSERT_EQ(test::describeDifferences(indexed.differences), test::describeDifferences(pairwise.differences));
     ASSERT_EQ(test::describe(indexed.filledUpdated), test::describe(pairwise.filledUpdated));
     ASSERT_EQ(test::describe(indexed.cubicValuesUpdated), test::describe(pairwise.cubicValuesUpdated));
     differences += indexed.differences.size();

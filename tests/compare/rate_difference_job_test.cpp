@@ -10,6 +10,7 @@
 #include "sheets/errors.h"
 #include "sheets/desk/scripted_desk.h"
 #include "sheets/workbook.h"
+#include "tests/compare/difference_text.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
@@ -63,11 +64,9 @@ TEST(RateDifferenceJob, ComparesSavesTheOldConversionAndReports) {
     EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{kOpenOld, kOpenNew, kCompleted}));
     EXPECT_EQ(summary.oldFileName, c.oldName);
     ASSERT_EQ(summary.differences.size(), 2u);
-    const Difference& first = summary.differences[0];
-    EXPECT_EQ(test::describe(first.origin) + test::describe(first.destination) + test::describe(first.container) +
-                  test::describe(first.oldRate) + test::describe(first.newRate),
-              "text \"CNSHA\"text \"AUEC\"text \"20Gp\"number 1000.0number 1200.0");
-    EXPECT_EQ(test::describe(summary.differences[1].container), "text \"40Hc\"");
+    EXPECT_EQ(test::describeDifferences(summary.differences),
+              "1 text \"CNSHA\" | text \"AUEC\" | text \"20Gp\" | number 1000.0 -> number 1200.0\n"
+              "2 text \"CNNGB\" | text \"AUEC\" | text \"40Hc\" | number 2600.0 -> number 2650.0\n");
 
     std::vector<std::string> files = {"April.v2." + c.extension, c.cubicUpdated, c.filledUpdated, c.oldName};
     std::sort(files.begin(), files.end());
@@ -154,32 +153,6 @@ TEST(RateDifferenceJob, FailuresWriteNothing) {
     EXPECT_EQ(desk.eventLines(), c.events);
     EXPECT_EQ(test::filesIn(dir.file("Rates.2024")).size(), (c.oldSource.empty() ? 0u : 1u) + (c.newSource.empty() ? 0u : 1u));
   }
-}
-
-TEST(RateDifferenceJob, FirstSaveFailingWritesNoCubicValues) {
-  test::ScratchDir dir;
-  const std::string oldPath = place(dir, golden("changed_rate/old.xls"), "Old.xls");
-  const std::string newPath = place(dir, golden("changed_rate/new.xls"), "New.xls");
-  fs::create_directory(dir.file("Rates.2024/Old_Filled_updated.xls"));
-  ScriptedDesk desk({oldPath, newPath});
-  ScopedDesk installed(desk);
-  EXPECT_THROW(comp(), SaveError);
-  EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{kOpenOld, kOpenNew}));
-  EXPECT_EQ(test::filesIn(dir.file("Rates.2024")),
-            (std::vector<std::string>{"New.xls", "Old.xls", "Old_Filled_updated.xls"}));
-}
-
-TEST(RateDifferenceJob, SecondSaveFailingKeepsTheFilledWorkbook) {
-  test::ScratchDir dir;
-  const std::string oldPath = place(dir, golden("changed_rate/old.xls"), "Old.xls");
-  const std::string newPath = place(dir, golden("changed_rate/new.xls"), "New.xls");
-  fs::create_directory(dir.file("Rates.2024/Old_CubicValues_updated.xls"));
-  ScriptedDesk desk({oldPath, newPath});
-  ScopedDesk installed(desk);
-  EXPECT_THROW(comp(), SaveError);
-  EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{kOpenOld, kOpenNew}));
-  EXPECT_EQ(detectFormat(dir.file("Rates.2024/Old_Filled_updated.xls")), WorkbookFormat::Xlsx);
-  EXPECT_TRUE(fs::is_directory(dir.file("Rates.2024/Old_CubicValues_updated.xls")));
 }
 
 }  // namespace

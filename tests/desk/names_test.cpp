@@ -40,31 +40,32 @@ TEST(Names, StemExtensionAndFileName) {
 
 TEST(Names, OutputNamesOfEveryJob) {
   const struct {
-    OutputJob job;
+    JobKind job;
     const char* path;
     const char* filled;
     const char* cubic;
   } cases[] = {
-      {OutputJob::Hyundai, "C:/Rates.2020/March.xls", "C:/Rates.2020/March_Filled.xls",
+      {JobKind::Hyundai, "C:/Rates.2020/March.xls", "C:/Rates.2020/March_Filled.xls",
        "C:/Rates.2020/March_CubicValues.xls"},
-      {OutputJob::Hyundai, "C:/Rates/Rates.xlsx", "C:/Rates/Rates_Filled.xls", "C:/Rates/Rates_CubicValues.xls"},
-      {OutputJob::Oocl, "C:/Rates/OOCL.xlsx", "C:/Rates/OOCL_Filled.xlsx", "C:/Rates/OOCL_CubicValues.xlsx"},
-      {OutputJob::Hsud, "C:/rate.sheets/HSUD.final.xls", "C:/rate.sheets/HSUD_Filled.xls",
+      {JobKind::Hyundai, "C:/Rates/Rates.xlsx", "C:/Rates/Rates_Filled.xls", "C:/Rates/Rates_CubicValues.xls"},
+      {JobKind::Oocl, "C:/Rates/OOCL.xlsx", "C:/Rates/OOCL_Filled.xlsx", "C:/Rates/OOCL_CubicValues.xlsx"},
+      {JobKind::Hsud, "C:/rate.sheets/HSUD.final.xls", "C:/rate.sheets/HSUD_Filled.xls",
        "C:/rate.sheets/HSUD_CubicValues.xls"},
-      {OutputJob::RateDifference, "C:/Rates/March.xls", "C:/Rates/March_Filled_updated.xls",
+      {JobKind::RateDifference, "C:/Rates/March.xls", "C:/Rates/March_Filled_updated.xls",
        "C:/Rates/March_CubicValues_updated.xls"},
-      {OutputJob::RateDifference, "C:/Rates/March.xlsx", "C:/Rates/March_Filled_updated.xlsx",
+      {JobKind::RateDifference, "C:/Rates/March.xlsx", "C:/Rates/March_Filled_updated.xlsx",
        "C:/Rates/March_CubicValues_updated.xlsx"},
-      {OutputJob::RateDifference, "C:/Rates/March.Asia.xls", "C:/Rates/March_Filled_updated.Asia",
+      {JobKind::RateDifference, "C:/Rates/March.Asia.xls", "C:/Rates/March_Filled_updated.Asia",
        "C:/Rates/March_CubicValues_updated.Asia"},
-      {OutputJob::Oocl, "C:/Rates/NoDot", "C:/Rates/NoDot_Filled.xlsx", "C:/Rates/NoDot_CubicValues.xlsx"},
+      {JobKind::Oocl, "C:/Rates/NoDot", "C:/Rates/NoDot_Filled.xlsx", "C:/Rates/NoDot_CubicValues.xlsx"},
   };
   for (const auto& c : cases) {
     const OutputNames names = outputNames(c.job, c.path);
     EXPECT_EQ(names.filled, c.filled);
     EXPECT_EQ(names.cubicValues, c.cubic);
   }
-  EXPECT_THROW(outputNames(OutputJob::RateDifference, "C:/Rates.2020/March"), SheetError);
+  EXPECT_THROW(outputNames(JobKind::RateDifference, "C:/Rates.2020/March"), SheetError);
+  EXPECT_THROW(outputNames(JobKind::RateFeeding, "C:/Rates/March.xls"), SheetError);  // it writes none
 }
 
 TEST(Messages, MismatchWarningTexts) {

@@ -1,6 +1,8 @@
-// Rate feeding on a real X desktop: Xvfb, the stand-in rate entry screen full
-// screen on it, and the job's input sent through XTest.
+// Rate feeding on a real X desktop: Xvfb, bare or with a window manager, the
+// stand-in rate entry screen full screen on it, and the job's input sent
+// through XTest.
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -32,17 +34,24 @@ constexpr const char* kLanded =
 
 constexpr std::chrono::seconds kStartTimeout{15};  // the stand-in comes up in well under a second here
 
-// Xvfb with one screen of the given size and the stand-in rate entry screen
-// full screen on it, writing the rows it got to landedFile when F12 ends it.
+using test::Desktop;
+
+// Xvfb with one screen of the given size, openbox on it or not, and the
+// stand-in rate entry screen full screen on it, writing the rows it got to
+// landedFile when F12 ends it.
 class ReferenceScreen {
  public:
   // Waits until the stand-in reports that it is up and focused; the extra
   // environment entries go to it (e.g. "QT_SCALE_FACTOR=2"). Fails the test
   // on any trouble; check ready().
-  ReferenceScreen(int width, int height, const std::string& landedFile,
+  ReferenceScreen(Desktop desktop, int width, int height, const std::string& landedFile,
                   const std::vector<std::string>& standinEnv = {})
       : m_display("", width, height) {
     if (m_display.name().empty()) return;
+    if (desktop == Desktop::WithWindowManager) {
+      m_manager.emplace(m_display);
+      if (!m_manager->running()) return;
+    }
     // The stand-in, a fixture, is spared the leak check: a plugin that Qt
     // unloads at exit leaves a leak that can be neither attributed nor
     // suppressed by name.
@@ -71,14 +80,27 @@ class ReferenceScreen {
 
  private:
   test::VirtualDisplay m_display;
-  std::optional<test::Process> m_standin;  // ended before the display
+  std::optional<test::WindowManager> m_manager;
+  std::optional<test::Process> m_standin;  // ended before the manager and the display
   bool m_ready = false;
 };
 
-TEST(FeedingDesktop, TheCommandLineFeedsTheReferenceScreen) {
+class FeedingDesktop : public testing::TestWithParam<Desktop> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Desktop::WithWindowManager && !test::windowManagerPresent()) {
+      GTEST_SKIP() << "openbox or xprop is not installed";
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FeedingDesktop, testing::Values(Desktop::Bare, Desktop::WithWindowManager),
+                         [](const auto& info) { return test::desktopName(info.param); });
+
+TEST_P(FeedingDesktop, TheCommandLineFeedsTheReferenceScreen) {
   test::ScratchDir dir;
   const std::string file = test::saveColumnA(dir.file("rates.xlsx"), kColumnA);
-  ReferenceScreen desktop(1366, 768, dir.file("landed.txt"));
+  ReferenceScreen desktop(GetParam(), 1366, 768, dir.file("landed.txt"));
   ASSERT_TRUE(desktop.ready());
 
   const std::string command = "DISPLAY=" + desktop.display() + " " +
@@ -90,10 +112,10 @@ TEST(FeedingDesktop, TheCommandLineFeedsTheReferenceScreen) {
   EXPECT_EQ(test::readFile(dir.file("landed.txt")), kLanded);
 }
 
-TEST(FeedingDesktop, TheJobFeedsAFullHdScreenWhoseReceiverScalesByTwo) {
+TEST_P(FeedingDesktop, TheJobFeedsAFullHdScreenWhoseReceiverScalesByTwo) {
   test::ScratchDir dir;
   ScriptedDesk desk({test::saveColumnA(dir.file("rates.xlsx"), kColumnA)});
-  ReferenceScreen desktop(1920, 1080, dir.file("landed.txt"), {"QT_SCALE_FACTOR=2"});
+  ReferenceScreen desktop(GetParam(), 1920, 1080, dir.file("landed.txt"), {"QT_SCALE_FACTOR=2"});
   ASSERT_TRUE(desktop.ready());
 
   {
@@ -109,9 +131,41 @@ TEST(FeedingDesktop, TheJobFeedsAFullHdScreenWhoseReceiverScalesByTwo) {
   EXPECT_EQ(test::readFile(dir.file("landed.txt")), kLanded);
 }
 
-TEST(FeedingDesktop, TheX11DeviceTypesWithShiftOnlyWhereNeeded) {
+// Many values, run after run: a click that the desktop holds back (a window
+// manager handles it first) must still come before the keys that follow it.
+// Under openbox, every one of 20 runs went wrong before clicks waited.
+TEST_P(FeedingDesktop, AHundredValuesLandInTheirRowsRunAfterRun) {
+  const int kRuns = GetParam() == Desktop::WithWindowManager ? 20 : 5;
+  constexpr int kValues = 100;
+  std::vector<Value> column;
+  std::string landed;
+  std::uint32_t state = 12345;  // a fixed linear congruential sequence: digits repeat and vary
+  for (int row = 1; row <= kValues; ++row) {
+    state = state * 1103515245u + 12345u;
+    const long value = static_cast<long>(state >> 8) % 99991 - (row % 7 == 0 ? 50000 : 0);
+    column.push_back(Value::number(static_cast<double>(value)));
+    landed += "row " + std::to_string(row) + " " + std::to_string(value) + "\n";
+  }
   test::ScratchDir dir;
-  ReferenceScreen desktop(1366, 768, dir.file("landed.txt"));
+  ScriptedDesk desk(std::vector<std::string>(static_cast<std::size_t>(kRuns), test::saveColumnA(dir.file("rates.xlsx"), column)));
+  ScopedDesk installedDesk(desk);
+  for (int run = 1; run <= kRuns; ++run) {
+    const std::string landedFile = dir.file("landed" + std::to_string(run) + ".txt");
+    ReferenceScreen desktop(GetParam(), 1366, 768, landedFile);
+    ASSERT_TRUE(desktop.ready());
+    {
+      X11InputDevice device(desktop.display());
+      ScopedInputDevice installedDevice(device);
+      EXPECT_EQ(CargoWiseRPA(), kValues - 3);
+    }
+    ASSERT_EQ(desktop.finish(), 0);
+    ASSERT_EQ(test::readFile(landedFile), landed) << "run " << run << " of " << kRuns;
+  }
+}
+
+TEST_P(FeedingDesktop, TheX11DeviceTypesWithShiftOnlyWhereNeeded) {
+  test::ScratchDir dir;
+  ReferenceScreen desktop(GetParam(), 1366, 768, dir.file("landed.txt"));
   ASSERT_TRUE(desktop.ready());
   {
     X11InputDevice device(desktop.display());
@@ -123,8 +177,7 @@ TEST(FeedingDesktop, TheX11DeviceTypesWithShiftOnlyWhereNeeded) {
     device.type("Az+_-9 =");
     click(kRowPosition2);
     click(kValuePosition);
-    device.type("0000");
-    device.press(Key::Down);
+    device.type("0000");  // F12 commits it
   }
   ASSERT_EQ(desktop.finish(), 0);
   EXPECT_EQ(test::readFile(dir.file("landed.txt")), "row 1 Az+_-9 =\nrow 2 0000\n");

@@ -1,5 +1,5 @@
-// rate_entry_standin OUTFILE: a stand-in for CargoWise's rate entry screen,
-// for the desktop tests of rate feeding.
+// rate_entry_standin OUTFILE [SECONDS]: a stand-in for CargoWise's rate entry
+// screen, for the desktop tests of rate feeding and the demo.
 //
 // Full screen. Laid out in pixels of the 1366 x 768 reference screen and
 // scaled to the actual screen (in Qt's logical pixels, so a scaled session
@@ -7,21 +7,27 @@
 //   - a grid of which three rows are visible, their bands centred on y 252,
 //     270 and 287 and meeting half-way, x 20 to 420;
 //   - a value field, x 668 to 788, y 344 to 364.
+// The grid and the value field are widgets of their own that take the
+// keyboard focus when clicked, as in the real screen: keys go to whichever
+// of them the last click reached, so a key that overtakes its click lands
+// in the wrong one.
 // The model, deterministic and without timers:
 //   - a click on visible row k selects grid row top + k;
-//   - Down selects the next row, scrolling the grid by one row when the
-//     selection would leave the three visible rows;
+//   - Down in the grid selects the next row, scrolling the grid by one row
+//     when the selection would leave the three visible rows;
 //   - a click on the value field opens an edit of the selected row with an
-//     empty field; typed characters go into it;
+//     empty field; characters typed in the field go into it;
 //   - an open edit is committed (its text becomes the row's value) by the
-//     next row click, Down, value field click, or F12;
+//     next row click, value field click, or F12;
 //   - F12 writes OUTFILE and quits: "row N TEXT" for every grid row with a
 //     value (N from 1, top down), then a line per anomaly, in order of
 //     arrival: "stray click X Y" (reference pixels, hitting nothing),
-//     "stray key K", "stray text T" (typed with no edit open) and
-//     "autorepeat T" (a key press that arrived flagged as auto-repeat).
+//     "stray key K", "stray text T" (typed with no edit open, or into the
+//     grid), "stray key Down in the value field" and "autorepeat T" (a key
+//     press that arrived flagged as auto-repeat).
 // Prints "ready" on stdout once the window is shown and holds the keyboard
-// focus, covering the screen. Quits with status 3 when no F12 comes within a minute.
+// focus, covering the screen. Quits with status 3 when no F12 comes within
+// SECONDS (default 60).
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -34,7 +40,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -43,13 +52,53 @@ constexpr double kReferenceHeight = 768;
 constexpr double kRowCentres[] = {252, 270, 287};
 constexpr double kGridLeft = 20, kGridRight = 420;
 constexpr double kFieldLeft = 668, kFieldRight = 788, kFieldTop = 344, kFieldBottom = 364;
-constexpr int kGiveUpMs = 60000;
+
+double bandTop(int k) { return k == 0 ? kRowCentres[0] - 9 : (kRowCentres[k - 1] + kRowCentres[k]) / 2; }
+double bandBottom(int k) { return k == 2 ? kRowCentres[2] + 9 : (kRowCentres[k] + kRowCentres[k + 1]) / 2; }
+
+// A part of the screen that takes the focus when clicked and hands its
+// clicks (in reference pixels of the whole screen) and keys to the screen.
+class Part : public QWidget {
+ public:
+  using Click = std::function<void(double x, double y)>;
+  using Key = std::function<void(QKeyEvent* event)>;
+  Part(QWidget* parent, Click click, Key key) : QWidget(parent), m_click(std::move(click)), m_key(std::move(key)) {
+    setFocusPolicy(Qt::ClickFocus);
+  }
+  std::function<void(QPainter&)> paint;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    if (paint) paint(painter);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    const QPointF p = mapToParent(event->localPos().toPoint());
+    m_click(p.x() * kReferenceWidth / parentWidget()->width(), p.y() * kReferenceHeight / parentWidget()->height());
+  }
+  void keyPressEvent(QKeyEvent* event) override { m_key(event); }
+
+ private:
+  Click m_click;
+  Key m_key;
+};
 
 class RateEntryScreen : public QWidget {
  public:
-  explicit RateEntryScreen(QString outFile) : m_outFile(std::move(outFile)) {
+  RateEntryScreen(QString outFile, int giveUpSeconds)
+      : m_outFile(std::move(outFile)),
+        m_grid(new Part(
+            this, [this](double x, double y) { gridClicked(x, y); }, [this](QKeyEvent* e) { gridKey(e); })),
+        m_field(new Part(
+            this, [this](double, double) { fieldClicked(); }, [this](QKeyEvent* e) { fieldKey(e); })) {
     setFocusPolicy(Qt::StrongFocus);
-    QTimer::singleShot(kGiveUpMs, [] { QApplication::exit(3); });
+    m_grid->paint = [this](QPainter& painter) { paintGrid(painter); };
+    m_field->paint = [this](QPainter& painter) {
+      painter.drawRect(m_field->rect().adjusted(0, 0, -1, -1));
+      painter.drawText(m_field->rect(), Qt::AlignVCenter, m_text);
+    };
+    qApp->installEventFilter(this);
+    QTimer::singleShot(std::chrono::seconds(giveUpSeconds), [] { QApplication::exit(3); });
   }
 
   // Called until the window is up and focused; prints "ready" once.
@@ -67,92 +116,109 @@ class RateEntryScreen : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    for (int k = 0; k < 3; ++k) {
-      const QRectF band = toScreen(kGridLeft, bandTop(k), kGridRight, bandBottom(k));
-      const int row = m_top + k;
-      painter.fillRect(band, row == m_selected ? QColor(200, 220, 255) : QColor(240, 240, 240));
-      painter.drawText(band, Qt::AlignVCenter, QString::number(row + 1) + "  " + m_values.value(row));
-    }
-    const QRectF field = toScreen(kFieldLeft, kFieldTop, kFieldRight, kFieldBottom);
-    painter.drawRect(field);
-    painter.drawText(field, Qt::AlignVCenter, m_field);
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->isAutoRepeat()) m_anomalies << "autorepeat " + key->text();
+    if (key->key() != Qt::Key_F12) return false;
+    commit();
+    finish();
+    return true;
   }
+
+  void resizeEvent(QResizeEvent*) override {
+    m_grid->setGeometry(toScreen(kGridLeft, bandTop(0), kGridRight, bandBottom(2)).toRect());
+    m_field->setGeometry(toScreen(kFieldLeft, kFieldTop, kFieldRight, kFieldBottom).toRect());
+  }
+
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::white); }
 
   void mousePressEvent(QMouseEvent* event) override {
-    const double x = event->localPos().x() * kReferenceWidth / width();
-    const double y = event->localPos().y() * kReferenceHeight / height();
-    if (x >= kFieldLeft && x < kFieldRight && y >= kFieldTop && y < kFieldBottom) {
-      commit();
-      if (m_selected >= 0) {
-        m_editing = true;
-        m_field.clear();
-      } else {
-        m_anomalies << "stray click on the value field with no row selected";
-      }
-    } else if (const int k = visibleRowAt(x, y); k >= 0) {
-      commit();
-      m_selected = m_top + k;
-    } else {
-      m_anomalies << QString("stray click %1 %2").arg(x).arg(y);
-    }
-    update();
+    strayClick(event->localPos().x() * kReferenceWidth / width(), event->localPos().y() * kReferenceHeight / height());
   }
 
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->isAutoRepeat()) m_anomalies << "autorepeat " + event->text();
-    switch (event->key()) {
-      case Qt::Key_Down:
-        commit();
-        if (m_selected < 0) {
-          m_anomalies << "stray key Down with no row selected";
-        } else {
-          ++m_selected;
-          if (m_selected > m_top + 2) m_top = m_selected - 2;
-        }
-        break;
-      case Qt::Key_F12:
-        commit();
-        finish();
-        return;
-      case Qt::Key_Shift:
-        break;
-      default:
-        if (event->text().isEmpty()) {
-          m_anomalies << "stray key " + QString::number(event->key());
-        } else if (m_editing) {
-          m_field += event->text();
-        } else {
-          m_anomalies << "stray text " + event->text();
-        }
-    }
-    update();
-  }
+  // Keys that reach the screen itself: nothing was clicked yet.
+  void keyPressEvent(QKeyEvent* event) override { strayKey(event); }
 
  private:
-  static double bandTop(int k) { return k == 0 ? kRowCentres[0] - 9 : (kRowCentres[k - 1] + kRowCentres[k]) / 2; }
-  static double bandBottom(int k) { return k == 2 ? kRowCentres[2] + 9 : (kRowCentres[k] + kRowCentres[k + 1]) / 2; }
-
   QRectF toScreen(double left, double top, double right, double bottom) const {
     const double sx = width() / kReferenceWidth, sy = height() / kReferenceHeight;
     return QRectF(QPointF(left * sx, top * sy), QPointF(right * sx, bottom * sy));
   }
 
-  static int visibleRowAt(double x, double y) {
-    if (x < kGridLeft || x >= kGridRight) return -1;
+  void paintGrid(QPainter& painter) {
     for (int k = 0; k < 3; ++k) {
-      if (y >= bandTop(k) && y < bandBottom(k)) return k;
+      const QRectF band = toScreen(kGridLeft, bandTop(k), kGridRight, bandBottom(k)).translated(-m_grid->pos());
+      const int row = m_top + k;
+      painter.fillRect(band, row == m_selected ? QColor(200, 220, 255) : QColor(240, 240, 240));
+      painter.drawText(band, Qt::AlignVCenter, QString::number(row + 1) + "  " + m_values.value(row));
     }
-    return -1;
+  }
+
+  void gridClicked(double x, double y) {
+    for (int k = 0; k < 3; ++k) {
+      if (x >= kGridLeft && x < kGridRight && y >= bandTop(k) && y < bandBottom(k)) {
+        commit();
+        m_selected = m_top + k;
+        updateAll();
+        return;
+      }
+    }
+    strayClick(x, y);
+  }
+
+  void gridKey(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Down) return strayKey(event);
+    if (m_selected < 0) {
+      m_anomalies << "stray key Down with no row selected";
+      return;
+    }
+    ++m_selected;
+    if (m_selected > m_top + 2) m_top = m_selected - 2;
+    updateAll();
+  }
+
+  void fieldClicked() {
+    commit();
+    if (m_selected >= 0) {
+      m_editing = true;
+      m_text.clear();
+    } else {
+      m_anomalies << "stray click on the value field with no row selected";
+    }
+    updateAll();
+  }
+
+  void fieldKey(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Down) {
+      m_anomalies << "stray key Down in the value field";
+    } else if (event->key() == Qt::Key_Shift) {
+    } else if (event->text().isEmpty() || !m_editing) {
+      strayKey(event);
+    } else {
+      m_text += event->text();
+      updateAll();
+    }
+  }
+
+  void strayClick(double x, double y) { m_anomalies << QString("stray click %1 %2").arg(x).arg(y); }
+
+  void strayKey(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Shift) return;
+    m_anomalies << (event->text().isEmpty() ? "stray key " + QString::number(event->key())
+                                            : "stray text " + event->text());
   }
 
   void commit() {
     if (!m_editing) return;
-    if (!m_field.isEmpty()) m_values[m_selected] = m_field;  // the row selected when the edit opened
+    if (!m_text.isEmpty()) m_values[m_selected] = m_text;  // the row selected when the edit opened
     m_editing = false;
-    m_field.clear();
+    m_text.clear();
+  }
+
+  void updateAll() {
+    m_grid->update();
+    m_field->update();
   }
 
   void finish() {
@@ -167,11 +233,13 @@ class RateEntryScreen : public QWidget {
   }
 
   QString m_outFile;
+  Part* m_grid;
+  Part* m_field;
   bool m_ready = false;
   int m_top = 0;        // the grid row shown in the first visible row
   int m_selected = -1;  // the selected grid row, -1 before the first click
   bool m_editing = false;
-  QString m_field;
+  QString m_text;  // the value field's text while an edit is open
   QMap<int, QString> m_values;
   QStringList m_anomalies;
 };
@@ -180,11 +248,12 @@ class RateEntryScreen : public QWidget {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: rate_entry_standin OUTFILE\n");
+  const int giveUpSeconds = argc == 3 ? std::atoi(argv[2]) : 60;
+  if ((argc != 2 && argc != 3) || giveUpSeconds <= 0) {
+    std::fprintf(stderr, "usage: rate_entry_standin OUTFILE [SECONDS]\n");
     return 2;
   }
-  RateEntryScreen screen(QString::fromLocal8Bit(argv[1]));
+  RateEntryScreen screen(QString::fromLocal8Bit(argv[1]), giveUpSeconds);
   // Without a window manager nobody acts on the full-screen request, so the
   // window also takes the screen's geometry itself.
   screen.setGeometry(QGuiApplication::primaryScreen()->geometry());

@@ -120,12 +120,12 @@ TEST_P(HsudGolden, JobAndConversion) {
   }
   // The cells with their fills, from the same real files.
   ScopedPortTablePath portCodes(portTable);
-  const HsudConversion out = convertHsud(openFirstSheet(placed.input), loadPortTable(PortNames::Hsud));
-  EXPECT_EQ(test::describe(out.filled), test::readFile(folder + "/filled.txt"));
-  EXPECT_EQ(test::describe(out.cubicValues), test::readFile(folder + "/cubic_values.txt"));
+  const RateBooks books = convertHsud(openFirstSheet(placed.input), loadPortTable(PortNames::Hsud)).books();
+  EXPECT_EQ(test::describe(books.filled), test::readFile(folder + "/filled.txt"));
+  EXPECT_EQ(test::describe(books.cubicValues), test::readFile(folder + "/cubic_values.txt"));
   // What the job saved reads back as those cells.
-  EXPECT_EQ(test::describeSavedBook(placed.filled), test::describeAsRead(out.filled));
-  EXPECT_EQ(test::describeSavedBook(placed.cubicValues), test::describeAsRead(out.cubicValues));
+  EXPECT_EQ(test::describeSavedBook(placed.filled), test::describeAsRead(books.filled));
+  EXPECT_EQ(test::describeSavedBook(placed.cubicValues), test::describeAsRead(books.cubicValues));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HsudGolden, ::testing::ValuesIn(goldenRuns()),

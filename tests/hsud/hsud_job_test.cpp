@@ -149,32 +149,6 @@ TEST(HsudJob, AFailureBeforeTheSavesWritesNothingAndShowsNothing) {
   }
 }
 
-TEST(HsudJob, AFailedFilledSaveWritesNoCubicValuesAndShowsNothing) {
-  Folder folder;
-  const std::string input = folder.dir.file("Rates.xlsx");
-  test::saveSheet(input, hsudSheet("Atlantis(", "Sydney"));
-  fs::create_directory(folder.dir.file("Rates_Filled.xls"));  // a folder where the file should go
-  ScopedPortTablePath table(folder.portCodes);
-  ScriptedDesk desk({input});
-  EXPECT_NE(runJob(desk), "");
-  EXPECT_EQ(desk.eventLines(), kDialogOnly);
-  EXPECT_TRUE(fs::is_directory(folder.dir.file("Rates_Filled.xls")));
-  EXPECT_FALSE(fs::exists(folder.dir.file("Rates_CubicValues.xls")));
-}
-
-TEST(HsudJob, AFailedCubicValuesSaveKeepsTheFilledWorkbookAndShowsNothing) {
-  Folder folder;
-  const std::string input = folder.dir.file("Rates.xlsx");
-  test::saveSheet(input, hsudSheet("Atlantis(", "Sydney"));
-  fs::create_directory(folder.dir.file("Rates_CubicValues.xls"));  // a folder where the file should go
-  ScopedPortTablePath table(folder.portCodes);
-  ScriptedDesk desk({input});
-  EXPECT_NE(runJob(desk), "");
-  EXPECT_EQ(desk.eventLines(), kDialogOnly);
-  EXPECT_TRUE(fs::is_regular_file(folder.dir.file("Rates_Filled.xls")));
-  EXPECT_TRUE(fs::is_directory(folder.dir.file("Rates_CubicValues.xls")));
-}
-
 using test::CliRun;
 
 CliRun runCli(const test::ScratchDir& dir, const std::string& args) {

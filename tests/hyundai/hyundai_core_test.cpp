@@ -51,10 +51,9 @@ const std::vector<Cell> kClosingAt20 = {{20, 1, text("REMARKS")}};
 std::string outline(const Sheet& sheet) {
   try {
     const HyundaiConversion c = convertHyundai(sheet, OriginCodes::Mapped);
-    const auto contract = c.filled.find(2, 21);
     return "start " + std::to_string(c.startRow) + " end " + std::to_string(c.endRow) + " routes " +
-           std::to_string(c.routes) + " lines " + std::to_string(c.lineCount()) +
-           (contract ? " contract " + test::describe(contract->value) : "");
+           std::to_string(c.lines.size() / 3) + " lines " + std::to_string(c.recordedLineCount()) +
+           (c.lines.empty() ? "" : " contract " + test::describe(c.lines.front().contract));
   } catch (const Failure& e) {
     return std::string("fails: ") + e.what();
   }
@@ -114,19 +113,25 @@ TEST(ConvertHyundai, OriginCodeMapOnlyForTheConversion) {
   const Sheet sheet = sheetOf({kContract, kPolAt3, route(5, "CNSHA", 1), route(6, "CNCGO", 2), kClosingAt20});
   const HyundaiConversion mapped = convertHyundai(sheet, OriginCodes::Mapped);
   const HyundaiConversion asRead = convertHyundai(sheet, OriginCodes::AsRead);
-  for (std::size_t line = 1; line <= 6; ++line) {
-    SCOPED_TRACE(line);
-    const char* sheetCode = line <= 3 ? "CNSHA" : "CNCGO";
-    EXPECT_EQ(mapped.filled.find(line + 1, 1)->value.text(), line <= 3 ? "CNSGH" : "CNZGZ");
-    EXPECT_EQ(asRead.filled.find(line + 1, 1)->value.text(), sheetCode);
-    EXPECT_EQ(mapped.cubicValues.find(line, 2)->value.text(), sheetCode);
-    EXPECT_EQ(asRead.cubicValues.find(line, 2)->value.text(), sheetCode);
+  ASSERT_EQ(mapped.lines.size(), 6u);
+  ASSERT_EQ(asRead.lines.size(), 6u);
+  for (std::size_t n = 0; n < 6; ++n) {
+    SCOPED_TRACE(n);
+    const char* sheetCode = n < 3 ? "CNSHA" : "CNCGO";
+    EXPECT_EQ(mapped.lines[n].origin, text(n < 3 ? "CNSGH" : "CNZGZ"));
+    EXPECT_EQ(asRead.lines[n].origin, text(sheetCode));
+    EXPECT_EQ(mapped.lines[n].source.origin, text(sheetCode));
+    EXPECT_EQ(asRead.lines[n].source.origin, text(sheetCode));
+    EXPECT_EQ(mapped.lines[n].source.row, n < 3 ? 5u : 6u);
   }
-  // Beyond column A the two readings are the same.
-  OutputBook mappedFilled = mapped.filled;
-  for (std::size_t row = 2; row <= 7; ++row) mappedFilled.set(row, 1, asRead.filled.find(row, 1)->value);
-  EXPECT_EQ(test::describe(mappedFilled), test::describe(asRead.filled));
-  EXPECT_EQ(test::describe(mapped.cubicValues), test::describe(asRead.cubicValues));
+  // Beyond column A the two readings write the same, and CubicValues B is the origin as read.
+  const RateBooks mappedBooks = mapped.books();
+  const RateBooks asReadBooks = asRead.books();
+  OutputBook mappedFilled = mappedBooks.filled;
+  for (std::size_t row = 2; row <= 7; ++row) mappedFilled.set(row, 1, asReadBooks.filled.find(row, 1)->value);
+  EXPECT_EQ(test::describe(mappedFilled), test::describe(asReadBooks.filled));
+  EXPECT_EQ(test::describe(mappedBooks.cubicValues), test::describe(asReadBooks.cubicValues));
+  EXPECT_EQ(mappedBooks.cubicValues.find(1, 2)->value, text("CNSHA"));
 }
 
 TEST(ConvertHyundai, DatesInTheSheetsDateSystem) {
@@ -134,10 +139,12 @@ TEST(ConvertHyundai, DatesInTheSheetsDateSystem) {
                                                  {{5, 15, number(43831)}, {5, 16, number(43831.99)}}, kClosingAt20};
   const HyundaiConversion d1900 = convertHyundai(sheetOf(groups, DateSystem::D1900), OriginCodes::Mapped);
   const HyundaiConversion d1904 = convertHyundai(sheetOf(groups, DateSystem::D1904), OriginCodes::Mapped);
-  EXPECT_EQ(d1900.filled.find(2, 19)->value.text(), "2020-01-01");
-  EXPECT_EQ(d1900.filled.find(2, 20)->value.text(), "2020-01-01");
-  EXPECT_EQ(d1904.filled.find(2, 19)->value.text(), "2024-01-02");
-  EXPECT_EQ(d1904.filled.find(4, 20)->value.text(), "2024-01-02");
+  ASSERT_EQ(d1900.lines.size(), 3u);
+  ASSERT_EQ(d1904.lines.size(), 3u);
+  EXPECT_EQ(d1900.lines[0].startDate, text("2020-01-01"));
+  EXPECT_EQ(d1900.lines[0].expiryDate, text("2020-01-01"));
+  EXPECT_EQ(d1904.lines[0].startDate, text("2024-01-02"));
+  EXPECT_EQ(d1904.lines[2].expiryDate, text("2024-01-02"));
 }
 
 }  // namespace

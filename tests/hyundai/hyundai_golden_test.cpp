@@ -20,8 +20,9 @@ std::string conversionText(const std::string& input) {
   const Sheet sheet = openFirstSheet(input);  // a reader failure is no expected outcome
   try {
     const HyundaiConversion c = convertHyundai(sheet, OriginCodes::Mapped);
-    return "lines " + std::to_string(c.lineCount()) + "\n[Filled]\n" + test::describe(c.filled) + "[CubicValues]\n" +
-           test::describe(c.cubicValues);
+    const RateBooks books = c.books();
+    return "lines " + std::to_string(c.recordedLineCount()) + "\n[Filled]\n" + test::describe(books.filled) +
+           "[CubicValues]\n" + test::describe(books.cubicValues);
   } catch (const Failure& e) {
     return std::string(e.what()) + "\n";
   }

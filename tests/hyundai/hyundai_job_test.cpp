@@ -135,31 +135,5 @@ TEST(HyundaiJob, FailuresWriteNothing) {
   }
 }
 
-TEST(HyundaiJob, FirstSaveFailingWritesNoCubicValues) {
-  test::ScratchDir dir;
-  const std::string input = placeInput(dir, golden("main/input.xls"), "Rates.xls");
-  fs::create_directory(dir.file("Rates.2024/Rates_Filled.xls"));  // a folder where the file would go
-  ScriptedDesk desk({input});
-  ScopedDesk installed(desk);
-  EXPECT_THROW(Excel_Hyunday(), SaveError);
-  EXPECT_EQ(desk.eventLines(), kFailedRun);
-  EXPECT_EQ(test::filesIn(dir.file("Rates.2024")), (std::vector<std::string>{"Rates.xls", "Rates_Filled.xls"}));
-  EXPECT_TRUE(fs::is_directory(dir.file("Rates.2024/Rates_Filled.xls")));
-}
-
-TEST(HyundaiJob, SecondSaveFailingKeepsTheFilledWorkbook) {
-  test::ScratchDir dir;
-  const std::string input = placeInput(dir, golden("main/input.xls"), "Rates.xls");
-  fs::create_directory(dir.file("Rates.2024/Rates_CubicValues.xls"));  // a folder where the file would go
-  ScriptedDesk desk({input});
-  ScopedDesk installed(desk);
-  EXPECT_THROW(Excel_Hyunday(), SaveError);
-  EXPECT_EQ(desk.eventLines(), kFailedRun);
-  EXPECT_EQ(test::filesIn(dir.file("Rates.2024")),
-            (std::vector<std::string>{"Rates.xls", "Rates_CubicValues.xls", "Rates_Filled.xls"}));
-  EXPECT_TRUE(fs::is_directory(dir.file("Rates.2024/Rates_CubicValues.xls")));
-  EXPECT_EQ(detectFormat(dir.file("Rates.2024/Rates_Filled.xls")), WorkbookFormat::Xlsx);
-}
-
 }  // namespace
 }  // namespace ratedesk

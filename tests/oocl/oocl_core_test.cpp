@@ -192,7 +192,8 @@ TEST(ConvertOocl, RatesKeepTheirKindsAndAMergedOriginCarriesDown) {
   EXPECT_EQ(out.combinations, 3);
   EXPECT_EQ(out.polMismatches, 0);
   EXPECT_EQ(out.podMismatches, 0);
-  EXPECT_EQ(test::describe(out.cubicValues),
+  const RateBooks books = out.books();
+  EXPECT_EQ(test::describe(books.cubicValues),
             "A1 number 100.0\nB1 text \"20Gp\"\nC1 text \"CNSHA\"\nD1 text \"AUADL\"\n"
             "A2 number 200.0\nB2 text \"40Gp\"\nC2 text \"CNSHA\"\nD2 text \"AUADL\"\n"
             "A3 number 300.0\nB3 text \"40Hc\"\nC3 text \"CNSHA\"\nD3 text \"AUADL\"\n"
@@ -203,13 +204,18 @@ TEST(ConvertOocl, RatesKeepTheirKindsAndAMergedOriginCarriesDown) {
             "A8 number 220.0\nB8 text \"40Gp\"\nC8 text \"CNSHA\"\nD8 text \"NZWLG\"\n"
             "A9 number 320.0\nB9 text \"40Hc\"\nC9 text \"CNSHA\"\nD9 text \"NZWLG\"\n");
   // Rows 4 and 5 have no validity text: the empty start, no expiry.
-  const auto start = out.filled.find(2, 19);
-  ASSERT_TRUE(start);
-  EXPECT_EQ(start->value, t(""));
-  EXPECT_FALSE(out.filled.find(2, 20));
-  EXPECT_EQ(out.filled.find(8, 19)->value, t("01-03-2024"));
-  EXPECT_EQ(out.filled.find(10, 20)->value, t("31-03-2024"));
-  EXPECT_EQ(out.filled.rows(), 10U);
+  ASSERT_EQ(out.lines.size(), 9U);
+  EXPECT_EQ(out.lines[0].startDate.kind(), CellKind::Text);
+  EXPECT_EQ(out.lines[0].startDate, t(""));
+  EXPECT_EQ(out.lines[0].expiryDate.kind(), CellKind::Empty);
+  EXPECT_EQ(out.lines[6].startDate, t("01-03-2024"));
+  EXPECT_EQ(out.lines[8].expiryDate, t("31-03-2024"));
+  EXPECT_EQ(books.filled.find(8, 19)->value, t("01-03-2024"));
+  EXPECT_EQ(books.filled.find(10, 20)->value, t("31-03-2024"));
+  EXPECT_EQ(books.filled.rows(), 10U);
+  // The merged origin of B4:B6 is where rows 5 and 6 took their origin from.
+  EXPECT_EQ(out.lines[3].source.row, 4U);
+  EXPECT_EQ(out.lines[3].source.origin, out.lines[0].source.origin);
 }
 
 TEST(ConvertOocl, AValidityColumnOutsideTheSheetFails) {

@@ -55,11 +55,12 @@ TEST_P(OoclGolden, JobAndConversion) {
   // The cells with their fills, from the same real files.
   const OoclConversion out = convertOocl(openFirstSheet(input), loadPortTable(PortNames::Oocl),
                                          [&] { return mergedRanges(input, "SB Rates"); });
-  EXPECT_EQ(test::describe(out.filled), test::readFile(folder + "/filled.txt"));
-  EXPECT_EQ(test::describe(out.cubicValues), test::readFile(folder + "/cubic_values.txt"));
+  const RateBooks books = out.books();
+  EXPECT_EQ(test::describe(books.filled), test::readFile(folder + "/filled.txt"));
+  EXPECT_EQ(test::describe(books.cubicValues), test::readFile(folder + "/cubic_values.txt"));
   // What the job saved reads back as those cells.
-  EXPECT_EQ(test::describeSavedBook(filledPath), test::describeAsRead(out.filled));
-  EXPECT_EQ(test::describeSavedBook(cubicPath), test::describeAsRead(out.cubicValues));
+  EXPECT_EQ(test::describeSavedBook(filledPath), test::describeAsRead(books.filled));
+  EXPECT_EQ(test::describeSavedBook(cubicPath), test::describeAsRead(books.cubicValues));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OoclGolden, ::testing::ValuesIn(test::goldenCases("tests/oocl/golden")),

@@ -123,30 +123,6 @@ TEST(OoclJob, SavesBothWorkbooksOverOldOnesWithTheRedFills) {
                        redCells({{'C', 1, 6}, {'C', 16, 18}, {'D', 4, 6}, {'D', 13, 15}, {'D', 19, 24}}));
 }
 
-TEST(OoclJob, AFailedFilledSaveWritesNoCubicValuesAndShowsNothing) {
-  test::ScratchDir dir;
-  const std::string input = copyCase(dir, "two_ports_five_codes", "Rates.xlsx");
-  fs::create_directory(dir.file("Rates_Filled.xlsx"));  // a folder where the file should go
-  ScopedPortTablePath table(portCodes());
-  ScriptedDesk desk({input});
-  EXPECT_NE(runJob(desk), "");
-  EXPECT_EQ(desk.eventLines(), kDialogOnly);
-  EXPECT_TRUE(fs::is_directory(dir.file("Rates_Filled.xlsx")));
-  EXPECT_FALSE(fs::exists(dir.file("Rates_CubicValues.xlsx")));
-}
-
-TEST(OoclJob, AFailedCubicValuesSaveKeepsTheFilledWorkbookAndShowsNothing) {
-  test::ScratchDir dir;
-  const std::string input = copyCase(dir, "two_ports_five_codes", "Rates.xlsx");
-  fs::create_directory(dir.file("Rates_CubicValues.xlsx"));  // a folder where the file should go
-  ScopedPortTablePath table(portCodes());
-  ScriptedDesk desk({input});
-  EXPECT_NE(runJob(desk), "");
-  EXPECT_EQ(desk.eventLines(), kDialogOnly);
-  EXPECT_TRUE(fs::is_regular_file(dir.file("Rates_Filled.xlsx")));
-  EXPECT_TRUE(fs::is_directory(dir.file("Rates_CubicValues.xlsx")));
-}
-
 using test::CliRun;
 
 // Runs ratedesk-cli in the folder; stdout and stderr apart.

@@ -19,7 +19,7 @@
 
 #include "sheets/errors.h"
 #include "sheets/output_book.h"
-#include "sheets/rate_template.h"
+#include "sheets/rate_books.h"
 #include "sheets/replace_file.h"
 #include "sheets/workbook.h"
 #include "tests/support/test_support.h"
@@ -170,7 +170,7 @@ for v in re.findall(r"<v>([^<]*)</v>", sheet):
 }
 
 TEST(OutputBook, TemplateHeader) {
-  const OutputBook filled = newFilledBook();
+  const OutputBook filled = rateBooks({}, {}).filled;
   ASSERT_EQ(filled.rows(), 1u);
   EXPECT_EQ(filled.find(1, 1)->value.text(), "Origin");
   EXPECT_EQ(filled.find(1, 7)->value.text(), "Cont/ULD");
@@ -265,7 +265,7 @@ TEST(OutputBook, CellsAreCountedFromOne) {
 
 // A workbook of rate lines big enough that saving it takes a while.
 OutputBook bigBook(std::size_t rows) {
-  OutputBook book = newFilledBook();
+  OutputBook book = rateBooks({}, {}).filled;
   for (std::size_t r = 2; r <= rows; ++r) {
     book.set(r, 1, Value::text("CN" + std::to_string(r % 5000)));
     book.set(r, 2, Value::text("AUEC"));

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,43 @@ TEST(Workbook, FormatByContentNotName) {
   EXPECT_THROW(detectFormat(dir.path().generic_string()), OpenError);
   EXPECT_THROW(openFirstSheet(""), OpenError);
   EXPECT_THROW(mergedRanges(dir.file("book.xlsx"), "SB Rates"), OpenError);  // .xls content has none
+}
+
+// What a read gives, or the reason it fails with.
+template <class Read>
+std::string outcomeOf(Read&& read) {
+  try {
+    return read();
+  } catch (const OpenError& e) {
+    return std::string("fails: ") + e.what();
+  }
+}
+
+std::string describe(const std::vector<MergedRange>& ranges) {
+  std::string out;
+  for (const MergedRange& range : ranges) out += range.topLeft + ":" + range.bottomRight + "\n";
+  return out;
+}
+
+TEST(Workbook, OneOpenGivesWhatTheSeparateReadsGive) {
+  // The first sheet, then a named sheet's merged ranges, as the OOCL job asks for them.
+  for (const char* name : {"tests/oocl/golden/origin_ranges/input.xlsx", "tests/oocl/golden/sb_rates_second_sheet/input.xlsx",
+                           "tests/oocl/golden/no_sb_rates_sheet/input.xlsx", "tests/oocl/legacy.xls",
+                           "tests/hyundai/golden/main/input.xls"}) {
+    const std::string path = test::sourcePath(name);
+    SCOPED_TRACE(path);
+    const Workbook workbook(path);
+    EXPECT_EQ(test::describe(workbook.firstSheet()), test::describe(openFirstSheet(path)));
+    const std::string ranges = outcomeOf([&] { return describe(workbook.mergedRanges("SB Rates")); });
+    EXPECT_EQ(ranges, outcomeOf([&] { return describe(mergedRanges(path, "SB Rates")); }));
+    EXPECT_NE(ranges, "");
+  }
+  for (const std::string& path : {std::string(), test::sourcePath("tests/oocl/missing.xlsx"),
+                                  test::sourcePath("tests/oocl/make_fixtures.py")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(outcomeOf([&] { return test::describe(Workbook(path).firstSheet()); }),
+              outcomeOf([&] { return test::describe(openFirstSheet(path)); }));
+  }
 }
 
 }  // namespace

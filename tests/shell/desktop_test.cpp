@@ -1,5 +1,6 @@
-// The real ratedesk program on a virtual X display, against the stand-in
-// program, driven by typing and clicking as a user would.
+// The real ratedesk program on a virtual X display, bare or with a window
+// manager, against the stand-in program, driven by typing and clicking as a
+// user would.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,11 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
+#include <array>
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "shell/device_id.h"
 #include "tests/support/desktop_session.h"
@@ -43,6 +49,7 @@ constexpr Spot kExcelTemplate{kLeft + 65, kTop + 205};
 constexpr Spot kHyundai{kLeft + 170, kTop + 320};
 constexpr Spot kHsud{kLeft + 170, kTop + 432};
 constexpr Spot kMainClose{kLeft + 308, kTop + 35};
+constexpr Spot kAlarm{kLeft + 235, kTop + 34};
 
 void click(const test::VirtualDisplay& display, Spot spot) { clickAt(display, spot.x, spot.y); }
 
@@ -90,6 +97,11 @@ class Desktop : public testing::Test {
                                          .logFile = m_logs.file("ratedesk.log")});
   }
 
+  void startWindowManager() {
+    m_manager.emplace(*m_display, m_logs.file("openbox.log"));
+    ASSERT_TRUE(m_manager->running());
+  }
+
   std::string programLog() { return test::readFile(m_logs.file("ratedesk.log")); }
 
   // Types the e-mail and password into the login window and presses the button.
@@ -134,12 +146,30 @@ class Desktop : public testing::Test {
   test::ScratchDir m_work;
   test::ScratchDir m_logs;
   std::optional<test::VirtualDisplay> m_display;
+  std::optional<test::WindowManager> m_manager;
   std::optional<test::Process> m_standin;
   std::optional<test::Process> m_program;
   int m_port = 0;
 };
 
-TEST_F(Desktop, LogInConvertHyundaiAndHsudSheetsAndCancelARun) {
+// The same, bare and under openbox.
+class DesktopUnder : public Desktop, public testing::WithParamInterface<test::Desktop> {
+ protected:
+  void SetUp() override {
+    Desktop::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (GetParam() == test::Desktop::WithWindowManager) {
+      if (!test::windowManagerPresent()) GTEST_SKIP() << "openbox or xprop is not installed";
+      startWindowManager();
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopUnder,
+                         testing::Values(test::Desktop::Bare, test::Desktop::WithWindowManager),
+                         [](const auto& info) { return test::desktopName(info.param); });
+
+TEST_P(DesktopUnder, LogInConvertHyundaiAndHsudSheetsAndCancelARun) {
   startProgram();
   const std::string login = waitForWindow(*m_display, "ratedesk - Log in");
   ASSERT_FALSE(login.empty()) << programLog();
@@ -229,22 +259,28 @@ TEST_F(Desktop, LogInConvertHyundaiAndHsudSheetsAndCancelARun) {
   EXPECT_EQ(std::next(hsud.begin()).value().at("Status"), "Fail");
 }
 
-// Without the mouse past the first click: Tab from the e-mail field to the
-// password field, Return there presses the login button.
-TEST_F(Desktop, TabAndReturnLogIn) {
+// Without the mouse at all: the login window opens with the keyboard focus
+// in the e-mail field, Tab goes on to the password field and the button,
+// and Enter or Return on the focused button presses it.
+TEST_P(DesktopUnder, TheKeyboardAloneLogsIn) {
   startProgram();
   const std::string login = waitForWindow(*m_display, "ratedesk - Log in");
   ASSERT_FALSE(login.empty()) << programLog();
-  test::focusWindow(*m_display, login);
-  click(*m_display, kEmailField);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // what a user takes to start typing
   test::typeText(*m_display, kEmail);
   test::pressKey(*m_display, "Tab");
   test::typeText(*m_display, "wrong");
-  test::pressKey(*m_display, "Return");
-  EXPECT_TRUE(waitForWindow(*m_display, "ratedesk", std::chrono::milliseconds(500)).empty());
+  test::pressKey(*m_display, "Tab");
+  test::pressKey(*m_display, "KP_Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  test::screenshot(*m_display, login, screenshotPath("login_button_focused_" + test::desktopName(GetParam())));
+  EXPECT_TRUE(waitForWindow(*m_display, "ratedesk", std::chrono::milliseconds(200)).empty());
+  EXPECT_FALSE(joblog().contains("Login_Details")) << programLog();
 
+  test::pressKey(*m_display, "shift+Tab");
   test::pressKey(*m_display, "ctrl+a");
   test::typeText(*m_display, kPassword);
+  test::pressKey(*m_display, "Tab");
   test::pressKey(*m_display, "Return");
   const std::string main = waitForWindow(*m_display, "ratedesk");
   ASSERT_FALSE(main.empty()) << programLog();
@@ -255,6 +291,108 @@ TEST_F(Desktop, TabAndReturnLogIn) {
   const auto& logins = data["Login_Details"][deviceId()];
   ASSERT_EQ(logins.size(), 1u) << data.dump(2);
   EXPECT_EQ(logins.begin()->at("User"), kEmail);
+}
+
+// A picture of the screen as read from a binary PPM file.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* at(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+};
+
+Picture readPpm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxValue = 0;
+  Picture p;
+  in >> magic >> p.width >> p.height >> maxValue;
+  in.get();
+  if (magic != "P6" || maxValue != 255 || p.width <= 0 || p.height <= 0) return {};
+  p.rgb.resize(static_cast<std::size_t>(p.width) * p.height * 3);
+  in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
+  return in ? p : Picture{};
+}
+
+// Relative luminance as the contrast of text against its ground is measured.
+double luminance(const unsigned char* rgb) {
+  double l[3];
+  for (int k = 0; k < 3; ++k) {
+    const double c = rgb[k] / 255.0;
+    l[k] = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  }
+  return 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+}
+
+double contrast(const unsigned char* a, const unsigned char* b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool isGreen(const unsigned char* rgb) { return rgb[0] < 40 && rgb[1] > 100 && rgb[1] < 160 && rgb[2] < 40; }
+
+// Hovering a button shows its tooltip in the window's style: framed by the
+// green 4 px border, its text readable against its ground.
+TEST_P(DesktopUnder, TheTooltipIsFramedGreenAndReadable) {
+  startProgram();
+  const std::string login = waitForWindow(*m_display, "ratedesk - Log in");
+  ASSERT_FALSE(login.empty()) << programLog();
+  logIn(login, kPassword);
+  const std::string main = waitForWindow(*m_display, "ratedesk");
+  ASSERT_FALSE(main.empty()) << programLog();
+  test::focusWindow(*m_display, main);
+  test::moveTo(*m_display, kAlarm.x, kAlarm.y);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // Qt waits 700 ms before it shows a tooltip
+  const std::string shot = screenshotPath("tooltip_" + test::desktopName(GetParam()));
+  test::screenshot(*m_display, "root", shot);
+  const std::string ppm = m_logs.file("screen.ppm");
+  test::screenshot(*m_display, "root", ppm);
+  const Picture screen = readPpm(ppm);
+  ASSERT_GT(screen.width, 0);
+
+  // The green frame: the bounds of the green pixels, each side 4 px of green.
+  int left = screen.width, right = -1, top = screen.height, bottom = -1;
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) {
+      if (!isGreen(screen.at(x, y))) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  ASSERT_GE(right - left, 30) << "no green frame on the screen: " << shot;
+  ASSERT_GE(bottom - top, 14) << shot;
+  EXPECT_LT(std::abs((left + right) / 2 - kAlarm.x), 200) << "the frame is far from the pointer: " << shot;
+  int frame = 0, green = 0;
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) {
+      if (x >= left + 4 && x <= right - 4 && y >= top + 4 && y <= bottom - 4) continue;
+      ++frame;
+      green += isGreen(screen.at(x, y));
+    }
+  }
+  EXPECT_EQ(green, frame) << "the frame is not 4 px of green all round: " << shot;
+
+  // Inside: the ground is its most frequent colour; the text the pixels
+  // farthest from it, white on a dark ground.
+  std::map<std::array<unsigned char, 3>, int> colours;
+  for (int y = top + 4; y <= bottom - 4; ++y) {
+    for (int x = left + 4; x <= right - 4; ++x) {
+      const unsigned char* c = screen.at(x, y);
+      ++colours[{c[0], c[1], c[2]}];
+    }
+  }
+  ASSERT_FALSE(colours.empty());
+  const auto ground = std::max_element(colours.begin(), colours.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+  double best = 1;
+  int textPixels = 0;
+  for (const auto& [colour, count] : colours) {
+    const double c = contrast(colour.data(), ground.data());
+    best = std::max(best, c);
+    if (c >= 3) textPixels += count;
+  }
+  EXPECT_GE(best, 7.0) << "the text does not stand out from its ground: " << shot;
+  EXPECT_GE(textPixels, 20) << "no text inside the frame: " << shot;
+  EXPECT_LT(luminance(ground.data()), 0.2) << "white text needs a dark ground: " << shot;
 }
 
 TEST_F(Desktop, ClosingTheLoginWindowAfterARejectedPressEndsWithStatusZero) {

@@ -86,12 +86,36 @@ TEST(Display, WithoutOneTheProgramSaysSoInOneLineAndEndsWithStatusOne) {
   }
 }
 
-TEST(Display, TheOffscreenPlatformStillStartsTheProgram) {
-  // The login window waits for the user: the program is still running when
-  // the test ends it.
-  const ProgramRun run = runProgram({"DISPLAY=", "QT_QPA_PLATFORM=offscreen"}, {}, std::chrono::milliseconds(1500));
-  EXPECT_FALSE(run.status.has_value()) << "ended with status " << run.status.value_or(-1) << ":\n" << run.log;
-  EXPECT_EQ(run.log.find("no display"), std::string::npos) << run.log;
+// The login window waits for the user: the program is still running when
+// the test ends it. What it said by then names every missing setting, and
+// never the secret.
+TEST(Display, TheOffscreenPlatformStillStartsTheProgramAndNamesMissingSettings) {
+  const std::string secret = "db-secret-93";
+  const std::string loginMissing = "ratedesk: the setting RATEDESK_LOGIN_URL is not set: no login can be checked";
+  const std::string jobLogMissing =
+      "ratedesk: the setting RATEDESK_JOBLOG_URL is not set: no login or job run can be recorded";
+  const struct {
+    std::vector<std::string> settings;
+    std::vector<std::string> said;
+  } cases[] = {
+      {{"RATEDESK_LOGIN_URL=", "RATEDESK_JOBLOG_URL="}, {loginMissing, jobLogMissing}},
+      {{"RATEDESK_LOGIN_URL=http://127.0.0.1:9", "RATEDESK_JOBLOG_URL="}, {jobLogMissing}},
+      {{"RATEDESK_LOGIN_URL=http://127.0.0.1:9", "RATEDESK_JOBLOG_URL=http://127.0.0.1:9/"}, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> environment = {"DISPLAY=", "QT_QPA_PLATFORM=offscreen", "RATEDESK_JOBLOG_AUTH=" + secret};
+    environment.insert(environment.end(), c.settings.begin(), c.settings.end());
+    const ProgramRun run = runProgram(environment, {}, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(run.status.has_value()) << "ended with status " << run.status.value_or(-1) << ":\n" << run.log;
+    std::vector<std::string> said;
+    std::istringstream lines(run.log);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("setting") != std::string::npos) said.push_back(line);
+    }
+    EXPECT_EQ(said, c.said) << run.log;
+    EXPECT_EQ(run.log.find(secret), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("no display"), std::string::npos) << run.log;
+  }
 }
 
 }  // namespace

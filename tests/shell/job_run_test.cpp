@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,10 @@
 #include "sheets/desk/messages.h"
 #include "sheets/desk/scripted_desk.h"
 #include "shell/device_id.h"
+#include "shell/job_log.h"
 #include "shell/job_run.h"
+#include "shell/login_service.h"
+#include "tests/compare/difference_text.h"
 #include "tests/shell/shell_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -33,12 +37,15 @@ struct RunCase {
   std::string body;           // the exact JSON text the database receives
 };
 
+RateLine rateLine(const std::string& origin, const char* container, Value rate) {
+  return test::rateLine(Value::text(origin), Value::text(container), std::move(rate));
+}
+
 std::vector<RunCase> successCases() {
   DiffSummary twoChanges;
-  twoChanges.differences = {
-      {Value::text("CNSHA"), Value::text("AUEC"), Value::text("20Gp"), Value::number(1000), Value::number(1200.5)},
-      {Value::text("CNNGB"), Value::text("AUEC"), Value::text("40Hc"), Value::text("TBA"), Value::number(1900)},
-  };
+  twoChanges.differences = RateDifferenceList(
+      {rateLine("CNSHA", "20Gp", Value::number(1000)), rateLine("CNNGB", "40Hc", Value::text("TBA"))},
+      {rateLine("CNSHA", "20Gp", Value::number(1200.5)), rateLine("CNNGB", "40Hc", Value::number(1900))});
   twoChanges.oldFileName = "Rates.Jan.xlsx";
   return {
       {"Hyundai, wrapped under the file name up to its first dot", JobKind::Hyundai,
@@ -299,6 +306,34 @@ TEST(JobRun, AnAnswerOverOneMebibyteFailsThePush) {
   EXPECT_NE(stderrText.find("was not pushed: the answer from"), std::string::npos) << stderrText;
 }
 
+// A job log takes at most 256 MB in one write: a record of more differences
+// is refused before it is built, and the run takes the failure path.
+TEST(JobRun, ARateDifferenceRecordTooLargeForOneWriteIsRefusedBeforeItIsBuilt) {
+  // One old line of a 100,000-character origin against 2,600 new lines of
+  // its key whose rates alternate: 2,600 differences of 100 KB each.
+  const std::string origin(100000, 'O');
+  RateLines newLines;
+  for (int b = 0; b < 2600; ++b) newLines.push_back(rateLine(origin, "20Gp", Value::number(b % 2 ? 1200 : 1100)));
+  DiffSummary summary;
+  summary.differences = RateDifferenceList({rateLine(origin, "20Gp", Value::number(1000))}, newLines);
+  summary.oldFileName = "Rates.xlsx";
+  ASSERT_EQ(summary.differences.size(), 2600u);
+  test::StandInJobLog jobLog;
+  ScriptedDesk desk;
+  ScopedDesk installed(desk);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(runRateDifferenceJob([&] { return summary; }));
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  EXPECT_NE(stderrText.find("the Rate Difference Finder run failed: the record of the 2600 rate differences would "
+                            "take more than 256 MB, more than the job log accepts in one write"),
+            std::string::npos)
+      << stderrText;
+  EXPECT_EQ(desk.eventLines(), kErrorBox);
+  const std::vector<standin::Push> pushes = jobLog.server().pushes();
+  ASSERT_EQ(pushes.size(), 1u);
+  EXPECT_NE(pushes[0].body.find(R"("Status":"Fail")"), std::string::npos) << pushes[0].body.substr(0, 200);
+}
+
 TEST(JobRun, AMissingOrMalformedSettingTakesTheFailurePath) {
   const std::pair<std::string, std::string> cases[] = {
       {"", "the setting RATEDESK_JOBLOG_URL is not set"},
@@ -443,6 +478,43 @@ TEST(JobRunOfRealJobs, RateFeedingOfThreeValuesRecordsThree) {
   EXPECT_EQ(record["Status"], "Successfull");
   EXPECT_EQ(record["Lines processed"], 3);
   EXPECT_FALSE(device.events().empty());
+}
+
+// Each seam's current implementation: none until one is installed (its
+// family's error), the innermost of nested installations, the outer one again
+// once the inner is gone.
+TEST(Seams, InstalledForAScopeAndRestoredAfter) {
+  struct NullJobLog : JobLog {
+    void push(const std::string&, const nlohmann::ordered_json&) override {}
+  };
+  struct NullLoginService : LoginService {
+    bool check(const std::string&, const std::string&) override { return false; }
+  };
+  ScriptedDesk desks[2];
+  RecordingInputDevice devices[2] = {RecordingInputDevice({1366, 768}), RecordingInputDevice({1920, 1080})};
+  NullJobLog logs[2];
+  NullLoginService services[2];
+  const auto check = [](auto current, auto& outer, auto& inner, auto missing, auto install) {
+    EXPECT_THROW(current(), decltype(missing));
+    {
+      const auto a = install(outer);
+      EXPECT_EQ(&current(), &outer);
+      {
+        const auto b = install(inner);
+        EXPECT_EQ(&current(), &inner);
+      }
+      EXPECT_EQ(&current(), &outer);
+    }
+    EXPECT_THROW(current(), decltype(missing));
+  };
+  check([]() -> Desk& { return currentDesk(); }, desks[0], desks[1], DeskError(""),
+        [](Desk& d) { return std::make_unique<ScopedDesk>(d); });
+  check([]() -> InputDevice& { return currentInputDevice(); }, devices[0], devices[1], InputError(""),
+        [](InputDevice& d) { return std::make_unique<ScopedInputDevice>(d); });
+  check([]() -> JobLog& { return currentJobLog(); }, logs[0], logs[1], ServiceError(""),
+        [](JobLog& l) { return std::make_unique<ScopedJobLog>(l); });
+  check([]() -> LoginService& { return currentLoginService(); }, services[0], services[1], ServiceError(""),
+        [](LoginService& l) { return std::make_unique<ScopedLoginService>(l); });
 }
 
 }  // namespace

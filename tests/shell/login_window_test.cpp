@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "sheets/desk/scripted_desk.h"
 #include "shell/device_id.h"
 #include "shell/job_records.h"
+#include "shell/busy_cursor.h"
 #include "shell/login_service.h"
 #include "shell/login_window.h"
 #include "shell/main_window.h"
@@ -60,6 +63,44 @@ struct Services {
   HttpLoginService login;
   ScopedLoginService installedLogin;
 };
+
+// The cursor shape over the application, or nothing without an override.
+std::optional<Qt::CursorShape> overrideShape() {
+  const QCursor* cursor = QApplication::overrideCursor();
+  if (cursor == nullptr) return std::nullopt;
+  return cursor->shape();
+}
+
+// A service that notes the cursor while it is asked, and fails when told.
+struct NotingServices : LoginService, JobLog {
+  bool fail = false;
+  std::vector<std::optional<Qt::CursorShape>> seen;
+  bool check(const std::string&, const std::string&) override { return note(); }
+  void push(const std::string&, const nlohmann::ordered_json&) override { note(); }
+  bool note() {
+    seen.push_back(overrideShape());
+    if (fail) throw ServiceError("no answer");
+    return true;
+  }
+};
+
+TEST(LoginWindow, TheBusyCursorShowsWhileTheServicesAreAskedAndNeverAfter) {
+  test::qtApp();
+  for (const bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "failing" : "answering");
+    NotingServices services;
+    services.fail = fail;
+    BusyLoginService login(services);
+    BusyJobLog jobLog(services);
+    ScopedLoginService installedLogin(login);
+    ScopedJobLog installedLog(jobLog);
+    UI ui;
+    logIn(ui, "clerk@example.com", "secret");
+    const std::vector<std::optional<Qt::CursorShape>> busy(fail ? 1 : 2, Qt::WaitCursor);  // check, then push
+    EXPECT_EQ(services.seen, busy);
+    EXPECT_EQ(overrideShape(), std::nullopt);
+  }
+}
 
 TEST(LoginWindow, BuiltFromItsFormAndShown) {
   test::qtApp();
@@ -280,14 +321,14 @@ TEST(LoginWindow, OtherKeysInTheFieldsSendNothing) {
   EXPECT_TRUE(messageLabel(ui)->text().isEmpty());
 }
 
-TEST(LoginWindow, TabGoesFromTheEmailFieldToThePasswordFieldToTheButton) {
+TEST(LoginWindow, TabGoesFromTheEmailFieldToThePasswordFieldToTheButtonAndTheCloseButton) {
   test::qtApp();
   Services services;
   UI ui;
   ui.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&ui));
   child<QLineEdit>(ui, "email")->setFocus(Qt::OtherFocusReason);
-  const std::vector<QString> expected = {"email", "password", "pushButton", "email"};
+  const std::vector<QString> expected = {"email", "password", "pushButton", "cls", "email"};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), expected[i]) << i;

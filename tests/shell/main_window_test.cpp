@@ -16,6 +16,7 @@
 #include "sheets/desk/scripted_desk.h"
 #include "shell/device_id.h"
 #include "shell/job_records.h"
+#include "shell/login_window.h"
 #include "shell/main_window.h"
 #include "tests/support/qt_app.h"
 #include "tests/shell/shell_test_support.h"
@@ -40,7 +41,7 @@ TEST(MainWindow, BuiltFromItsFormHiddenWithBothFramesHidden) {
   EXPECT_TRUE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowTitleHint));
   EXPECT_TRUE(w.testAttribute(Qt::WA_TranslucentBackground));
-  EXPECT_EQ(w.styleSheet(), "QToolTip{color: white; border: green solid 4px; font: 8pt}");
+  EXPECT_EQ(w.styleSheet(), "QToolTip{color: white; background-color: #1d2b3a; border: 4px solid green; font: 8pt}");
   ASSERT_NE(frame(w, "frame_2"), nullptr);
   ASSERT_NE(frame(w, "excelFrame"), nullptr);
   w.show();
@@ -73,12 +74,19 @@ TEST(MainWindow, HomeTogglesFrame2AndTheExcelFrameStaysShown) {
   w.show();
   QFrame* menu = frame(w, "frame_2");
   QFrame* excel = frame(w, "excelFrame");
+  // The hint that asks for Home shows only while no job button does.
+  QLabel* hint = w.findChild<QLabel*>(QStringLiteral("emptyHint"));
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->isVisible());
   std::vector<bool> seen;
+  std::vector<bool> hinted;
   for (int press = 0; press < 3; ++press) {
     QTest::mouseClick(button(w, "pushButton"), Qt::LeftButton);
     seen.push_back(menu->isVisible());
+    hinted.push_back(hint->isVisible());
   }
   EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(hinted, (std::vector<bool>{false, true, false}));
 
   QTest::mouseClick(button(w, "Bexcel"), Qt::LeftButton);
   EXPECT_TRUE(excel->isVisible());
@@ -87,6 +95,33 @@ TEST(MainWindow, HomeTogglesFrame2AndTheExcelFrameStaysShown) {
   QTest::mouseClick(button(w, "pushButton"), Qt::LeftButton);  // hides frame_2 only
   EXPECT_FALSE(menu->isVisible());
   EXPECT_TRUE(excel->isVisible());
+  EXPECT_FALSE(hint->isVisible());  // the carrier buttons are shown
+}
+
+// Every button of both windows shows where the keyboard focus is: drawn
+// with the focus, it looks different from without.
+TEST(MainWindow, EveryButtonOfBothWindowsMarksTheFocus) {
+  test::qtApp();
+  UI login;
+  Window main;
+  main.show();
+  QTest::mouseClick(button(main, "pushButton"), Qt::LeftButton);
+  QTest::mouseClick(button(main, "Bexcel"), Qt::LeftButton);
+  for (QWidget* window : {static_cast<QWidget*>(&login), static_cast<QWidget*>(&main)}) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    const auto buttons = window->findChildren<QAbstractButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (QAbstractButton* b : buttons) {
+      SCOPED_TRACE(b->objectName().toStdString());
+      EXPECT_NE(b->focusPolicy() & Qt::TabFocus, 0);  // reachable with Tab
+      window->setFocus();
+      const QImage without = b->grab().toImage();
+      b->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(b->hasFocus());
+      EXPECT_NE(b->grab().toImage(), without);
+    }
+  }
 }
 
 TEST(MainWindow, AlarmDoesNothingButShowItsTooltip) {

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
-"""Writes the sample workbooks of samples/: a Hyundai rate sheet that converts
-cleanly, an HSUD rate sheet with one destination the port table lacks, and a
-small port-code table for the working directory.
+"""Writes the sample workbooks of samples/, a sheet for every job: two issues
+of a Hyundai rate sheet (March converts cleanly; April changes, adds and
+drops routes, for the Rate Difference Finder), an OOCL rate sheet with a few
+ports that the tables lack, an HSUD rate sheet with one destination the port
+table lacks, a column of rates to feed, and a small port-code table for the
+working directory.
 
     /usr/bin/python3 tests/shell/make_samples.py samples
 """
@@ -15,6 +18,27 @@ from openpyxl.styles import Alignment, Font, PatternFill
 HEADER_FILL = PatternFill("solid", fgColor="FF1F4E78")
 HEADER_FONT = Font(bold=True, color="FFFFFFFF")
 
+
+def titled_sheet(title, banner):
+    """A new workbook and its one sheet, named title, with banner in large bold at A1."""
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = title
+    sheet["A1"] = banner
+    sheet["A1"].font = Font(bold=True, size=14)
+    return book, sheet
+
+
+def heading_row(sheet, row, heading, centred=False):
+    """heading: column letter -> text, written white on blue in that row."""
+    for col, text in heading.items():
+        cell = sheet[f"{col}{row}"]
+        cell.value = text
+        cell.fill = HEADER_FILL
+        cell.font = HEADER_FONT
+        if centred:
+            cell.alignment = Alignment(horizontal="center")
+
 # Routes of the sample sheet: origin code, 20', 40', 40'HC, via text.
 ROUTES = [
     ("CNSHA", 1150, 1850, 1850, "SHANGHAI VIA BUSAN"),
@@ -26,18 +50,26 @@ ROUTES = [
     ("KRPUS", 950, 1600, 1650.5, "BUSAN"),
 ]
 
+# The April issue: Shanghai and Qingdao rates changed, Ningbo dropped,
+# Dalian added.
+ROUTES_APRIL = [
+    ("CNSHA", 1200, 1850, 1900, "SHANGHAI VIA BUSAN"),
+    ("CNTAO", 1225, 2025, 2025, "QINGDAO VIA\tGWANGYANG"),
+    ("CNDLC", 1275, 2000, 2000, "DALIAN VIA BUSAN"),
+    None,
+    ("CNXMN", 1300, 2050, 2050, "XIAMEN VIA KAOHSIUNG"),
+    ("HKHKG", 1080, 1725, 1725, "HONG KONG DIRECT"),
+    ("KRPUS", 950, 1600, 1650.5, "BUSAN"),
+]
+
 
 def date_cell(sheet, ref, day):
     sheet[ref] = day
     sheet[ref].number_format = "yyyy-mm-dd"
 
 
-def hyundai_sheet(path):
-    book = openpyxl.Workbook()
-    sheet = book.active
-    sheet.title = "AUEC Rates"
-    sheet["A1"] = "HYUNDAI MERCHANT MARINE - RATE SHEET"
-    sheet["A1"].font = Font(bold=True, size=14)
+def hyundai_sheet(path, routes, start, expiry):
+    book, sheet = titled_sheet("AUEC Rates", "HYUNDAI MERCHANT MARINE - RATE SHEET")
     sheet["A3"] = "S/C NO."
     sheet["B3"] = "HDMU-AUEC-24-0117"
     sheet["A4"] = "Trade"
@@ -47,20 +79,13 @@ def hyundai_sheet(path):
 
     heading = {"B": "No.", "C": "POL", "D": "20'", "E": "40'", "F": "40'HC", "G": "POD", "K": "VIA",
                "P": "EFFECTIVE", "Q": "EXPIRY"}
-    for col, text in heading.items():
-        cell = sheet[f"{col}8"]
-        cell.value = text
-        cell.fill = HEADER_FILL
-        cell.font = HEADER_FONT
-        cell.alignment = Alignment(horizontal="center")
+    heading_row(sheet, 8, heading, centred=True)
     for col in "DEF":
         sheet[f"{col}9"] = "USD"
 
-    start = datetime.datetime(2024, 3, 1)
-    expiry = datetime.datetime(2024, 3, 31)
     row = 10
     number = 1
-    for route in ROUTES:
+    for route in routes:
         if route is None:
             sheet[f"C{row}"] = "SOUTH CHINA"
             sheet[f"C{row}"].font = Font(bold=True, italic=True)
@@ -97,22 +122,14 @@ HSUD_ROWS = [
 
 
 def hsud_sheet(path):
-    book = openpyxl.Workbook()
-    sheet = book.active
-    sheet.title = "Tariff"
-    sheet["A1"] = "HSUD - ASIA TO AUSTRALIA SERVICE CONTRACT RATES"
-    sheet["A1"].font = Font(bold=True, size=14)
+    book, sheet = titled_sheet("Tariff", "HSUD - ASIA TO AUSTRALIA SERVICE CONTRACT RATES")
     sheet["A3"] = "Agr. Eff. Date"
     date_cell(sheet, "B3", datetime.datetime(2024, 4, 1))
     sheet["A4"] = "Agr. Exp. Date"
     date_cell(sheet, "B4", datetime.datetime(2024, 6, 30))
 
     heading = {"B": "Trade", "H": "POL", "M": "POD", "R": "Size", "S": "Type", "AD": "Rate"}
-    for col, text in heading.items():
-        cell = sheet[f"{col}7"]
-        cell.value = text
-        cell.fill = HEADER_FILL
-        cell.font = HEADER_FONT
+    heading_row(sheet, 7, heading)
     sheet["H8"] = "Port of loading"
     sheet["M8"] = "Port of discharge"
     sheet["AD8"] = "USD per container"
@@ -145,6 +162,53 @@ PORTS = [
 ]
 
 
+# The OOCL sheet "SB Rates": origin names looked up in the port table (an
+# empty origin carries the one above down), destination keys of OOCL's own
+# table. Shekou is in no port table; "Darwin" and "Hobart" are no keys.
+OOCL_HEADER = {"B": "Origin", "C": "Destination", "D": "20GP", "E": "40GP", "F": "40HC",
+               "G": "Remark", "H": "Service", "I": "Validity"}
+OOCL_ROWS = [
+    ("Shanghai", "Bne, Syd & Melb", 1150, 1850, 1900, "A3N"),
+    (None, "Adl & Fre", 1250, 1950, 2000, "A3N"),
+    ("Ningbo", "Bne, Syd & Melb", 1175, 1875, 1925, "A3N"),
+    ("Shekou", "Adl", 1300, 2100, 2150, "CAT"),
+    ("Xiamen", "Darwin", 1350, 2150, 2200, "CAT"),
+    ("Hong Kong/Busan", "Akl, Lyt, Npr & Trg", 1400, 2300, 2350, "NZX"),
+    ("Yantian", "Hobart", 1450, 2350, 2400, "CAT"),
+]
+
+
+def oocl_sheet(path):
+    book, sheet = titled_sheet("SB Rates", "OOCL - SB RATES ASIA TO OCEANIA")
+    heading_row(sheet, 3, OOCL_HEADER)
+    for row, (origin, destination, twenty, forty, high_cube, service) in enumerate(OOCL_ROWS, start=4):
+        if origin is not None:
+            sheet[f"B{row}"] = origin
+        sheet[f"C{row}"] = destination
+        sheet[f"D{row}"] = twenty
+        sheet[f"E{row}"] = forty
+        sheet[f"F{row}"] = high_cube
+        sheet[f"H{row}"] = service
+        sheet[f"I{row}"] = "01/03/24 - 31/03/24"
+    sheet["B17"] = "Remarks: rates subject to GRI and bunker surcharges."  # the closing row: OOCL's lie from 17 on
+    for col, width in {"B": 18, "C": 26, "I": 22}.items():
+        sheet.column_dimensions[col].width = width
+    book.save(path)
+
+
+# The column of rates for rate feeding: column A, from A1 down.
+FEED_RATES = [1150, 1850, 1900, 1175, 1875, 1925, 1300, 2100, 2150, 1080, 1725, 1725]
+
+
+def feed_sheet(path):
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = "Rates"
+    for row, rate in enumerate(FEED_RATES, start=1):
+        sheet[f"A{row}"] = rate
+    book.save(path)
+
+
 def port_codes(path):
     book = openpyxl.Workbook()
     sheet = book.active
@@ -159,8 +223,13 @@ def port_codes(path):
 def main():
     folder = Path(sys.argv[1] if len(sys.argv) > 1 else "samples")
     folder.mkdir(parents=True, exist_ok=True)
-    hyundai_sheet(folder / "Hyundai_AUEC_March.xlsx")
+    hyundai_sheet(folder / "Hyundai_AUEC_March.xlsx", ROUTES,
+                  datetime.datetime(2024, 3, 1), datetime.datetime(2024, 3, 31))
+    hyundai_sheet(folder / "Hyundai_AUEC_April.xlsx", ROUTES_APRIL,
+                  datetime.datetime(2024, 4, 1), datetime.datetime(2024, 4, 30))
+    oocl_sheet(folder / "OOCL_SB_Rates_March.xlsx")
     hsud_sheet(folder / "HSUD_AU_Q2.xlsx")
+    feed_sheet(folder / "Rates_To_Feed.xlsx")
     port_codes(folder / "port_codes.xlsx")
 
 

@@ -239,6 +239,27 @@ VirtualDisplay::VirtualDisplay(const std::string& logFile, int width, int height
   m_name = ":" + number;
 }
 
+WindowManager::WindowManager(const VirtualDisplay& display, const std::string& logFile) {
+  m_openbox.emplace(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
+                    ProcessSetup{.environment = {"DISPLAY=" + display.name()}, .logFile = logFile});
+  if (!m_openbox->started()) return;
+  // A manager that follows the desktop conventions names its check window on
+  // the root window once it has taken the screen.
+  const auto until = std::chrono::steady_clock::now() + kStartTimeout;
+  while (std::chrono::steady_clock::now() < until) {
+    if (runOnDisplay(display, "/usr/bin/xprop -root _NET_SUPPORTING_WM_CHECK").out.find("window id") !=
+        std::string::npos) {
+      m_running = true;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ADD_FAILURE() << "openbox did not take the display " << display.name()
+                << (logFile.empty() ? "" : "\n" + readFile(logFile));
+}
+
+std::string desktopName(Desktop desktop) { return desktop == Desktop::Bare ? "Bare" : "WithWindowManager"; }
+
 std::vector<std::string> qtEnvironment(const VirtualDisplay& display, const std::string& asanOptions) {
   const char* inherited = std::getenv("ASAN_OPTIONS");
   // Of repeated options the last holds.
@@ -263,6 +284,10 @@ void clickAt(const VirtualDisplay& display, int x, int y) {
   act(display, "/usr/bin/xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
 }
 
+void moveTo(const VirtualDisplay& display, int x, int y) {
+  act(display, "/usr/bin/xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+}
+
 void typeText(const VirtualDisplay& display, const std::string& text) {
   act(display, "/usr/bin/xdotool type --delay 10 -- " + shellQuote(text));
 }
@@ -276,12 +301,14 @@ void focusWindow(const VirtualDisplay& display, const std::string& window) {
 }
 
 void screenshot(const VirtualDisplay& display, const std::string& window, const std::string& path) {
-  act(display, "/usr/bin/import -window " + shellQuote(window) + " " + shellQuote(path));
+  act(display, "/usr/bin/import -depth 8 -window " + shellQuote(window) + " " + shellQuote(path));
 }
 
 bool desktopToolsPresent() {
   return access("/usr/bin/Xvfb", X_OK) == 0 && access("/usr/bin/xdotool", X_OK) == 0 &&
          access("/usr/bin/import", X_OK) == 0;
 }
+
+bool windowManagerPresent() { return access("/usr/bin/openbox", X_OK) == 0 && access("/usr/bin/xprop", X_OK) == 0; }
 
 }  // namespace ratedesk::test

@@ -82,6 +82,26 @@ class VirtualDisplay {
   std::optional<Process> m_xvfb;
 };
 
+// The openbox window manager on a display, ended with the object: the
+// desktops of users always have one, and it changes how clicks and focus
+// reach windows (a click is held until the manager has handled it).
+class WindowManager {
+ public:
+  // Starts openbox, its output to logFile ("": inherited), and waits up to
+  // 15 s until it manages the screen; fails the test when it does not.
+  explicit WindowManager(const VirtualDisplay& display, const std::string& logFile = "");
+  bool running() const { return m_running; }
+
+ private:
+  std::optional<Process> m_openbox;
+  bool m_running = false;
+};
+
+// Whether a desktop test runs bare, as a kiosk would, or under a window manager.
+enum class Desktop { Bare, WithWindowManager };
+// "Bare" or "WithWindowManager", for the names of parameterised tests.
+std::string desktopName(Desktop desktop);
+
 // The environment a Qt program needs to show its windows on the display. Under
 // AddressSanitizer its ASAN_OPTIONS (the test's own, then `asanOptions`) skip
 // the strict string checks: libxkbcommon-x11, which Qt's xcb platform loads,
@@ -97,15 +117,19 @@ std::string waitForWindow(const VirtualDisplay& display, const std::string& titl
 // text and keys ("Return", "ctrl+a") to the window with the input focus.
 // Each of these fails the test when its tool fails.
 void clickAt(const VirtualDisplay& display, int x, int y);
+void moveTo(const VirtualDisplay& display, int x, int y);
 void typeText(const VirtualDisplay& display, const std::string& text);
 void pressKey(const VirtualDisplay& display, const std::string& key);
 // Gives the window the input focus (there is no window manager to do it).
 void focusWindow(const VirtualDisplay& display, const std::string& window);
 
-// Saves a picture of a window as PNG.
+// Saves a picture of a window ("root": the whole screen), 8 bits a channel,
+// in the format the name ends in (.png, .ppm).
 void screenshot(const VirtualDisplay& display, const std::string& window, const std::string& path);
 
 // Whether Xvfb, xdotool and ImageMagick's import are installed.
 bool desktopToolsPresent();
+// Whether openbox is installed too.
+bool windowManagerPresent();
 
 }  // namespace ratedesk::test

@@ -79,6 +79,7 @@ TEST(SpecialFiles, EveryReaderRefusesThemBeforeOpening) {
              {"detectFormat", [&] { detectFormat(c.path); }},
              {"openFirstSheet", [&] { openFirstSheet(c.path); }},
              {"mergedRanges", [&] { mergedRanges(c.path, "SB Rates"); }},
+             {"Workbook", [&] { Workbook workbook(c.path); }},
              {"readXlsxFirstSheet", [&] { readXlsxFirstSheet(c.path); }},
              {"readXlsxMergedRanges", [&] { readXlsxMergedRanges(c.path, "SB Rates"); }},
              {"readXlsFirstSheet", [&] { readXlsFirstSheet(c.path); }},
@@ -183,7 +184,7 @@ TEST(FileNames, ControlCharactersAreShownEscapedInEveryReason) {
       {"not a package", [&] { readXlsxFirstSheet(foreign); }, shown + ".foreign.xls\": "},
       {"merged cells of an .xls", [&] { mergedRanges(cutXls, "SB Rates"); }, shown + ".cut.xls\" is a legacy"},
       {"a save into a missing folder", [&] { OutputBook().save(noFolder); }, shown + "/out.xlsx\": "},
-      {"an old sheet without extension", [&] { outputNames(OutputJob::RateDifference, dir.file(raw)); },
+      {"an old sheet without extension", [&] { outputNames(JobKind::RateDifference, dir.file(raw)); },
        "\"" + shown + "\" has no extension"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,80 @@
+#include "sheets/rate_books.h"
+
+#include <string>
+
+namespace ratedesk {
+
+namespace {
+
+// Sets a cell unless it would stay empty: an empty text without the red fill
+// writes no cell.
+void put(OutputBook& book, std::size_t row, std::size_t col, const Value& value, bool red = false) {
+  if (!value.isEmpty()) book.set(row, col, value);
+  if (red) book.setRed(row, col);
+}
+
+void writeHeader(OutputBook& filled) {
+  for (std::size_t i = 0; i < kRateTemplate.size(); ++i) {
+    filled.set(1, i + 1, Value::text(std::string(kRateTemplate[i])));
+  }
+}
+
+void writeFilledRow(OutputBook& filled, std::size_t row, const RateLine& line) {
+  using namespace template_column;
+  put(filled, row, kOrigin, line.origin, line.originMissing || line.rateChanged);
+  put(filled, row, kDest, line.destination, line.destinationMissing);
+  put(filled, row, kVia, line.via);
+  for (const FixedText& cell : line.fixedTexts) {
+    filled.set(row, static_cast<std::size_t>(cell.column), Value::text(std::string(cell.text)));
+  }
+  put(filled, row, kContainer, line.container);
+  put(filled, row, kStartDate, line.startDate);
+  put(filled, row, kExpiryDate, line.expiryDate);
+  put(filled, row, kContractNumber, line.contract);
+}
+
+const Value& containerText(const std::vector<std::pair<Value, Value>>& renamed, const Value& container) {
+  for (const auto& [filled, cubicValues] : renamed) {
+    if (container.isText() && container.text() == filled.text()) return cubicValues;
+  }
+  return container;
+}
+
+void writeCubicRow(OutputBook& cubic, std::size_t row, const RateLine& line, const CubicLayout& layout,
+                   const std::vector<std::pair<Value, Value>>& containers) {
+  for (std::size_t c = 0; c < layout.columns.size(); ++c) {
+    const std::size_t col = c + 1;
+    switch (layout.columns[c]) {
+      case CubicColumn::Rate: put(cubic, row, col, line.rate, line.rateChanged); break;
+      case CubicColumn::Container: put(cubic, row, col, containerText(containers, line.container)); break;
+      case CubicColumn::Origin: put(cubic, row, col, line.origin, line.originMissing); break;
+      case CubicColumn::Destination: put(cubic, row, col, line.destination, line.destinationMissing); break;
+      case CubicColumn::SheetOrigin: put(cubic, row, col, line.source.origin); break;
+    }
+  }
+}
+
+}  // namespace
+
+RateBookWriter::RateBookWriter(const CubicLayout& layout) : m_layout(layout) {
+  for (const ContainerText& text : layout.containerTexts) {
+    m_containers.emplace_back(Value::text(std::string(text.filled)), Value::text(std::string(text.cubicValues)));
+  }
+  writeHeader(m_books.filled);
+}
+
+void RateBookWriter::add(const RateLine& line) {
+  ++m_lines;
+  writeFilledRow(m_books.filled, m_lines + 1, line);
+  writeCubicRow(m_books.cubicValues, m_lines, line, m_layout, m_containers);
+}
+
+RateBooks RateBookWriter::finish() && { return std::move(m_books); }
+
+RateBooks rateBooks(std::span<const RateLine> lines, const CubicLayout& layout) {
+  RateBookWriter writer(layout);
+  for (const RateLine& line : lines) writer.add(line);
+  return std::move(writer).finish();
+}
+
+}  // namespace ratedesk

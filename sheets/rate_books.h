@@ -1,0 +1,70 @@
+// The template writer: rate lines rendered as the Filled workbook (the rate
+// template header in row 1, line n in row n + 1) and the CubicValues workbook
+// (line n in row n, the columns a carrier's layout names).
+//
+// Red fill: a missing origin on "Origin" and the CubicValues origin column, a
+// missing destination on "Dest." and the CubicValues destination column, a
+// changed rate on "Origin" and the rate.
+//
+//   const RateBooks books = rateBooks(conversion.lines, kPortCubicLayout);
+//   saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sheets/output_book.h"
+#include "sheets/rate_line.h"
+
+namespace ratedesk {
+
+// What a CubicValues column shows of a line.
+enum class CubicColumn {
+  Rate,
+  Container,
+  Origin,
+  Destination,
+  SheetOrigin,  // the origin cell as read (LineSource::origin)
+};
+
+// A container text that the CubicValues workbook writes otherwise.
+struct ContainerText {
+  std::string_view filled;
+  std::string_view cubicValues;
+};
+
+// A carrier's CubicValues workbook: its columns from A, the first of them the rate.
+struct CubicLayout {
+  std::span<const CubicColumn> columns;
+  std::span<const ContainerText> containerTexts;
+};
+
+struct RateBooks {
+  OutputBook filled;
+  OutputBook cubicValues;
+};
+
+// The template writer, a line at a time: the Filled workbook starts with the
+// template header, and each line added is written at once. add() throws
+// SheetError for a value that cannot be written (an error without a code).
+class RateBookWriter final : public LineSink {
+ public:
+  explicit RateBookWriter(const CubicLayout& layout);
+  void add(const RateLine& line) override;
+  // The two workbooks of the lines added.
+  RateBooks finish() &&;
+
+ private:
+  const CubicLayout& m_layout;
+  std::vector<std::pair<Value, Value>> m_containers;  // the layout's container texts as values
+  RateBooks m_books;
+  std::size_t m_lines = 0;
+};
+
+// The two workbooks of the lines, in their order, as a RateBookWriter
+// writes them.
+RateBooks rateBooks(std::span<const RateLine> lines, const CubicLayout& layout);
+
+}  // namespace ratedesk
