@@ -110,9 +110,9 @@ std::string closed(std::string_view text) { return std::string(text) + "("; }
 // Notes the names of a red location text that the table lacks.
 void noteMissingNames(PortMisses& misses, std::string_view location, const PortTable& table, std::size_t row,
                       std::size_t col, long long redLines) {
-  std::vector<std::string_view> missing;
+  std::vector<PortMisses::Name> missing;
   for (const std::string_view name : locationNames(location)) {
-    if (table.lookup(name) == nullptr) missing.push_back(name);
+    if (table.lookup(name) == nullptr) missing.push_back({name, name});
   }
   misses.note(missing, row, col, redLines);
 }
@@ -230,8 +230,7 @@ ConversionSummary Excel_HSUD_Dizazid() {
 
   const OutputNames names = outputNames(JobKind::Hsud, path);
   saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
-  showMismatchWarning(desk, result.podMismatches, result.polMismatches,
-                      unmatchedPortsText(unmatchedPorts(misses, run.table)));
+  showMismatchWarning(desk, result.podMismatches, result.polMismatches, mismatchDetails(portReport(misses, run.table)));
   showCompletion(desk);
   return {fileNameStem(path), result.lineCount, result.polMismatches, result.podMismatches};
 }

@@ -173,11 +173,11 @@ RateLine rowLine(std::size_t row, const Value& origin, const Value& destination,
 // Notes the names of a red origin text that the table lacks.
 void noteMissingOrigins(PortMisses& misses, const Value& origin, const PortTable& table, std::size_t originRow,
                         long long redLines) {
-  const std::optional<std::vector<std::string>> keys = originKeys(origin);
-  if (!keys) return;  // a number: no name was looked up
-  std::vector<std::string_view> missing;
-  for (const std::string& key : *keys) {
-    if (table.lookup(key) == nullptr) missing.push_back(key);
+  const std::optional<std::vector<OriginName>> names = originNames(origin);
+  if (!names) return;  // a number: no name was looked up
+  std::vector<PortMisses::Name> missing;
+  for (const OriginName& name : *names) {
+    if (table.lookup(name.key) == nullptr) missing.push_back({name.key, name.text});
   }
   misses.note(missing, originRow, kOriginColumn, redLines);
 }
@@ -292,6 +292,10 @@ OoclCounts convertOocl(const Sheet& sheet, const PortTable& table, const MergedR
       const auto redLines = static_cast<long long>(kContainerRates.size() * ports.pod.size());
       noteMissingOrigins(*misses, origin, table, originRow, redLines);
     }
+    if (misses != nullptr && ports.podMismatch && !ports.pol.empty()) {
+      const auto redLines = static_cast<long long>(kContainerRates.size() * ports.pol.size());
+      misses->noteDestination(ports.pod.front().text(), row, kDestinationColumn, redLines);
+    }
   }
   return out;
 }
@@ -329,8 +333,7 @@ ConversionSummary Excel_OOCL() {
 
   const OutputNames names = outputNames(JobKind::Oocl, path);
   saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
-  showMismatchWarning(desk, result.podMismatches, result.polMismatches,
-                      unmatchedPortsText(unmatchedPorts(misses, run.table)));
+  showMismatchWarning(desk, result.podMismatches, result.polMismatches, mismatchDetails(portReport(misses, run.table)));
   showCompletion(desk);
   return {fileNameStem(path), result.combinations - 3, result.polMismatches, result.podMismatches};
 }

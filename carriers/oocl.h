@@ -93,7 +93,8 @@ using MergedRangeSource = std::function<std::vector<MergedRange>()>;
 // The conversion of a read sheet, all in memory. Throws SheetError (and
 // whatever the source throws) on every failure. When misses is given, the
 // origin names the table lacks are noted there with the column B cell the
-// origin was read from (a number in column B is no name and is not noted).
+// origin was read from (a number in column B is no name and is not noted),
+// and the destination texts the destination table lacks with their cell.
 OoclConversion convertOocl(const Sheet& sheet, const PortTable& table, const MergedRangeSource& mergedRangesOfSheet,
                            PortMisses* misses = nullptr);
 // The same, with the lines handed to sink as they are made.
@@ -113,7 +114,8 @@ struct OoclRun {
 OoclRun runOoclConversion(const std::string& path, LineSink& sink, PortMisses* misses = nullptr);
 
 // The job: file dialog, port table, conversion, saves, messages (the warning
-// with the unmatched names and their suggestions as its details). The
+// with the unmatched names and their suggestions, and the unknown
+// destinations, as its details). The
 // summary's line count is the route combinations less 3. Throws Failure on
 // every failure.
 ConversionSummary Excel_OOCL();

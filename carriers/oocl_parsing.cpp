@@ -123,14 +123,18 @@ std::optional<std::string> dayMonthYear(std::string_view piece) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> originKeys(const Value& origin) {
+std::optional<std::vector<OriginName>> originNames(const Value& origin) {
   if (origin.isNumeric()) return std::nullopt;
-  std::vector<std::string> keys;
+  std::vector<OriginName> names;
   std::string name;
+  std::size_t start = 0;  // where the name's part of the text begins
+  const std::string& text = origin.text();
+  const auto finish = [&](std::size_t end) {
+    names.push_back({lookupKey(name), trimWhiteSpace(std::string_view(text).substr(start, end - start))});
+  };
   // UTF-8 never puts a byte below 0x80 inside a multi-byte character, so
   // classing bytes classes code points: every byte of a non-ASCII character
   // (and any stray byte) lies above "z" and is skipped.
-  const std::string& text = origin.text();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     switch (classOf(static_cast<unsigned char>(c))) {
@@ -138,19 +142,29 @@ std::optional<std::vector<std::string>> originKeys(const Value& origin) {
         name += c;
         break;
       case CharClass::Stop:
-        keys.push_back(lookupKey(name));
-        return keys;
+        finish(i);
+        return names;
       case CharClass::Separator:
-        keys.push_back(lookupKey(name));
+        finish(i);
         name.clear();
+        start = i + 1;
         break;
       case CharClass::Ignored:
         break;
     }
     // The last character finishes the name, whatever its class, unless the
     // name is the single space that a sheet's first origin starts as.
-    if (i + 1 == text.size() && name != " ") keys.push_back(lookupKey(name));
+    if (i + 1 == text.size() && name != " ") finish(text.size());
   }
+  return names;
+}
+
+std::optional<std::vector<std::string>> originKeys(const Value& origin) {
+  std::optional<std::vector<OriginName>> names = originNames(origin);
+  if (!names) return std::nullopt;
+  std::vector<std::string> keys;
+  keys.reserve(names->size());
+  for (OriginName& name : *names) keys.push_back(std::move(name.key));
   return keys;
 }
 

@@ -30,6 +30,15 @@ std::optional<std::vector<Value>> origins(const Value& origin, const PortTable& 
 // "Shanghai / Ningbo (via HK)" gives "SHANGHAI", "NINGBO". Nothing for a number.
 std::optional<std::vector<std::string>> originKeys(const Value& origin);
 
+// The keys with the part of the origin text each was read from, trimmed of
+// white space: "Itajaí / Santos (via HK)" gives ("ITAJA", "Itajaí"),
+// ("SANTOS", "Santos"). The parts point into the value's text.
+struct OriginName {
+  std::string key;
+  std::string_view text;
+};
+std::optional<std::vector<OriginName>> originNames(const Value& origin);
+
 // The port-of-destination codes of a destination text, by exact match with the
 // fixed destination table; nothing for a number or a text that is no key.
 std::optional<std::vector<std::string>> destinations(const Value& destination);

@@ -41,26 +41,44 @@ PortRun hsudRun(const std::string& path, PortMisses& misses) {
 struct Carrier {
   std::string_view name;
   PortRun (*run)(const std::string& path, PortMisses& misses);
+  bool notesDestinations;  // its destinations come from a fixed table, not the port table
 };
 
-constexpr std::array<Carrier, 2> kCarriers = {{{"oocl", ooclRun}, {"hsud", hsudRun}}};
+constexpr std::array<Carrier, 2> kCarriers = {{{"oocl", ooclRun, true}, {"hsud", hsudRun, false}}};
 
-nlohmann::ordered_json reportJson(const std::string& path, const PortRun& run, const PortMisses& misses) {
+nlohmann::ordered_json missJson(const PortMisses::Miss& miss) {
+  nlohmann::ordered_json entry;
+  entry["text"] = miss.text;
+  entry["cells"] = miss.cells;
+  entry["red_lines"] = miss.redLines;
+  return entry;
+}
+
+nlohmann::ordered_json reportJson(const std::string& path, const PortRun& run, const PortMisses& misses,
+                                  bool withDestinations) {
+  const PortReport report = portReport(misses, run.table);
   nlohmann::ordered_json unmatched = nlohmann::ordered_json::array();
-  for (const UnmatchedPort& port : unmatchedPorts(misses, run.table)) {
+  for (const UnmatchedPort& port : report.ports) {
     nlohmann::ordered_json suggestions = nlohmann::ordered_json::array();
     for (const PortSuggestion& s : port.suggestions) {
       nlohmann::ordered_json suggestion;
       suggestion["name"] = s.name;
       suggestion["code"] = valueJson(s.code);
       suggestion["row"] = s.row;
+      if (s.alias) {
+        suggestion["alias"] = {{"name", *s.alias}, {"row", s.aliasRow}};
+      } else {
+        suggestion["alias"] = nullptr;
+      }
       suggestions.push_back(std::move(suggestion));
     }
     nlohmann::ordered_json entry;
     entry["name"] = port.name;
+    entry["text"] = port.text;
     entry["cells"] = port.cells;
     entry["red_lines"] = port.redLines;
     entry["suggestions"] = std::move(suggestions);
+    entry["fix"] = portFix(port);
     unmatched.push_back(std::move(entry));
   }
   nlohmann::ordered_json result;
@@ -68,6 +86,11 @@ nlohmann::ordered_json reportJson(const std::string& path, const PortRun& run, c
   result["pol_mismatches"] = run.polMismatches;
   result["pod_mismatches"] = run.podMismatches;
   result["unmatched"] = std::move(unmatched);
+  if (withDestinations) {
+    result["unknown_destinations"] = nlohmann::ordered_json::array();
+    for (const PortMisses::Miss& miss : report.destinations) result["unknown_destinations"].push_back(missJson(miss));
+  }
+  result["alias_warning"] = report.aliasWarning.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(report.aliasWarning);
   return result;
 }
 
@@ -92,7 +115,7 @@ int portsCommand(const Args& args) {
   return runAndPrint({}, [&] {
     PortMisses misses;
     const PortRun run = carrier->run(file, misses);
-    return reportJson(file, run, misses);
+    return reportJson(file, run, misses, carrier->notesDestinations);
   });
 }
 

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <utility>
 
+#include <isa-l/igzip_lib.h>
 #include <zip.h>
 
 #include "sheets/errors.h"
 #include "sheets/regular_file.h"
+#include "sheets/xlsx/read_ahead.h"
 
 namespace ratedesk {
 
@@ -19,6 +21,7 @@ constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::uint64_t kCapFloor = 64 * kMiB;
 constexpr std::uint64_t kCapCeiling = 1024 * kMiB;
 constexpr std::uint64_t kCapRatio = 100;
+constexpr std::size_t kInputChunk = 256 * 1024;  // compressed bytes read at once
 
 std::string zipErrorText(int code) {
   zip_error_t error;
@@ -72,22 +75,59 @@ zip_int64_t locate(zip* archive, const std::string& name) {
 
 }  // namespace
 
-XlsxPartStream::XlsxPartStream(zip_file* file, std::string name, std::uint64_t declared, std::uint64_t* inflated)
-    : m_file(file), m_name(std::move(name)), m_declared(declared), m_inflated(inflated) {}
+struct XlsxPartStream::Inflater {
+  inflate_state state;
+  std::unique_ptr<std::uint8_t[]> input;
+  std::size_t inputSize = 0;
+  std::uint64_t compressedLeft = 0;  // bytes of the entry not read yet
+  std::uint32_t crc = 0;             // the one the zip entry declares
+};
+
+XlsxPartStream::XlsxPartStream(zip_file* file, std::unique_ptr<Inflater> inflater, std::string name,
+                               std::uint64_t declared, std::uint64_t* inflated)
+    : m_file(file), m_inflater(std::move(inflater)), m_name(std::move(name)), m_declared(declared),
+      m_inflated(inflated) {}
 
 XlsxPartStream::XlsxPartStream(XlsxPartStream&& other) noexcept
     : m_file(std::exchange(other.m_file, nullptr)),
+      m_inflater(std::move(other.m_inflater)),
       m_name(std::move(other.m_name)),
       m_declared(other.m_declared),
       m_got(other.m_got),
-      m_inflated(other.m_inflated) {}
+      m_inflated(other.m_inflated),
+      m_ahead(std::move(other.m_ahead)) {}
 
 XlsxPartStream::~XlsxPartStream() {
+  m_ahead.reset();  // its thread reads the file
   if (m_file != nullptr) zip_fclose(m_file);
 }
 
 std::size_t XlsxPartStream::read(char* buffer, std::size_t capacity) {
+  const std::size_t n = m_ahead ? m_ahead->read(buffer, capacity) : produce(buffer, capacity);
+  *m_inflated += n;
+  return n;
+}
+
+void XlsxPartStream::readAhead(std::size_t blockSize) {
+  m_ahead = std::make_unique<ReadAhead>([this](char* buffer, std::size_t capacity) { return produce(buffer, capacity); },
+                                        blockSize);
+}
+
+std::size_t XlsxPartStream::produce(char* buffer, std::size_t capacity) {
   if (m_file == nullptr) return 0;
+  const std::size_t n = m_inflater ? inflate(buffer, capacity) : readFile(buffer, capacity);
+  m_got += n;
+  if (m_got > m_declared) {
+    throw OpenError("part " + m_name + " inflates to more than the " + std::to_string(m_declared) +
+                    " bytes its zip entry declares");
+  }
+  if (n == 0) finish();
+  return n;
+}
+
+// A part that is not deflated (stored, or packed another way): libzip reads
+// it and checks its CRC.
+std::size_t XlsxPartStream::readFile(char* buffer, std::size_t capacity) {
   const zip_int64_t n = zip_fread(m_file, buffer, capacity);
   if (n < 0) {
     const zip_error_t* error = zip_file_get_error(m_file);
@@ -95,24 +135,50 @@ std::size_t XlsxPartStream::read(char* buffer, std::size_t capacity) {
     if (code == ZIP_ER_CRC) throw OpenError("part " + m_name + " is damaged: its CRC does not match");
     throw OpenError("part " + m_name + " cannot be inflated: " + zip_error_strerror(const_cast<zip_error_t*>(error)));
   }
-  m_got += static_cast<std::uint64_t>(n);
-  *m_inflated += static_cast<std::uint64_t>(n);
-  if (m_got > m_declared) {
-    throw OpenError("part " + m_name + " inflates to more than the " + std::to_string(m_declared) +
-                    " bytes its zip entry declares");
-  }
-  if (n == 0) {
-    zip_file* file = std::exchange(m_file, nullptr);
-    if (m_got != m_declared) {
-      zip_fclose(file);
-      throw OpenError("part " + m_name + " is truncated: it inflates to " + std::to_string(m_got) + " of " +
-                      std::to_string(m_declared) + " bytes");
-    }
-    const int code = zip_fclose(file);
-    if (code == ZIP_ER_CRC) throw OpenError("part " + m_name + " is damaged: its CRC does not match");
-    if (code != 0) throw OpenError("part " + m_name + " cannot be read: " + zipErrorText(code));
-  }
   return static_cast<std::size_t>(n);
+}
+
+// A deflated part: libzip gives its compressed bytes, ISA-L inflates them
+// and keeps the CRC of what it gives. Never more than one byte past the
+// declared size is inflated: enough to tell that the entry lies.
+std::size_t XlsxPartStream::inflate(char* buffer, std::size_t capacity) {
+  Inflater& in = *m_inflater;
+  inflate_state& state = in.state;
+  const std::uint64_t room = m_declared - m_got + 1;
+  state.next_out = reinterpret_cast<std::uint8_t*>(buffer);
+  state.avail_out = static_cast<std::uint32_t>(std::min<std::uint64_t>({capacity, room, std::uint64_t{1} << 30}));
+  const std::uint32_t wanted = state.avail_out;
+  while (state.avail_out > 0 && state.block_state != ISAL_BLOCK_FINISH) {
+    if (state.avail_in == 0 && in.compressedLeft > 0) {
+      const zip_int64_t n = zip_fread(m_file, in.input.get(), std::min<std::uint64_t>(in.inputSize, in.compressedLeft));
+      if (n <= 0) throw OpenError("part " + m_name + " cannot be read: " + zip_file_strerror(m_file));
+      in.compressedLeft -= static_cast<std::uint64_t>(n);
+      state.next_in = in.input.get();
+      state.avail_in = static_cast<std::uint32_t>(n);
+    }
+    const std::uint32_t outBefore = state.avail_out;
+    const std::uint32_t inBefore = state.avail_in;
+    if (isal_inflate(&state) < 0) throw OpenError("part " + m_name + " cannot be inflated: its deflated data is damaged");
+    if (state.avail_out == outBefore && state.avail_in == inBefore && state.block_state != ISAL_BLOCK_FINISH) {
+      // Nothing more comes of the bytes there are: the entry ends too soon.
+      throw OpenError("part " + m_name + " cannot be inflated: its deflated data ends before the part does");
+    }
+  }
+  return wanted - state.avail_out;
+}
+
+void XlsxPartStream::finish() {
+  zip_file* file = std::exchange(m_file, nullptr);
+  if (m_got != m_declared) {
+    zip_fclose(file);
+    throw OpenError("part " + m_name + " is truncated: it inflates to " + std::to_string(m_got) + " of " +
+                    std::to_string(m_declared) + " bytes");
+  }
+  const int code = zip_fclose(file);
+  if (code == ZIP_ER_CRC || (m_inflater && m_inflater->state.crc != m_inflater->crc)) {
+    throw OpenError("part " + m_name + " is damaged: its CRC does not match");
+  }
+  if (code != 0) throw OpenError("part " + m_name + " cannot be read: " + zipErrorText(code));
 }
 
 XlsxPackage::XlsxPackage(zip* archive) : m_archive(archive) {
@@ -221,11 +287,23 @@ XlsxPartStream XlsxPackage::open(const std::string& partName) const {
     throw OpenError("part " + name + " declares " + std::to_string(st.size) + " bytes, more than the " +
                     std::to_string(cap) + " a part of " + std::to_string(compressed) + " compressed bytes may hold");
   }
-  zip_file* file = zip_fopen_index(m_archive, static_cast<zip_uint64_t>(index), 0);
+  constexpr zip_uint64_t kDeflateKnown = ZIP_STAT_COMP_METHOD | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+  const bool deflated = (st.valid & kDeflateKnown) == kDeflateKnown && st.comp_method == ZIP_CM_DEFLATE;
+  zip_file* file = zip_fopen_index(m_archive, static_cast<zip_uint64_t>(index), deflated ? ZIP_FL_COMPRESSED : 0);
   if (file == nullptr) {
     throw OpenError("part " + name + " cannot be opened: " + zip_strerror(m_archive));
   }
-  return XlsxPartStream(file, name, st.size, m_inflated.get());
+  std::unique_ptr<XlsxPartStream::Inflater> inflater;
+  if (deflated) {
+    inflater = std::make_unique<XlsxPartStream::Inflater>();
+    isal_inflate_init(&inflater->state);
+    inflater->state.crc_flag = ISAL_GZIP_NO_HDR;  // raw deflate, keeping the CRC-32 a zip entry carries
+    inflater->inputSize = static_cast<std::size_t>(std::clamp<std::uint64_t>(compressed, 1, kInputChunk));
+    inflater->input.reset(new std::uint8_t[inflater->inputSize]);
+    inflater->compressedLeft = compressed;
+    inflater->crc = st.crc;
+  }
+  return XlsxPartStream(file, std::move(inflater), name, st.size, m_inflated.get());
 }
 
 }  // namespace ratedesk

@@ -1,6 +1,7 @@
 // An Office Open XML package (a zip archive) opened with libzip, whose parts
-// are inflated in chunks with their CRCs checked and their sizes capped. The
-// package counts the bytes its parts really inflate to, for the readers'
+// are inflated in chunks with their CRCs checked and their sizes capped:
+// deflated parts by ISA-L (three times as fast as zlib), any other by libzip.
+// The package counts the bytes its parts really inflate to, for the readers'
 // memory budget.
 #pragma once
 
@@ -16,28 +17,42 @@ struct zip_file;
 namespace ratedesk {
 
 class XlsxPackage;
+class ReadAhead;
 
 // One part being inflated. Reads fail with OpenError on a damaged part.
 class XlsxPartStream {
  public:
   XlsxPartStream(XlsxPartStream&&) noexcept;
   ~XlsxPartStream();
-  // Inflates up to `capacity` bytes into buffer; 0 at the end of the part,
-  // after the CRC has been checked. Throws OpenError when the part is damaged
+  // Inflates `capacity` bytes into buffer, fewer only at the end of the
+  // part; 0 at its end, after the CRC has been checked. Throws OpenError when the part is damaged
   // or grows past its declared size (which open() held to the package's cap).
   std::size_t read(char* buffer, std::size_t capacity);
+  // From now on inflates on a second thread, blocks of blockSize bytes ahead
+  // of read() (see ReadAhead), which then gives the same bytes and failures
+  // as long as it is called for blockSize bytes. The stream must not be
+  // moved afterwards.
+  void readAhead(std::size_t blockSize);
   const std::string& name() const { return m_name; }
   // The size the part's zip entry declares (which reads never pass).
   std::uint64_t declaredSize() const { return m_declared; }
 
  private:
   friend class XlsxPackage;
-  XlsxPartStream(zip_file* file, std::string name, std::uint64_t declared, std::uint64_t* inflated);
+  struct Inflater;  // ISA-L's state, for a deflated part
+  XlsxPartStream(zip_file* file, std::unique_ptr<Inflater> inflater, std::string name, std::uint64_t declared,
+                 std::uint64_t* inflated);
+  std::size_t produce(char* buffer, std::size_t capacity);
+  std::size_t readFile(char* buffer, std::size_t capacity);
+  std::size_t inflate(char* buffer, std::size_t capacity);
+  void finish();
   zip_file* m_file;
+  std::unique_ptr<Inflater> m_inflater;
   std::string m_name;
   std::uint64_t m_declared;
   std::uint64_t m_got = 0;
-  std::uint64_t* m_inflated;  // the package's count
+  std::uint64_t* m_inflated;  // the package's count, of the bytes read() gave
+  std::unique_ptr<ReadAhead> m_ahead;
 };
 
 class XlsxPackage {

@@ -14,7 +14,7 @@ namespace ratedesk {
 
 namespace {
 
-Sheet firstSheetOf(const XlsxPackage& package, const XlsxWorkbook& workbook) {
+Sheet firstSheetOf(const XlsxPackage& package, const XlsxWorkbook& workbook, XlsxScan scan) {
   const XlsxSheetEntry* first = nullptr;
   for (const XlsxSheetEntry& sheet : workbook.sheets) {
     if (sheet.kind == XlsxSheetKind::Worksheet) {
@@ -25,10 +25,10 @@ Sheet firstSheetOf(const XlsxPackage& package, const XlsxWorkbook& workbook) {
   if (first == nullptr) throw OpenError("the workbook holds no worksheet");
   BudgetedSheetBuilder builder(kBudgetPerXmlByte, [&package] { return package.inflatedBytes(); }, "of inflated XML");
   builder.setDateSystem(workbook.dateSystem);
-  if (!workbook.sharedStringsPart.empty()) readXlsxSharedStrings(package, workbook.sharedStringsPart, builder);
+  if (!workbook.sharedStringsPart.empty()) readXlsxSharedStrings(package, workbook.sharedStringsPart, builder, scan);
   const std::size_t sharedCount = builder.stringCount();
   try {
-    readXlsxCells(package, first->part, sharedCount, workbook.dateSystem, builder);
+    readXlsxCells(package, first->part, sharedCount, workbook.dateSystem, builder, scan);
   } catch (const OpenError& e) {
     throw OpenError("sheet \"" + first->name + "\": " + e.what());
   }
@@ -65,7 +65,9 @@ auto reading(const std::string& what, Fn&& fn) -> decltype(fn()) {
   }
 }
 
-Sheet firstSheetOf(const XlsxPackage& package) { return firstSheetOf(package, readXlsxWorkbook(package)); }
+Sheet firstSheetOf(const XlsxPackage& package, XlsxScan scan) {
+  return firstSheetOf(package, readXlsxWorkbook(package), scan);
+}
 
 std::vector<MergedRange> mergedRangesOf(const XlsxPackage& package, const std::string& sheetName) {
   return mergedRangesOf(package, readXlsxWorkbook(package), sheetName);
@@ -73,16 +75,16 @@ std::vector<MergedRange> mergedRangesOf(const XlsxPackage& package, const std::s
 
 }  // namespace
 
-Sheet readXlsxFirstSheet(const std::string& path) {
-  return reading(quotedPath(path), [&] { return firstSheetOf(XlsxPackage::openFile(path)); });
+Sheet readXlsxFirstSheet(const std::string& path, XlsxScan scan) {
+  return reading(quotedPath(path), [&] { return firstSheetOf(XlsxPackage::openFile(path), scan); });
 }
 
 std::vector<MergedRange> readXlsxMergedRanges(const std::string& path, const std::string& sheetName) {
   return reading(quotedPath(path), [&] { return mergedRangesOf(XlsxPackage::openFile(path), sheetName); });
 }
 
-Sheet readXlsxFirstSheetFromBuffer(std::string_view bytes) {
-  return reading("the workbook", [&] { return firstSheetOf(XlsxPackage::openBuffer(bytes)); });
+Sheet readXlsxFirstSheetFromBuffer(std::string_view bytes, XlsxScan scan) {
+  return reading("the workbook", [&] { return firstSheetOf(XlsxPackage::openBuffer(bytes), scan); });
 }
 
 std::vector<MergedRange> readXlsxMergedRangesFromBuffer(std::string_view bytes, const std::string& sheetName) {
@@ -115,7 +117,8 @@ XlsxFile::XlsxFile(XlsxFile&&) noexcept = default;
 XlsxFile::~XlsxFile() = default;
 
 Sheet XlsxFile::firstSheet() const {
-  return reading(quotedPath(m_path), [&] { return firstSheetOf(m_opened->package, m_opened->workbook); });
+  return reading(quotedPath(m_path),
+                 [&] { return firstSheetOf(m_opened->package, m_opened->workbook, XlsxScan::Fast); });
 }
 
 std::vector<MergedRange> XlsxFile::mergedRanges(const std::string& sheetName) const {

@@ -20,15 +20,21 @@
 
 namespace ratedesk {
 
+// How the worksheet and shared-string parts are read: their rows and
+// strings of the plain shape straight from the XML (Fast), or every element
+// through the XML scanner's callbacks (Generic, which the fast path falls
+// back on for the rest and is checked against). Both give the same sheet.
+enum class XlsxScan { Fast, Generic };
+
 // The first worksheet of the package at path. Throws OpenError with a reason.
-Sheet readXlsxFirstSheet(const std::string& path);
+Sheet readXlsxFirstSheet(const std::string& path, XlsxScan scan = XlsxScan::Fast);
 
 // The merged ranges of the named sheet. Throws OpenError with a reason, also
 // for an unknown sheet name.
 std::vector<MergedRange> readXlsxMergedRanges(const std::string& path, const std::string& sheetName);
 
 // As above, for a package held in memory (the fuzzer feeds these).
-Sheet readXlsxFirstSheetFromBuffer(std::string_view bytes);
+Sheet readXlsxFirstSheetFromBuffer(std::string_view bytes, XlsxScan scan = XlsxScan::Fast);
 std::vector<MergedRange> readXlsxMergedRangesFromBuffer(std::string_view bytes, const std::string& sheetName);
 
 // The names of all sheets of the package at path (chart sheets included), in

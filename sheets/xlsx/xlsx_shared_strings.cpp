@@ -2,6 +2,7 @@
 
 #include "sheets/xlsx/xlsx_text.h"
 #include "sheets/xlsx/xlsx_xml.h"
+#include "sheets/xlsx/xml_raw.h"
 
 namespace ratedesk {
 
@@ -11,9 +12,10 @@ namespace {
 // <rPh><t>phonetic</t></rPh></si></sst>
 class SharedStringsHandler : public XmlHandler {
  public:
-  explicit SharedStringsHandler(BudgetedSheetBuilder& builder) : m_builder(builder) {}
+  SharedStringsHandler(BudgetedSheetBuilder& builder, bool fast) : m_builder(builder), m_fast(fast) {}
 
   void start(const XmlName& name, const XmlAttributes&) override {
+    ++m_depth;
     if (name.is("si")) {
       m_inItem = true;
       m_text.clear();
@@ -26,6 +28,7 @@ class SharedStringsHandler : public XmlHandler {
     }
   }
   void end(const XmlName& name) override {
+    --m_depth;
     if (!m_inItem) return;
     if (name.is("t")) {
       setWantsText(false);
@@ -38,17 +41,41 @@ class SharedStringsHandler : public XmlHandler {
   }
   void text(std::string_view piece) override { m_text.append(piece); }
 
+  // Between items inside the table, whole <si> items of the plain shape are
+  // read here.
+  bool wantsRaw() const override { return m_fast && !m_inItem && m_depth > 0; }
+  void raw(XmlRawInput& input) override {
+    using xmlraw::Got;
+    for (;;) {
+      const std::string_view available = input.available();
+      xmlraw::Cursor cursor(available);
+      std::string_view name;
+      bool isEnd = false;
+      Got got = cursor.toTag();
+      if (got == Got::Yes) got = cursor.tagName(name, isEnd);
+      if (got == Got::Yes && (isEnd || name != "si")) return;
+      m_text.clear();
+      if (got == Got::Yes) got = xmlraw::richText(cursor, "si", m_text);
+      if (got != Got::Yes) return;  // as for a row of a worksheet
+      m_builder.addString(decodeXEscapes(m_text));
+      input.consume(cursor.offset());
+    }
+  }
+
  private:
   BudgetedSheetBuilder& m_builder;
+  const bool m_fast;
   std::string m_text;
   bool m_inItem = false;
   int m_phonetic = 0;
+  int m_depth = 0;  // of the elements open
 };
 
 }  // namespace
 
-void readXlsxSharedStrings(const XlsxPackage& package, const std::string& part, BudgetedSheetBuilder& builder) {
-  SharedStringsHandler handler(builder);
+void readXlsxSharedStrings(const XlsxPackage& package, const std::string& part, BudgetedSheetBuilder& builder,
+                           XlsxScan scan) {
+  SharedStringsHandler handler(builder, scan == XlsxScan::Fast);
   parseXmlPart(package, part, handler);
 }
 

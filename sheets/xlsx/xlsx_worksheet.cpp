@@ -1,11 +1,15 @@
 #include "sheets/xlsx/xlsx_worksheet.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "sheets/errors.h"
 #include "sheets/value.h"
 #include "sheets/xlsx/xlsx_text.h"
 #include "sheets/xlsx/xlsx_xml.h"
+#include "sheets/xlsx/xml_raw.h"
 
 namespace ratedesk {
 
@@ -23,22 +27,60 @@ constexpr TypeName kTypes[] = {
     {"b", CellType::Boolean}, {"e", CellType::Error},  {"d", CellType::Date},
 };
 
+std::optional<CellType> typeOf(std::string_view name) {
+  for (const TypeName& entry : kTypes) {
+    if (entry.name == name) return entry.type;
+  }
+  return std::nullopt;
+}
+
 std::string refText(CellRef ref) { return cellName(ref.row, ref.col); }
+
+// Where a cell goes: at its r, or after the previous cell of its row.
+enum class Place { Ok, BadReference, PastXfd };
+
+Place placeOf(std::optional<std::string_view> r, std::uint32_t row, std::uint32_t nextCol, CellRef& cell) {
+  if (r) {
+    const auto ref = parseCellRef(*r);
+    if (!ref) return Place::BadReference;
+    cell = *ref;
+  } else {
+    if (nextCol >= SheetBuilder::kMaxCols) return Place::PastXfd;
+    cell = CellRef{row, nextCol};
+  }
+  return Place::Ok;
+}
+
+// What a cell that ends holds, worked out before anything is added.
+struct CellContent {
+  enum Op : std::uint8_t { Nothing, Number, Pooled, Boolean, Error, UncodedError, Text } op = Nothing;
+  double number = 0.0;      // Number, Boolean (0 or 1), Error (its code)
+  std::uint32_t index = 0;  // Pooled
+  std::string_view text;    // Text (its _xHHHH_ escapes not decoded yet), UncodedError
+};
+
+// Why a cell's value is refused.
+enum class Refusal { None, Number, SharedIndex, SharedRange, Boolean, Error, Date };
 
 // <sheetData><row r="1"><c r="A1" t="s"><v>0</v></c>
 //   <c r="B1" t="inlineStr"><is><t>text</t></is></c></row></sheetData>
+//
+// Rows of the plain shape are read in raw(), straight from the XML; any
+// other row through the callbacks. Both place, read and add the cells with
+// the same functions.
 class CellsHandler : public XmlHandler {
  public:
-  CellsHandler(std::size_t sharedCount, DateSystem dateSystem, std::uint64_t maxCells, BudgetedSheetBuilder& builder)
-      : m_sharedCount(sharedCount), m_dateSystem(dateSystem), m_maxCells(maxCells), m_builder(builder) {}
+  CellsHandler(std::size_t sharedCount, DateSystem dateSystem, std::uint64_t maxCells, BudgetedSheetBuilder& builder,
+               bool fast)
+      : m_sharedCount(sharedCount), m_dateSystem(dateSystem), m_maxCells(maxCells), m_builder(builder), m_fast(fast) {}
 
   void start(const XmlName& name, const XmlAttributes& attrs) override {
     if (m_inCell) {
       startInCell(name);
     } else if (m_inRow) {
-      if (name.is("c")) startCell(attrs);
+      if (name.is("c")) startCell(optionalText(attrs.find("r")), optionalText(attrs.find("t")));
     } else if (m_inData) {
-      if (name.is("row")) startRow(attrs);
+      if (name.is("row")) startRow(optionalText(attrs.find("r")));
     } else if (name.is("sheetData")) {
       m_inData = true;
     } else if (name.is("dimension")) {
@@ -67,17 +109,24 @@ class CellsHandler : public XmlHandler {
 
   void text(std::string_view piece) override { m_target->append(piece); }
 
+  bool wantsRaw() const override { return m_fast && m_inData && !m_inRow; }
+  void raw(XmlRawInput& input) override;
+
  private:
-  void startRow(const XmlAttributes& attrs) {
+  static std::optional<std::string_view> optionalText(const char* text) {
+    return text == nullptr ? std::nullopt : std::optional<std::string_view>(text);
+  }
+
+  void startRow(std::optional<std::string_view> r) {
+    if (!r) return enterRow(m_nextRow);  // placed after the previous row
+    const auto row = parseRowNumber(*r);
+    if (!row) throw OpenError("row number \"" + std::string(*r) + "\" is not one from 1 to 1048576");
+    enterRow(*row);
+  }
+  void enterRow(std::uint32_t row) {
     m_inRow = true;
-    if (const char* r = attrs.find("r")) {
-      const auto row = parseRowNumber(r);
-      if (!row) throw OpenError("row number \"" + std::string(r) + "\" is not one from 1 to 1048576");
-      m_row = *row;
-    } else {
-      m_row = m_nextRow;  // placed after the previous row
-    }
-    m_nextRow = m_row + 1;
+    m_row = row;
+    m_nextRow = row + 1;
     m_nextCol = 0;
   }
 
@@ -95,34 +144,23 @@ class CellsHandler : public XmlHandler {
     if (area <= m_maxCells) m_builder.reserveCells(static_cast<std::size_t>(area));
   }
 
-  void startCell(const XmlAttributes& attrs) {
+  void startCell(std::optional<std::string_view> r, std::optional<std::string_view> t) {
     m_inCell = true;
     m_hasValue = false;
     m_hasInline = false;
     m_phonetic = 0;
-    if (const char* r = attrs.find("r")) {
-      const auto ref = parseCellRef(r);
-      if (!ref) throw OpenError("cell reference \"" + std::string(r) + "\" is malformed or beyond XFD1048576");
-      m_cell = *ref;
-    } else {
-      // Placed after the previous cell of the row.
-      if (m_nextCol >= SheetBuilder::kMaxCols) {
-        throw OpenError("row " + std::to_string(m_row + 1ULL) + " runs past column XFD");
-      }
-      m_cell = CellRef{m_row, m_nextCol};
+    switch (placeOf(r, m_row, m_nextCol, m_cell)) {
+      case Place::Ok: break;
+      case Place::BadReference:
+        throw OpenError("cell reference \"" + std::string(*r) + "\" is malformed or beyond XFD1048576");
+      case Place::PastXfd: throw OpenError("row " + std::to_string(m_row + 1ULL) + " runs past column XFD");
     }
     m_nextCol = m_cell.col + 1;
     m_type = CellType::Number;
-    if (const char* t = attrs.find("t")) {
-      const std::string_view type(t);
-      bool known = false;
-      for (const TypeName& entry : kTypes) {
-        if (entry.name == type) {
-          m_type = entry.type;
-          known = true;
-        }
-      }
-      if (!known) throw OpenError("cell " + refText(m_cell) + " has the unknown type t=\"" + std::string(type) + "\"");
+    if (t) {
+      const auto type = typeOf(*t);
+      if (!type) throw OpenError("cell " + refText(m_cell) + " has the unknown type t=\"" + std::string(*t) + "\"");
+      m_type = *type;
     }
   }
 
@@ -146,74 +184,120 @@ class CellsHandler : public XmlHandler {
     }
   }
 
-  [[noreturn]] void badValue(std::string_view what) const {
-    throw OpenError("cell " + refText(m_cell) + " holds " + std::string(what) + " \"" + m_value + "\"");
+  void finishCell() {
+    CellContent content;
+    const Refusal refusal = contentOf(m_type, m_hasValue, m_value, m_hasInline, m_inline, content);
+    if (refusal != Refusal::None) refuse(refusal, m_value);
+    add(m_cell.row, m_cell.col, content);
   }
 
-  void finishCell() {
-    const std::uint32_t row = m_cell.row;
-    const std::uint32_t col = m_cell.col;
-    if (m_type == CellType::Inline && m_hasInline) {
-      m_builder.setText(row, col, decodeXEscapes(m_inline));
-      return;
+  // What the cell holds, from the text of its last <v> and of its last <is>.
+  Refusal contentOf(CellType type, bool hasValue, std::string_view value, bool hasInline, std::string_view inlineText,
+                    CellContent& out) const {
+    if (type == CellType::Inline && hasInline) {
+      out = {CellContent::Text, 0.0, 0, inlineText};
+      return Refusal::None;
     }
-    if (!m_hasValue) return;  // a formatted blank, or a formula never calculated
-    if (m_type == CellType::Formula || m_type == CellType::Inline) {
-      m_builder.setText(row, col, decodeXEscapes(m_value));  // the empty text too: it is a value
-      return;
+    if (!hasValue) return Refusal::None;  // a formatted blank, or a formula never calculated
+    if (type == CellType::Formula || type == CellType::Inline) {
+      out = {CellContent::Text, 0.0, 0, value};  // the empty text too: it is a value
+      return Refusal::None;
     }
-    if (trimXmlSpace(m_value).empty()) return;  // <v/>: no value, as for a blank
-    switch (m_type) {
+    if (trimXmlSpace(value).empty()) return Refusal::None;  // <v/>: no value, as for a blank
+    switch (type) {
       case CellType::Number: {
-        const auto number = parseXmlNumber(m_value);
-        if (!number) badValue("a number that does not parse:");
-        m_builder.setNumber(row, col, *number);
-        return;
+        const auto number = parseXmlNumber(value);
+        if (!number) return Refusal::Number;
+        out = {CellContent::Number, *number, 0, {}};
+        return Refusal::None;
       }
       case CellType::Shared: {
-        const auto index = parseXmlIndex(m_value);
-        if (!index) badValue("a shared-string index that does not parse:");
-        if (*index >= m_sharedCount) {
-          throw OpenError("cell " + refText(m_cell) + " refers to shared string " + std::to_string(*index) +
-                          ", but the table holds " + std::to_string(m_sharedCount));
-        }
-        m_builder.setPooledText(row, col, *index);
-        return;
+        const auto index = parseXmlIndex(value);
+        if (!index) return Refusal::SharedIndex;
+        if (*index >= m_sharedCount) return Refusal::SharedRange;
+        out = {CellContent::Pooled, 0.0, *index, {}};
+        return Refusal::None;
       }
       case CellType::Boolean: {
-        const auto value = parseXmlBoolean(m_value);
-        if (!value) badValue("a boolean that is neither 0 nor 1:");
-        m_builder.setBoolean(row, col, *value);
-        return;
+        const auto boolean = parseXmlBoolean(value);
+        if (!boolean) return Refusal::Boolean;
+        out = {CellContent::Boolean, *boolean ? 1.0 : 0.0, 0, {}};
+        return Refusal::None;
       }
       case CellType::Error: {
-        const std::string_view text = trimXmlSpace(m_value);
+        const std::string_view text = trimXmlSpace(value);
         const int code = errorCodeOf(text);
         if (code >= 0) {
-          m_builder.setError(row, col, code);
+          out = {CellContent::Error, static_cast<double>(code), 0, {}};
         } else if (isUncodedErrorText(text)) {
-          m_builder.setUncodedError(row, col, std::string(text));
+          out = {CellContent::UncodedError, 0.0, 0, text};
         } else {
-          badValue("an error value Excel does not know:");
+          return Refusal::Error;
         }
-        return;
+        return Refusal::None;
       }
       case CellType::Date: {
-        const auto serial = isoDateSerial(m_value, m_dateSystem);
-        if (!serial) badValue("a date that is not an ISO 8601 date or time:");
-        m_builder.setNumber(row, col, *serial);
-        return;
+        const auto serial = isoDateSerial(value, m_dateSystem);
+        if (!serial) return Refusal::Date;
+        out = {CellContent::Number, *serial, 0, {}};
+        return Refusal::None;
       }
       case CellType::Formula:
       case CellType::Inline:
-        return;
+        break;
+    }
+    return Refusal::None;
+  }
+
+  [[noreturn]] void refuse(Refusal refusal, std::string_view value) const {
+    const char* what = "";
+    switch (refusal) {
+      case Refusal::SharedRange:
+        throw OpenError("cell " + refText(m_cell) + " refers to shared string " +
+                        std::to_string(*parseXmlIndex(value)) + ", but the table holds " + std::to_string(m_sharedCount));
+      case Refusal::Number: what = "a number that does not parse:"; break;
+      case Refusal::SharedIndex: what = "a shared-string index that does not parse:"; break;
+      case Refusal::Boolean: what = "a boolean that is neither 0 nor 1:"; break;
+      case Refusal::Error: what = "an error value Excel does not know:"; break;
+      case Refusal::Date: what = "a date that is not an ISO 8601 date or time:"; break;
+      case Refusal::None: break;
+    }
+    throw OpenError("cell " + refText(m_cell) + " holds " + what + " \"" + std::string(value) + "\"");
+  }
+
+  void add(std::uint32_t row, std::uint32_t col, const CellContent& content) {
+    switch (content.op) {
+      case CellContent::Nothing: return;
+      case CellContent::Number: m_builder.setNumber(row, col, content.number); return;
+      case CellContent::Pooled: m_builder.setPooledText(row, col, content.index); return;
+      case CellContent::Boolean: m_builder.setBoolean(row, col, content.number != 0.0); return;
+      case CellContent::Error: m_builder.setError(row, col, static_cast<int>(content.number)); return;
+      case CellContent::UncodedError: m_builder.setUncodedError(row, col, std::string(content.text)); return;
+      case CellContent::Text: m_builder.setText(row, col, decodeXEscapes(content.text)); return;
     }
   }
+
+  // A cell of a row read in raw(), ready to add. A text decoded into m_arena
+  // is found by its offset there, which stays when the arena grows.
+  struct PlainCell {
+    CellRef cell;
+    CellContent content;
+    std::size_t arenaOffset;  // npos: the text lies in the scanner's buffer
+  };
+  xmlraw::Got readRow(xmlraw::Cursor& cursor);
+  xmlraw::Got readCell(xmlraw::Cursor& cursor, std::uint32_t row, std::uint32_t& nextCol);
+  void addRow();
 
   const std::size_t m_sharedCount;
   const DateSystem m_dateSystem;
   const std::uint64_t m_maxCells;
   BudgetedSheetBuilder& m_builder;
+  const bool m_fast;
+
+  // The row raw() reads, with its cells and their decoded texts.
+  std::uint32_t m_plainRow = 0;
+  std::vector<PlainCell> m_plainCells;
+  std::string m_arena;
 
   bool m_inData = false;
   bool m_inRow = false;
@@ -232,6 +316,138 @@ class CellsHandler : public XmlHandler {
   std::string m_inline;
   std::string* m_target = &m_value;
 };
+
+void CellsHandler::raw(XmlRawInput& input) {
+  using xmlraw::Got;
+  for (;;) {
+    const std::string_view available = input.available();
+    xmlraw::Cursor cursor(available);
+    std::string_view name;
+    bool isEnd = false;
+    Got got = cursor.toTag();
+    if (got == Got::Yes) got = cursor.tagName(name, isEnd);
+    if (got == Got::Yes && (isEnd || name != "row")) return;  // the end of the sheet data, or another element
+    if (got == Got::Yes) got = readRow(cursor);
+    // A row cut off by the end of what has been read (NeedMore) is the
+    // scanner's too.
+    if (got != Got::Yes) return;
+    addRow();
+    input.consume(cursor.offset());
+  }
+}
+
+// <row r="2" spans="1:3"><c r="A2" s="1" t="s"><v>0</v></c><c r="B2"><f>A2*2</f><v>4</v></c>
+//   <c r="C2" t="inlineStr"><is><t>text</t></is></c></row>
+// Anything the callbacks would refuse is Unsure: they read the row again
+// and say what is wrong with it.
+xmlraw::Got CellsHandler::readRow(xmlraw::Cursor& cursor) {
+  using xmlraw::Got;
+  m_plainCells.clear();
+  m_arena.clear();
+  std::optional<std::string_view> r;
+  bool empty = false;
+  Got got = cursor.startTag(3, empty, [&](std::string_view name, std::string_view value) {
+    if (name == "r" && !r) r = value;
+  });
+  if (got != Got::Yes) return got;
+  const auto row = r ? parseRowNumber(*r) : std::optional<std::uint32_t>(m_nextRow);
+  if (!row) return Got::Unsure;
+  m_plainRow = *row;
+  std::uint32_t nextCol = 0;
+  while (!empty) {
+    std::string_view name;
+    bool isEnd = false;
+    if ((got = cursor.toTag()) != Got::Yes || (got = cursor.tagName(name, isEnd)) != Got::Yes) return got;
+    if (isEnd) return name == "row" ? cursor.endTag("row") : Got::Unsure;
+    if (name != "c") return Got::Unsure;
+    if ((got = readCell(cursor, *row, nextCol)) != Got::Yes) return got;
+  }
+  return Got::Yes;
+}
+
+xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, std::uint32_t& nextCol) {
+  using xmlraw::Got;
+  std::optional<std::string_view> r;
+  std::optional<std::string_view> t;
+  bool empty = false;
+  Got got = cursor.startTag(1, empty, [&](std::string_view name, std::string_view value) {
+    if (name == "r" && !r) r = value;
+    if (name == "t" && !t) t = value;
+  });
+  if (got != Got::Yes) return got;
+  CellRef cell;
+  if (placeOf(r, row, nextCol, cell) != Place::Ok) return Got::Unsure;
+  nextCol = cell.col + 1;
+  const auto type = t ? typeOf(*t) : std::optional<CellType>(CellType::Number);
+  if (!type) return Got::Unsure;
+  // The text of the last <v> and of the last <is>: in the buffer, or from
+  // the offset in the arena.
+  bool hasValue = false;
+  bool hasInline = false;
+  std::string_view value;
+  std::string_view inlineText;
+  std::size_t valueAt = std::string::npos;
+  std::size_t inlineAt = std::string::npos;
+  const auto ignore = [](std::string_view, std::string_view) {};
+  while (!empty) {
+    std::string_view name;
+    bool isEnd = false;
+    if ((got = cursor.toTag()) != Got::Yes || (got = cursor.tagName(name, isEnd)) != Got::Yes) return got;
+    if (isEnd) {
+      if (name != "c") return Got::Unsure;
+      if ((got = cursor.endTag("c")) != Got::Yes) return got;
+      break;
+    }
+    if (name == "is") {
+      hasInline = true;
+      inlineAt = m_arena.size();
+      if ((got = xmlraw::richText(cursor, "is", m_arena)) != Got::Yes) return got;
+      continue;
+    }
+    if (name != "v" && name != "f") return Got::Unsure;
+    bool leaf = false;
+    std::string_view text;
+    if ((got = cursor.startTag(1, leaf, ignore)) != Got::Yes) return got;
+    if (!leaf && ((got = cursor.text(text)) != Got::Yes || (got = cursor.endTag(name)) != Got::Yes)) return got;
+    if (name == "f") continue;  // a formula's text is read by no one
+    hasValue = true;
+    valueAt = std::string::npos;
+    value = text;
+    // A reference, a control character or a byte past ASCII (which may be
+    // no UTF-8) needs the decoding the scanner does; numbers have none.
+    if (std::any_of(text.begin(), text.end(), [](char c) {
+          return c == '&' || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80;
+        })) {
+      valueAt = m_arena.size();
+      if (!appendXmlText(text, m_arena)) return Got::Unsure;
+    }
+  }
+  // The arena is whole now: its texts can be seen.
+  const std::string_view arena(m_arena);
+  if (valueAt != std::string::npos) value = arena.substr(valueAt, arena.size() - valueAt);
+  if (inlineAt != std::string::npos) inlineText = arena.substr(inlineAt);
+  PlainCell plain{cell, {}, std::string::npos};
+  if (contentOf(*type, hasValue, value, hasInline, inlineText, plain.content) != Refusal::None) return Got::Unsure;
+  if (!plain.content.text.empty() && plain.content.text.data() >= arena.data() &&
+      plain.content.text.data() < arena.data() + arena.size()) {
+    plain.arenaOffset = static_cast<std::size_t>(plain.content.text.data() - arena.data());
+  }
+  m_plainCells.push_back(plain);
+  return Got::Yes;
+}
+
+// The row read whole, added as the callbacks would have added it.
+void CellsHandler::addRow() {
+  enterRow(m_plainRow);
+  for (PlainCell& cell : m_plainCells) {
+    if (cell.arenaOffset != std::string::npos) {
+      cell.content.text = std::string_view(m_arena).substr(cell.arenaOffset, cell.content.text.size());
+    }
+    add(cell.cell.row, cell.cell.col, cell.content);
+    m_nextCol = cell.cell.col + 1;
+  }
+  m_inRow = false;
+}
 
 // <mergeCells><mergeCell ref="B5:B9"/></mergeCells>
 class MergeCellsHandler : public XmlHandler {
@@ -266,10 +482,11 @@ class MergeCellsHandler : public XmlHandler {
 }  // namespace
 
 void readXlsxCells(const XlsxPackage& package, const std::string& part, std::size_t sharedCount,
-                   DateSystem dateSystem, BudgetedSheetBuilder& builder) {
+                   DateSystem dateSystem, BudgetedSheetBuilder& builder, XlsxScan scan) {
   // The fewest bytes a cell with a value takes: <c><v>1</v></c>.
   constexpr std::uint64_t kSmallestCell = 15;
-  CellsHandler handler(sharedCount, dateSystem, package.declaredSize(part) / kSmallestCell, builder);
+  CellsHandler handler(sharedCount, dateSystem, package.declaredSize(part) / kSmallestCell, builder,
+                       scan == XlsxScan::Fast);
   parseXmlPart(package, part, handler);
 }
 

@@ -287,6 +287,11 @@ class ScanAdapter : public XmlScanCallbacks {
   }
   bool wantsText() const override { return m_handler.wantsText(); }
   void text(std::string_view piece) override { m_handler.text(piece); }
+  bool wantsRaw() const override {
+    const XmlNs plain = m_scope.lookup({});
+    return (plain == XmlNs::Main || plain == XmlNs::None) && m_handler.wantsRaw();
+  }
+  void raw(XmlRawInput& input) override { m_handler.raw(input); }
 
  private:
   XmlHandler& m_handler;
@@ -303,6 +308,10 @@ void parseXmlPart(const XlsxPackage& package, const std::string& partName, XmlHa
     parseWithExpat(stream, head, partName, handler);
     return;
   }
+  // A large part is inflated on a second thread while the scanner reads it,
+  // in the pieces the scanner asks for (it asks for whole ones at this size).
+  constexpr std::uint64_t kReadAheadFrom = std::uint64_t{8} << 20;
+  if (stream.declaredSize() >= kReadAheadFrom) stream.readAhead(kXmlScanPiece);
   bool headGiven = false;
   bool streamFailed = false;  // its reasons name the part already
   auto read = [&](char* buffer, std::size_t capacity) -> std::size_t {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "sheets/xlsx/xlsx_package.h"
+#include "sheets/xlsx/xml_scanner.h"
 
 namespace ratedesk {
 
@@ -50,6 +51,11 @@ class XmlHandler {
   // Character data, in pieces; only while wantsText() is true.
   virtual void text(std::string_view piece) = 0;
   bool wantsText() const { return m_wantsText; }
+  // Elements read straight from the document (see XmlScanCallbacks::raw):
+  // asked for only where names without a prefix are SpreadsheetML's (or in
+  // no namespace), and never in a part that expat reads.
+  virtual bool wantsRaw() const { return false; }
+  virtual void raw(XmlRawInput&) {}
 
  protected:
   void setWantsText(bool wants) { m_wantsText = wants; }

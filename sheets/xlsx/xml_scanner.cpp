@@ -14,7 +14,7 @@ namespace ratedesk {
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;     // the most read at once
+constexpr std::size_t kChunk = kXmlScanPiece;  // the most read at once
 constexpr std::size_t kSmallChunk = 4096;   // the least, for a tiny document
 constexpr std::size_t kMaxToken = std::size_t{256} << 20;  // one tag or text run
 
@@ -28,6 +28,58 @@ char* putXmlCharacter(char* out, unsigned long cp) {
   if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF || cp == 0xFFFE || cp == 0xFFFF) return nullptr;
   if (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') return nullptr;
   return putUtf8(out, static_cast<char32_t>(cp));
+}
+
+constexpr const char* kUndeclared = "an undeclared entity";
+
+// Writes the character of the reference ref (the text between "&" and ";")
+// at out and gives the new end; on a bad reference sets problem to what is
+// wrong with it (kUndeclared for a name that is no entity) and gives out.
+char* reference(std::string_view ref, char* out, const char*& problem) {
+  if (ref == "lt") {
+    *out++ = '<';
+  } else if (ref == "gt") {
+    *out++ = '>';
+  } else if (ref == "amp") {
+    *out++ = '&';
+  } else if (ref == "quot") {
+    *out++ = '"';
+  } else if (ref == "apos") {
+    *out++ = '\'';
+  } else if (ref.size() < 2 || ref[0] != '#') {
+    problem = kUndeclared;
+  } else {
+    std::string_view digits = ref.substr(1);
+    const bool hex = digits.front() == 'x';
+    if (hex) digits.remove_prefix(1);
+    if (digits.empty()) {
+      problem = "an empty character reference";
+      return out;
+    }
+    unsigned long cp = 0;
+    for (const char d : digits) {
+      int v = -1;
+      if (d >= '0' && d <= '9') v = d - '0';
+      if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
+      if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
+      if (v < 0) {
+        problem = "a bad character reference";
+        return out;
+      }
+      cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(v);
+      if (cp > 0x10FFFF) {
+        problem = "a character reference beyond Unicode";
+        return out;
+      }
+    }
+    char* next = putXmlCharacter(out, cp);
+    if (next == nullptr) {
+      problem = "a reference to a character XML cannot hold";
+      return out;
+    }
+    out = next;
+  }
+  return out;
 }
 
 // Bytes that are never zero-filled: a part is read into them piece by piece,
@@ -69,6 +121,10 @@ class Scanner {
     while (m_end < 3 && !m_eof) fill();
     if (m_end - m_pos >= 3 && std::memcmp(m_buf.data() + m_pos, "\xEF\xBB\xBF", 3) == 0) m_pos += 3;
     for (;;) {
+      if (m_callbacks.wantsRaw()) {
+        RawView view(*this);
+        m_callbacks.raw(view);
+      }
       const std::size_t lt = find('<', m_pos);
       if (lt == npos) {
         if (!m_eof) {
@@ -93,6 +149,19 @@ class Scanner {
 
  private:
   static constexpr std::size_t npos = std::string::npos;
+
+  // The buffer as the callbacks' raw() sees it.
+  class RawView : public XmlRawInput {
+   public:
+    explicit RawView(Scanner& scanner) : m_scanner(scanner) {}
+    std::string_view available() const override {
+      return std::string_view(m_scanner.m_buf.data() + m_scanner.m_pos, m_scanner.m_end - m_scanner.m_pos);
+    }
+    void consume(std::size_t n) override { m_scanner.m_pos += n; }
+
+   private:
+    Scanner& m_scanner;
+  };
 
   // Where buffer index `at` lies in the part, as "line L, column C".
   std::string offset(std::size_t at) const {
@@ -139,14 +208,14 @@ class Scanner {
   void more() {
     if (m_pos > 0) {
       // Keep count of the lines dropped, for the messages.
-      for (std::size_t i = 0; i < m_pos; ++i) {
-        if (m_buf[i] == '\n') {
-          ++m_lines;
-          m_column = 0;
-        } else {
-          ++m_column;
-        }
+      const char* dropped = m_buf.data();
+      const char* end = dropped + m_pos;
+      const char* lineStart = nullptr;
+      for (const char* p = dropped; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr; ++p) {
+        ++m_lines;
+        lineStart = p + 1;
       }
+      m_column = lineStart == nullptr ? m_column + m_pos : static_cast<std::size_t>(end - lineStart);
       std::memmove(m_buf.data(), m_buf.data() + m_pos, m_end - m_pos);
       m_end -= m_pos;
       m_pos = 0;
@@ -234,44 +303,14 @@ class Scanner {
       const std::size_t semi = find(';', i);
       if (semi == npos || semi >= to || semi - i > 12) malformed("a \"&\" that starts no reference", offset(i));
       const std::string_view ref(m_buf.data() + i + 1, semi - i - 1);
-      if (ref == "lt") {
-        *out++ = '<';
-      } else if (ref == "gt") {
-        *out++ = '>';
-      } else if (ref == "amp") {
-        *out++ = '&';
-      } else if (ref == "quot") {
-        *out++ = '"';
-      } else if (ref == "apos") {
-        *out++ = '\'';
-      } else if (ref.size() >= 2 && ref[0] == '#') {
-        out = characterReference(ref.substr(1), out, i);
-      } else {
-        malformed("the undeclared entity &" + validUtf8(ref) + ";", offset(i));
-      }
+      const char* problem = nullptr;
+      out = reference(ref, out, problem);
+      if (problem == kUndeclared) malformed("the undeclared entity &" + validUtf8(ref) + ";", offset(i));
+      if (problem != nullptr) malformed(problem, offset(i));
       i = semi + 1;
     }
     m_highBytes = seen >= 0x80;
     return static_cast<std::size_t>(out - m_buf.data());
-  }
-
-  char* characterReference(std::string_view digits, char* out, std::size_t at) {
-    const bool hex = digits.front() == 'x';
-    if (hex) digits.remove_prefix(1);
-    if (digits.empty()) malformed("an empty character reference", offset(at));
-    unsigned long cp = 0;
-    for (const char d : digits) {
-      int v = -1;
-      if (d >= '0' && d <= '9') v = d - '0';
-      if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
-      if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
-      if (v < 0) malformed("a bad character reference", offset(at));
-      cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(v);
-      if (cp > 0x10FFFF) malformed("a character reference beyond Unicode", offset(at));
-    }
-    char* next = putXmlCharacter(out, cp);
-    if (next == nullptr) malformed("a reference to a character XML cannot hold", offset(at));
-    return next;
   }
 
   // m_pos is at "<".
@@ -418,6 +457,48 @@ class Scanner {
 };
 
 }  // namespace
+
+bool appendXmlText(std::string_view raw, std::string& out) {
+  // The scanner decodes in place and finds the line ends of its messages in
+  // the decoded bytes: a carriage return, or a reference before a line end,
+  // moves them. Left to it, such a text gives its messages as before.
+  if (raw.find('\r') != std::string_view::npos ||
+      (raw.find('&') != std::string_view::npos && raw.find('\n', raw.find('&')) != std::string_view::npos)) {
+    return false;
+  }
+  const std::size_t size = out.size();
+  unsigned char seen = 0;
+  std::size_t run = 0;  // the start of the bytes to copy as they are
+  for (std::size_t i = 0; i < raw.size();) {
+    const char c = raw[i];
+    seen |= static_cast<unsigned char>(c);
+    if (c != '&' && !isControl(c)) {
+      ++i;
+      continue;
+    }
+    out.append(raw.data() + run, i - run);
+    const std::size_t semi = raw.find(';', i);
+    char decoded[kMaxUtf8Bytes];
+    const char* problem = nullptr;
+    const char* end = isControl(c) || semi == std::string_view::npos || semi - i > 12
+                          ? nullptr
+                          : reference(raw.substr(i + 1, semi - i - 1), decoded, problem);
+    if (end == nullptr || problem != nullptr) {
+      out.resize(size);
+      return false;
+    }
+    out.append(decoded, static_cast<std::size_t>(end - decoded));
+    i = semi + 1;
+    run = i;
+  }
+  out.append(raw.data() + run, raw.size() - run);
+  // As the scanner hands text on: a byte that starts no UTF-8 as U+FFFD.
+  if (seen >= 0x80 && validUtf8Prefix(std::string_view(out).substr(size)) != out.size() - size) {
+    const std::string valid = validUtf8(std::string_view(out).substr(size));
+    out.replace(size, std::string::npos, valid);
+  }
+  return true;
+}
 
 void scanXml(const std::function<std::size_t(char*, std::size_t)>& read, XmlScanCallbacks& callbacks,
              std::size_t expectedSize) {

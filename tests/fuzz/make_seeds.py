@@ -71,6 +71,40 @@ for path in XLSX_GOLDEN:
             text = data.replace(b'encoding="UTF-8"', b"") if mode < 2 else data.split(b"?>", 1)[-1]
             write("xlsx_expat", "%s_%d_%d" % (case, selector, mode), bytes([selector | mode << 3]) + text)
 
+# xlsx_fast_path: 0 and a whole file, 1 and a worksheet part, 2 and a
+# shared-string part; and sheets that step out of the plain shape here and
+# there, so that the fast path and its fallback meet in every way.
+for path in XLSX_GOLDEN:
+    case = os.path.basename(os.path.dirname(path))
+    with open(path, "rb") as f:
+        whole = f.read()
+    if len(whole) <= MAX_SEED:
+        write("xlsx_fast_path", case + "_file", b"\0" + whole)
+    parts = parts_of(path)
+    for selector, name in ((1, "xl/worksheets/sheet1.xml"), (2, "xl/sharedStrings.xml")):
+        data = parts.get(name)
+        if data is not None and len(data) <= MAX_SEED:
+            write("xlsx_fast_path", "%s_%d" % (case, selector), bytes([selector]) + data)
+MAIN = b'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+FAST_EXTRA = {
+    "rows": b'<worksheet ' + MAIN + b'><sheetData><row r="1" spans="1:3" x14ac:dyDescent="0.25"><c r="A1" s="1" '
+            b't="s"><v>0</v></c><c r="B1"><f>1+1</f><v>2</v></c><c t="inlineStr"><is><r><rPr><b/><sz val="11"/>'
+            b'</rPr><t xml:space="preserve"> a&amp;b </t></r><rPh sb="0" eb="1"><t>x</t></rPh></is></c></row>\n'
+            b'<row><c r="D2" t="b"><v>1</v></c><c t="e"><v>#N/A</v></c><c t="d"><v>2024-01-02</v></c><c/></row>'
+            b'<!-- between --><row r="4"><c r="A4"><v>1<!-- in --></v></c></row><row r="5"><c r="A5" t="str">'
+            b'<v><![CDATA[<x>]]></v></c></row><row r="6"><c r="A6"><v>&#49;2</v></c><c r="B6" t="str"><v>a\r\nb'
+            b'</v></c></row><x:row xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" r="7">'
+            b'<x:c r="A7"><x:v>7</x:v></x:c></x:row></sheetData></worksheet>',
+    "faults": b'<worksheet ' + MAIN + b'><sheetData><row r="1"><c r="A1"><v>1</v></c></row><row r="0"><c r="A2">'
+              b'<v>x</v></c></row><row r="3"><c r="A3" t="q"><v>1</v></c></row><row r="4"><c r="A4"><v>\x01</v>'
+              b'</c></row><row r="5"><c r="A5"t="s"><v>0</v></c></row></sheetData></worksheet>',
+}
+for name, data in FAST_EXTRA.items():
+    write("xlsx_fast_path", name, b"\1" + data)
+write("xlsx_fast_path", "strings", b"\2<sst " + MAIN + b'><si><t>plain</t></si><si><r><rPr><b/></rPr><t>rich</t></r>'
+      b'<r><t xml:space="preserve"> runs</t></r><rPh><t>phonetic</t></rPh><phoneticPr fontId="1"/></si><si/>'
+      b'<si><t>&lt;&#x1F600;_x0041_</t></si><!-- c --><si><t><![CDATA[cdata]]></t></si><si><t>a<b/>c</t></si></sst>')
+
 for path in XLS_GOLDEN + sorted(glob.glob(os.path.join(HERE, "xls", "seeds", "*.xls"))):
     case = os.path.splitext(os.path.basename(path))[0]
     if case == "input":

@@ -65,7 +65,36 @@ def oocl_destination_misses():
     wb.save(os.path.join(FIXTURES, "oocl_destination_misses.xlsx"))
 
 
+def oocl_cell_texts():
+    """An OOCL sheet whose missing origins are looked up under keys other
+    than their text, are close to a table name or to an alias, and whose
+    destinations are no keys of the destination table."""
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "SB Rates"
+    rows = {
+        3: {"B": "Origin", "C": "Destination", "D": "20GP", "E": "40GP", "F": "40HC", "I": "Validity"},
+        # The accented letter is skipped: the key is ITAJA.
+        4: {"B": "Itaja\u00ed (via Santos)", "C": "Adl", "D": 100, "E": 200, "F": 300, "I": MARCH},
+        # Full-width letters are all skipped: the key is empty.
+        5: {"B": "\uff2e\uff29\uff2e\uff27\uff22\uff2f", "C": "Adl", "D": 110, "E": 210, "F": 310, "I": MARCH},
+        # Two letters swapped.
+        6: {"B": "Ningob", "C": "Fre", "D": 120, "E": 220, "F": 320, "I": MARCH},
+        # Xiamen's old name, which only an alias knows; an unknown destination
+        # for both of its lines' ports.
+        7: {"B": "Amoy / Hong Kong", "C": "Auckland", "D": 130, "E": 230, "F": 330, "I": MARCH},
+        8: {"B": "Shanghai", "C": "Auckland", "D": 140, "E": 240, "F": 340, "I": MARCH},
+        9: {"B": "Shanghai", "C": "Brisbane", "D": 150, "E": 250, "F": 350, "I": MARCH},
+        18: {"B": "Remarks: rates subject to GRI"},
+    }
+    for r, cells in rows.items():
+        for letter, value in cells.items():
+            ws[letter + str(r)] = value
+    wb.save(os.path.join(FIXTURES, "oocl_cell_texts.xlsx"))
+
+
 if __name__ == "__main__":
     os.makedirs(FIXTURES, exist_ok=True)
     oocl_merged_misses()
     oocl_destination_misses()
+    oocl_cell_texts()

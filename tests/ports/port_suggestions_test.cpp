@@ -1,7 +1,9 @@
 // The ranking of port-table rows for a name the table lacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "carriers/port_suggestions.h"
@@ -37,7 +39,6 @@ TEST(PortNameFolding, CaseWidthSpacesAndPunctuation) {
     EXPECT_EQ(portNameWords(c.name), c.words);
   }
 }
-
 // One table for every case; the rows' positions are those of the list.
 const std::vector<Value>& table() {
   static const std::vector<Value> names = {
@@ -63,25 +64,45 @@ const std::vector<Value>& table() {
       Value::text("BUSAN NEW PORT"),
       Value::text("S\xC3\x83O PAULO"),
       Value::text("QINGDAO"),
+      Value::text("CHENNAI"),
+      Value::text("PIRAEUS"),
+      Value::text("TOKYO"),
+      Value::text("EDEN"),
   };
   return names;
 }
 
+// Names sheets use for rows that spell them otherwise.
+const std::vector<PortAlias>& aliases() {
+  static const std::vector<PortAlias> list = {
+      {"SAIGON", 2}, {"MADRAS", 22}, {"PUSAN", 1},
+      {"BOMBAY", 5},   // a repeated row is never suggested, nor its aliases
+      {"KOBE CITY", 3},
+  };
+  return list;
+}
+
+// A row's name, and the alias that reached it: "HO CHI MINH CITY < SAIGON".
 Names suggestedNames(const PortSuggester& suggester, const std::string& name) {
   Names out;
-  for (const std::size_t row : suggester.suggest(name)) out.push_back(table()[row].text());
+  for (const PortSuggester::Suggestion& s : suggester.suggest(name)) {
+    std::string shown = table()[s.row].text();
+    if (s.via != PortSuggester::kOwnName) shown += " < " + aliases()[s.via].spelling;
+    out.push_back(shown);
+  }
   return out;
 }
 
 TEST(PortSuggestions, RankedByClassThenTableOrder) {
-  const PortSuggester suggester(table());
+  const PortSuggester suggester(table(), aliases());
   struct Case {
     const char* what;
     std::string name;
     Names expected;
   };
   const Case cases[] = {
-      {"equal after folding, in table order; the repeated row left out", "Busan ", {"BUSAN", "busan", "Bu San"}},
+      {"equal after folding, in table order; the repeated row left out", "Busan ",
+       {"BUSAN", "busan", "Bu San"}},
       {"full-width letters", "\xEF\xBC\xA2\xEF\xBC\xB5\xEF\xBC\xB3\xEF\xBC\xA1\xEF\xBC\xAE", {"BUSAN", "busan", "Bu San"}},
       {"punctuation inside", "B.U.S.A.N", {"BUSAN", "busan", "Bu San"}},
       {"Latin-1 letters fold too", "S\xC3\xA3o Paulo", {"S\xC3\x83O PAULO"}},
@@ -90,12 +111,29 @@ TEST(PortSuggestions, RankedByClassThenTableOrder) {
       {"equal after folding before shared words", "Kobe Port", {"KOBE-PORT", "KOBE"}},
       {"the most shared words first, then table order", "Shanghai Pudong",
        {"SHANGHAI PUDONG NEW AREA", "SHANGHAI", "PUDONG"}},
-      {"one common word is not enough; one edit in nine letters is", "Port Klang", {"PORT KELANG"}},
-      {"two edits in eight letters", "Shanghia", {"SHANGHAI"}},
+      {"one common word is not enough; one edit in ten letters is", "Port Klang", {"PORT KELANG"}},
       {"one edit in seven letters", "Ningboo", {"NINGBO"}},
-      {"two edits in six letters are too many", "Xiamne", {}},
-      {"no edit allowed in three letters", "LAF", {}},
+      // Neighbours swapped: one edit, even in the shortest names.
+      {"swapped in four letters", "Koeb", {"KOBE"}},
+      {"swapped in five letters", "Busna", {"BUSAN", "busan", "Bu San"}},
+      {"swapped in six letters", "Xiamne", {"XIAMEN"}},
+      {"swapped in seven letters", "Pireaus", {"PIRAEUS"}},
+      {"swapped at the end", "Tokoy", {"TOKYO"}},
+      {"the first two swapped", "Otkyo", {"TOKYO"}},
+      {"two swaps in eight letters are too many", "Shagnhia", {}},
+      {"a swap and a letter added in nine letters are not", "Shagnhaii", {"SHANGHAI"}},
+      // Aliases: other spellings of a row, ranked as its name is.
+      {"an alias equal after folding", "Sai-Gon", {"HO CHI MINH CITY < SAIGON"}},
+      {"an alias misspelt", "Madars", {"CHENNAI < MADRAS"}},
+      {"an alias beside the row's own likeness", "Pusan", {"BUSAN < PUSAN"}},
+      {"a row once, by its best spelling", "Kobe City", {"KOBE < KOBE CITY"}},
+      {"an alias of a repeated row is never used", "Bombay", {}},
+      // Unrelated names get nothing.
       {"nothing close", "ATLANTIS", {}},
+      {"one edit, but another first letter", "Aden", {}},
+      {"a shared word of three letters means nothing", "San", {}},
+      {"three letters allow no edit", "LAF", {}},
+      {"two edits in six letters", "Xiemon", {}},
       {"no words at all", "()", {}},
       {"the empty name", "", {}},
   };
@@ -107,12 +145,13 @@ TEST(PortSuggestions, RankedByClassThenTableOrder) {
 
 TEST(PortSuggestions, AtMostTheLimitAndTheSameEveryTime) {
   const PortSuggester suggester(table());
+  using S = PortSuggester::Suggestion;
   // Four rows qualify (three equal after folding, one sharing the word).
-  EXPECT_EQ(suggester.suggest("busan", 4), (std::vector<std::size_t>{1, 9, 18, 19}));
-  EXPECT_EQ(suggester.suggest("busan"), (std::vector<std::size_t>{1, 9, 18}));
-  EXPECT_EQ(suggester.suggest("busan", 1), (std::vector<std::size_t>{1}));
+  EXPECT_EQ(suggester.suggest("busan", 4), (std::vector<S>{{1}, {9}, {18}, {19}}));
+  EXPECT_EQ(suggester.suggest("busan"), (std::vector<S>{{1}, {9}, {18}}));
+  EXPECT_EQ(suggester.suggest("busan", 1), (std::vector<S>{{1}}));
   EXPECT_TRUE(suggester.suggest("busan", 0).empty());
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(suggester.suggest("Port Klang"), (std::vector<std::size_t>{6}));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(suggester.suggest("Port Klang"), (std::vector<S>{{6}}));
 }
 
 TEST(PortSuggestions, AnEmptyTableSuggestsNothing) {
@@ -120,35 +159,92 @@ TEST(PortSuggestions, AnEmptyTableSuggestsNothing) {
   EXPECT_TRUE(suggester.suggest("BUSAN").empty());
 }
 
-// The banded distance against the plain one, on every pair of a set of short
-// names: a row is suggested by distance exactly when the plain distance is
-// within a quarter of the name.
+// ---- the index against a walk of every row -------------------------------------
+
+// The distance with swaps of neighbours, every cell filled.
 std::size_t plainDistance(const std::string& a, const std::string& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
   }
-  return row[b.size()];
+  return d[a.size()][b.size()];
 }
 
-TEST(PortSuggestions, DistanceClassAgreesWithThePlainEditDistance) {
-  const Names words = {"abcdefgh", "abcdefg",  "bacdefgh", "abcdxfgh", "abcdefghij", "xbcdefgy", "abcd",
-                       "abcdefghijkl", "hgfedcba", "aabbccdd", "abcdefhg", "bcdefgha", "abcefgh", "abxyefgh"};
+std::size_t allowedEdits(std::size_t a, std::size_t b) {
+  const std::size_t longer = std::max(a, b);
+  return longer < 4 ? 0 : longer <= 8 ? 1 : 2;
+}
+
+bool startAlike(const std::string& a, const std::string& b) {
+  return a[0] == b[0] || (a.size() > 1 && b.size() > 1 && a[0] == b[1] && a[1] == b[0]);
+}
+
+TEST(PortSuggestions, CloseExactlyWhenThePlainDistanceIsWithinTheBound) {
+  const Names words = {"abcdefgh", "abcdefg", "bacdefgh", "abcdxfgh", "abcdefghij", "xbcdefgy", "abcd", "abdc",
+                       "bacd", "abcdefghijkl", "hgfedcba", "aabbccdd", "abcdefhg", "bcdefgha", "abcefgh", "abxyefgh",
+                       "acbdefhgij", "abcdefghijklmnop", "abdcefghijklmnpo", "bacdefghijklmnopq", "abc", "acb",
+                       "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwxzy", "bacdefghijklmnopqrstuvwxy",
+                       "abcdefghijklmnopqrstuvwx", "abcdefghijklnmopqrstuvwxzy"};
   for (const std::string& row : words) {
     const PortSuggester suggester({Value::text(row)});
     for (const std::string& name : words) {
       if (name == row) continue;
-      const bool close = plainDistance(name, row) <= name.size() / 4;
+      const bool close = startAlike(name, row) &&
+                         plainDistance(name, row) <= allowedEdits(name.size(), row.size());
       EXPECT_EQ(suggester.suggest(name).size(), close ? 1U : 0U) << name << " against " << row;
     }
   }
+}
+
+// Generated look-alike names against a generated table: the index gives what
+// ranking every row by the rules gives (for one-word names, where the word
+// class is the equal class).
+TEST(PortSuggestions, TheIndexMissesNoCloseRow) {
+  const Names syllables = {"ka", "ro", "li", "na", "ba", "te", "mu", "so"};
+  std::vector<Value> names;
+  Names compact;
+  for (std::size_t n = 0; n < 300; ++n) {
+    std::string name;
+    for (std::size_t k = n, s = 0; s < 2 + n % 4; ++s, k = k / 8 + n) name += syllables[k % 8];
+    if (n % 10 == 0) name += name + name + syllables[n % 8];  // long names are found another way
+    names.push_back(Value::text(name));
+    compact.push_back(name);
+  }
+  const PortSuggester suggester(names);
+  std::size_t suggested = 0;
+  for (std::size_t n = 0; n < 300; ++n) {
+    std::string name = compact[(n * 37) % 300];
+    const std::size_t at = n % name.size();
+    if (n % 3 == 0 && at + 1 < name.size()) std::swap(name[at], name[at + 1]);
+    if (n % 3 == 1) name[at] = 'x';
+    if (n % 3 == 2) name.insert(at, "e");
+    if (n % 5 == 0) name += "ka";
+    std::vector<std::pair<std::size_t, std::size_t>> expected;  // (distance, row); the first of equal names only
+    Names seen;
+    for (std::size_t row = 0; row < compact.size(); ++row) {
+      const std::string& other = compact[row];
+      if (std::find(seen.begin(), seen.end(), other) != seen.end()) continue;
+      seen.push_back(other);
+      const std::size_t distance = plainDistance(name, other);
+      if (distance == 0 || (startAlike(name, other) && distance <= allowedEdits(name.size(), other.size()))) {
+        expected.emplace_back(distance, row);
+      }
+    }
+    std::sort(expected.begin(), expected.end());
+    if (expected.size() > 3) expected.resize(3);
+    std::vector<std::size_t> expectedRows;
+    for (const auto& [distance, row] : expected) expectedRows.push_back(row);
+    std::vector<std::size_t> rows;
+    for (const PortSuggester::Suggestion& s : suggester.suggest(name)) rows.push_back(s.row);
+    EXPECT_EQ(rows, expectedRows) << name;
+    suggested += rows.size();
+  }
+  EXPECT_GT(suggested, 200u);  // the names are close enough to be found
 }
 
 }  // namespace

@@ -104,6 +104,75 @@ TEST(XlsxReader, ReadsWhatOurWriterWrites) {
   }
 }
 
+// A package of our writer (its parts deflated) with its sheet part's zip
+// entry changed by patch(bytes, local header, central directory entry).
+template <class Patch>
+std::string damagedSheetPart(Patch&& patch) {
+  static const std::string saved = [] {
+    OutputBook book;
+    for (std::size_t row = 1; row <= 200; ++row) book.set(row, 1, Value::number(row * 1.5));
+    test::ScratchDir dir;
+    book.save(dir.file("out.xlsx"));
+    return test::readFile(dir.file("out.xlsx"));
+  }();
+  std::string bytes = saved;
+  const std::string name = "xl/worksheets/sheet1.xml";
+  const std::size_t local = bytes.find(name) - 30;
+  const std::size_t central = bytes.find(name, local + 30 + name.size()) - 46;
+  EXPECT_EQ(bytes.substr(local, 4), std::string("PK\x03\x04", 4));
+  EXPECT_EQ(bytes.substr(central, 4), std::string("PK\x01\x02", 4));
+  patch(bytes, local, central);
+  return bytes;
+}
+
+TEST(XlsxReader, ADamagedDeflatedPartFailsWithItsReason) {
+  const auto setBoth = [](std::string& bytes, std::size_t local, std::size_t central, std::size_t field,
+                          std::uint32_t value) {
+    for (std::size_t at : {local + field, central + field + 2}) {  // the central entry has a version field more
+      for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+    }
+  };
+  const auto fieldOf = [](const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"another CRC", damagedSheetPart([&](std::string& b, std::size_t l, std::size_t c) {
+         setBoth(b, l, c, 14, fieldOf(b, l + 14) ^ 1);
+       }),
+       "is damaged: its CRC does not match"},
+      {"a block of the reserved type", damagedSheetPart([](std::string& b, std::size_t l, std::size_t) {
+         const std::size_t data = l + 30 + 24 + static_cast<unsigned char>(b[l + 28]);  // past name and extra field
+         b[data] = '\x07';  // BFINAL, BTYPE 11
+       }),
+       "cannot be inflated: its deflated data is damaged"},
+      {"its compressed bytes cut short", damagedSheetPart([&](std::string& b, std::size_t l, std::size_t c) {
+         setBoth(b, l, c, 18, fieldOf(b, l + 18) / 2);
+       }),
+       "cannot be inflated: its deflated data ends before the part does"},
+      {"a larger size declared", damagedSheetPart([&](std::string& b, std::size_t l, std::size_t c) {
+         setBoth(b, l, c, 22, fieldOf(b, l + 22) + 1);
+       }),
+       "is truncated: it inflates to"},
+      {"a smaller size declared", damagedSheetPart([&](std::string& b, std::size_t l, std::size_t c) {
+         setBoth(b, l, c, 22, fieldOf(b, l + 22) - 1);
+       }),
+       "inflates to more than the"},
+  };
+  for (const auto& c : cases) {
+    const std::string reason = test::failureReason<OpenError>([&] { readXlsxFirstSheetFromBuffer(c.bytes); });
+    EXPECT_NE(reason.find("part xl/worksheets/sheet1.xml " + std::string(c.reason)), std::string::npos)
+        << c.what << ": " << reason;
+  }
+  const std::string sound = damagedSheetPart([](std::string&, std::size_t, std::size_t) {});
+  EXPECT_EQ(readXlsxFirstSheetFromBuffer(sound).at(199, 0), Value::number(300.0));
+}
+
 TEST(XlsxReader, ReplaysTheFuzzInputs) {
   // Every input that once crashed the fuzz target, and its seeds, in the plain
   // and sanitizer builds too: each reads or fails with OpenError.
