@@ -1,6 +1,8 @@
 #include "sheets/rate_books.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ratedesk {
 

@@ -49,6 +49,7 @@ struct RateBooks {
 // The template writer, a line at a time: the Filled workbook starts with the
 // template header, and each line added is written at once. add() throws
 // SheetError for a value that cannot be written (an error without a code).
+// The layout (a carrier's constant) must outlive the writer.
 class RateBookWriter final : public LineSink {
  public:
   explicit RateBookWriter(const CubicLayout& layout);

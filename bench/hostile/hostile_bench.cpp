@@ -301,6 +301,20 @@ std::vector<Shape> shapes() {
                                                                     std::string("<c><v>1</v></c>");
                                                            }, g_target / 2) + "</row>"))}}); }},
       {x, "formatted blanks <c s=\"1\"/>", ".xlsx", [] { return cellsShape("<c s=\"1\"/>"); }},
+      // Cells of shapes a reader may take off its plain path, one after another.
+      {x, "cells each after a comment", ".xlsx", [] { return cellsShape("<!--c--><c><v>1</v></c>"); }},
+      {x, "cells each with a line end in the tag", ".xlsx", [] { return cellsShape("<c\n><v>1</v></c>"); }},
+      {x, "cells each with a character reference in an attribute", ".xlsx",
+       [] { return cellsShape("<c s=\"&#49;\"><v>1</v></c>"); }},
+      {x, "prefixed cells <x:c>", ".xlsx",
+       [] {
+         std::string cells = repeated([](std::size_t i) {
+           return (i % 16384 == 0 ? std::string(i == 0 ? "" : "</x:row>") + "<x:row>" : std::string()) + "<x:c><x:v>1</x:v></x:c>";
+         });
+         return package({{fz::kSheetPart,
+                          R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>)" +
+                              cells + "</x:row></x:sheetData></x:worksheet>"}});
+       }},
       {x, "empty rows <row/>", ".xlsx",
        [] { return package({{fz::kSheetPart, sheetOf(repeated([](std::size_t) { return "<row/>"; },
                                                                std::min<std::size_t>(g_target, 6u << 20)))}}); }},
