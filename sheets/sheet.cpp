@@ -28,7 +28,8 @@ CellView Sheet::viewOf(const Entry& e) const {
   CellView view;
   view.kind = e.kind;
   if (e.pooled) {
-    view.text = m_strings[e.string];
+    const std::size_t start = m_textStarts[e.string];
+    view.text = std::string_view(m_text).substr(start, m_textStarts[e.string + 1] - start);
     if (e.kind == CellKind::Error) view.number = std::numeric_limits<double>::quiet_NaN();
   } else {
     view.number = e.number;
@@ -63,49 +64,37 @@ Value Sheet::at(std::size_t row, std::size_t col) const {
   return {};
 }
 
-std::uint32_t SheetBuilder::addString(std::string text) {
-  m_sheet.m_strings.push_back(std::move(text));
-  return static_cast<std::uint32_t>(m_sheet.m_strings.size() - 1);
+std::uint32_t SheetBuilder::addString(std::string_view text) {
+  m_sheet.m_text.append(text);
+  m_sheet.m_textStarts.push_back(m_sheet.m_text.size());
+  return static_cast<std::uint32_t>(stringCount() - 1);
 }
 
-Sheet::Entry& SheetBuilder::add(std::uint32_t row, std::uint32_t col, CellKind kind) {
-  if (row >= kMaxRows || col >= kMaxCols) {
-    throw OpenError("a cell lies beyond the largest sheet Excel allows (row " + std::to_string(row + 1ULL) +
-                    ", column " + std::to_string(col + 1ULL) + ")");
-  }
-  auto& cells = m_sheet.m_cells;
-  if (!cells.empty()) {
-    const Sheet::Entry& last = cells.back();
-    if (row < last.row || (row == last.row && col <= last.col)) m_sorted = false;
-  }
-  Sheet::Entry& e = cells.emplace_back();
-  e.row = row;
-  e.col = col;
-  e.kind = kind;
-  e.number = 0.0;
-  e.pooled = false;
-  return e;
+void SheetBuilder::reserveStrings(std::size_t count, std::size_t bytes) {
+  m_sheet.m_textStarts.reserve(m_sheet.m_textStarts.size() + count);
+  m_sheet.m_text.reserve(m_sheet.m_text.size() + bytes);
 }
 
-void SheetBuilder::setText(std::uint32_t row, std::uint32_t col, std::string text) {
-  const std::uint32_t index = addString(std::move(text));
+void SheetBuilder::beyondLimits(std::uint32_t row, std::uint32_t col) {
+  throw OpenError("a cell lies beyond the largest sheet Excel allows (row " + std::to_string(row + 1ULL) +
+                  ", column " + std::to_string(col + 1ULL) + ")");
+}
+
+void SheetBuilder::setText(std::uint32_t row, std::uint32_t col, std::string_view text) {
+  const std::uint32_t index = addString(text);
   Sheet::Entry& e = add(row, col, CellKind::Text);
   e.string = index;
   e.pooled = true;
 }
 
 void SheetBuilder::setPooledText(std::uint32_t row, std::uint32_t col, std::uint32_t stringIndex) {
-  if (stringIndex >= m_sheet.m_strings.size()) {
+  if (stringIndex >= stringCount()) {
     throw OpenError("a cell refers to shared string " + std::to_string(stringIndex) + ", but the table holds only " +
-                    std::to_string(m_sheet.m_strings.size()));
+                    std::to_string(stringCount()));
   }
   Sheet::Entry& e = add(row, col, CellKind::Text);
   e.string = stringIndex;
   e.pooled = true;
-}
-
-void SheetBuilder::setNumber(std::uint32_t row, std::uint32_t col, double number) {
-  add(row, col, CellKind::Number).number = number;
 }
 
 void SheetBuilder::setBoolean(std::uint32_t row, std::uint32_t col, bool value) {
@@ -116,10 +105,10 @@ void SheetBuilder::setError(std::uint32_t row, std::uint32_t col, int code) {
   add(row, col, CellKind::Error).number = code;
 }
 
-void SheetBuilder::setUncodedError(std::uint32_t row, std::uint32_t col, std::string text) {
+void SheetBuilder::setUncodedError(std::uint32_t row, std::uint32_t col, std::string_view text) {
   // Never empty: an empty text is how a view tells an error with a code.
   if (text.empty()) throw OpenError("a cell holds an error value without its text");
-  const std::uint32_t index = addString(std::move(text));
+  const std::uint32_t index = addString(text);
   Sheet::Entry& e = add(row, col, CellKind::Error);
   e.string = index;
   e.pooled = true;

@@ -62,15 +62,16 @@ class Sheet {
 
  private:
   friend class SheetBuilder;
+  // 16 bytes: a sheet holds millions.
   struct Entry {
     std::uint32_t row;
-    std::uint32_t col;
+    std::uint16_t col;  // below SheetBuilder::kMaxCols
+    CellKind kind;
+    bool pooled;  // string indexes the text pool: text, and errors without a code
     union {
       double number;
       std::uint32_t string;
     };
-    CellKind kind;
-    bool pooled;  // string indexes the text pool: text, and errors without a code
   };
   CellView viewOf(const Entry& e) const;
   void checkInside(std::size_t row, std::size_t col) const;
@@ -80,7 +81,11 @@ class Sheet {
   DateSystem m_dateSystem = DateSystem::D1900;
   std::vector<Entry> m_cells;            // row-major, one per (row, col)
   std::vector<std::uint32_t> m_rowStart; // m_rows + 1 offsets into m_cells
-  std::vector<std::string> m_strings;    // text pool
+  // The text pool: its texts end to end, and where each starts, with the
+  // pool's end last. One buffer rather than a string each: a sheet holds
+  // hundreds of thousands of short texts.
+  std::string m_text;
+  std::vector<std::size_t> m_textStarts{0};
 };
 
 // Collects the cells that a reader finds, in any order, and makes the Sheet.
@@ -95,27 +100,47 @@ class SheetBuilder {
   void setDateSystem(DateSystem system) { m_sheet.m_dateSystem = system; }
 
   // Adds a text to the pool and returns its index (for shared-string tables).
-  std::uint32_t addString(std::string text);
-  std::size_t stringCount() const { return m_sheet.m_strings.size(); }
-  // Reserves room for that many cells (a hint; never required).
+  std::uint32_t addString(std::string_view text);
+  std::size_t stringCount() const { return m_sheet.m_textStarts.size() - 1; }
+  // Reserves room for that many cells, or texts of that many bytes in all
+  // in the pool (hints; never required).
   void reserveCells(std::size_t count) { m_sheet.m_cells.reserve(count); }
+  void reserveStrings(std::size_t count, std::size_t bytes);
 
   // Each setter throws OpenError when row or col exceeds the limits above,
   // and setPooledText when the index is not in the pool.
-  void setText(std::uint32_t row, std::uint32_t col, std::string text);
+  void setText(std::uint32_t row, std::uint32_t col, std::string_view text);
   void setPooledText(std::uint32_t row, std::uint32_t col, std::uint32_t stringIndex);
-  void setNumber(std::uint32_t row, std::uint32_t col, double number);
+  void setNumber(std::uint32_t row, std::uint32_t col, double number) { add(row, col, CellKind::Number).number = number; }
   void setBoolean(std::uint32_t row, std::uint32_t col, bool value);
   void setError(std::uint32_t row, std::uint32_t col, int code);
   // An error without a code, by its text (see isUncodedErrorText).
-  void setUncodedError(std::uint32_t row, std::uint32_t col, std::string text);
+  void setUncodedError(std::uint32_t row, std::uint32_t col, std::string_view text);
 
   Sheet finish() &&;
 
  private:
   Sheet::Entry& add(std::uint32_t row, std::uint32_t col, CellKind kind);
+  [[noreturn]] static void beyondLimits(std::uint32_t row, std::uint32_t col);
   Sheet m_sheet;
   bool m_sorted = true;
 };
+
+// Defined here: readers call it for every cell.
+inline Sheet::Entry& SheetBuilder::add(std::uint32_t row, std::uint32_t col, CellKind kind) {
+  if (row >= kMaxRows || col >= kMaxCols) beyondLimits(row, col);
+  auto& cells = m_sheet.m_cells;
+  if (!cells.empty()) {
+    const Sheet::Entry& last = cells.back();
+    if (row < last.row || (row == last.row && col <= last.col)) m_sorted = false;
+  }
+  Sheet::Entry& e = cells.emplace_back();
+  e.row = row;
+  e.col = static_cast<std::uint16_t>(col);
+  e.kind = kind;
+  e.pooled = false;
+  e.number = 0.0;
+  return e;
+}
 
 }  // namespace ratedesk

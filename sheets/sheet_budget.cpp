@@ -13,11 +13,13 @@ namespace ratedesk {
 
 namespace {
 
-// What the sheet holds for each: a cell is one entry of its table (row,
-// column, value, kind); a text is one string of its pool, whose characters
-// sit outside it once they pass the string's own room.
+// What each cell and text is charged: a cell 24 bytes, a text that of a
+// std::string of its own, with its characters beside it past 15. The sheet
+// takes less (16 bytes a cell, the texts end to end in one pool with 8
+// bytes each for where they start); the charges stay as they were, so that
+// what a workbook may hold before it is refused does not change.
 constexpr std::uint64_t kCellBytes = 24;
-constexpr std::uint64_t kStringBytes = sizeof(std::string);
+constexpr std::uint64_t kStringBytes = 32;
 constexpr std::size_t kInlineText = 15;
 
 // Half of the machine's memory, or of the address space the process may
@@ -73,15 +75,22 @@ void BudgetedSheetBuilder::chargeText(std::size_t size) {
   if (m_charged > m_allowed) check();
 }
 
-std::uint32_t BudgetedSheetBuilder::addString(std::string text) {
-  chargeText(text.size());
-  return m_builder.addString(std::move(text));
+void BudgetedSheetBuilder::reserveStrings(std::size_t count, std::size_t bytes) {
+  const std::uint64_t allowed = std::min(machineCeiling(), kFloor + m_ratio * m_inputBytes());
+  const std::uint64_t room = allowed > m_charged ? allowed - m_charged : 0;
+  m_builder.reserveStrings(static_cast<std::size_t>(std::min<std::uint64_t>(count, room / kStringBytes)),
+                           static_cast<std::size_t>(std::min<std::uint64_t>(bytes, room)));
 }
 
-void BudgetedSheetBuilder::setText(std::uint32_t row, std::uint32_t col, std::string text) {
+std::uint32_t BudgetedSheetBuilder::addString(std::string_view text) {
+  chargeText(text.size());
+  return m_builder.addString(text);
+}
+
+void BudgetedSheetBuilder::setText(std::uint32_t row, std::uint32_t col, std::string_view text) {
   chargeText(text.size());
   chargeCell();
-  m_builder.setText(row, col, std::move(text));
+  m_builder.setText(row, col, text);
 }
 
 void BudgetedSheetBuilder::setPooledText(std::uint32_t row, std::uint32_t col, std::uint32_t stringIndex) {
@@ -104,10 +113,10 @@ void BudgetedSheetBuilder::setError(std::uint32_t row, std::uint32_t col, int co
   m_builder.setError(row, col, code);
 }
 
-void BudgetedSheetBuilder::setUncodedError(std::uint32_t row, std::uint32_t col, std::string text) {
+void BudgetedSheetBuilder::setUncodedError(std::uint32_t row, std::uint32_t col, std::string_view text) {
   chargeText(text.size());
   chargeCell();
-  m_builder.setUncodedError(row, col, std::move(text));
+  m_builder.setUncodedError(row, col, text);
 }
 
 }  // namespace ratedesk

@@ -1,7 +1,7 @@
 // Building a sheet within a memory budget.
 //
 // A small file can make a reader hold far more than its size: 10 million
-// empty shared strings fit in a 75 KB package, and each costs the sheet 32
+// empty shared strings fit in a 75 KB package, and each is charged 32
 // bytes. So every cell and text a reader adds is charged, and the charge may
 // pass neither a few bytes for each byte the reader really took in (the
 // inflated XML of an .xlsx, the workbook stream of an .xls) plus a floor for
@@ -42,15 +42,18 @@ class BudgetedSheetBuilder {
   // As SheetBuilder's; each charges what it adds, and throws OpenError
   // when the charge passes the budget.
   void setDateSystem(DateSystem system) { m_builder.setDateSystem(system); }
-  std::uint32_t addString(std::string text);
+  std::uint32_t addString(std::string_view text);
   std::size_t stringCount() const { return m_builder.stringCount(); }
   void reserveCells(std::size_t count) { m_builder.reserveCells(count); }
-  void setText(std::uint32_t row, std::uint32_t col, std::string text);
+  // Reserves room for up to count texts of `bytes` in all in the pool, as
+  // much as the budget leaves room for now.
+  void reserveStrings(std::size_t count, std::size_t bytes);
+  void setText(std::uint32_t row, std::uint32_t col, std::string_view text);
   void setPooledText(std::uint32_t row, std::uint32_t col, std::uint32_t stringIndex);
   void setNumber(std::uint32_t row, std::uint32_t col, double number);
   void setBoolean(std::uint32_t row, std::uint32_t col, bool value);
   void setError(std::uint32_t row, std::uint32_t col, int code);
-  void setUncodedError(std::uint32_t row, std::uint32_t col, std::string text);
+  void setUncodedError(std::uint32_t row, std::uint32_t col, std::string_view text);
   Sheet finish() && { return std::move(m_builder).finish(); }
 
   // The bytes charged so far.

@@ -1,15 +1,18 @@
-// Benchmark of the .xls reader on a generated 60,000 x 30 workbook: a third
-// of the cells shared strings (LABELSST), a third doubles (NUMBER), a third
-// hundredths (RK), as a rate sheet mixes ports and rates. Prints cells per
-// second and peak RSS against the file's size as a Markdown table for the
-// README.
+// Benchmark of the .xls reader against its floor, on generated workbooks of
+// 30 columns: a third of the cells shared strings (LABELSST; half of them
+// distinct texts, port names and longer remarks), a third doubles (NUMBER), a
+// third hundredths (RK), as a rate sheet mixes ports, remarks and rates.
 //
 //   bench_xls [--rows N] [--keep DIR]
 //
-// The reading runs in a child process (this program with --read FILE), so
-// that its peak RSS is the reader's alone, not the generator's. The child
-// reports its own VmHWM: the ru_maxrss that wait4() gives a spawned child
-// also counts the parent's memory before the exec.
+// Without --rows, three sizes, each twice the one before. For each, whole
+// processes, best of 3: the floor, a bare walk of the workbook stream's BIFF
+// records that counts the same cells (this program with --walk FILE), and the
+// read into a sheet (this program with --read FILE). Prints both times, their
+// ratio (target: the read at most 3 times the walk), the read's growth per
+// doubling, and the reading process's peak RSS against the file's size (its
+// own VmHWM: the ru_maxrss that wait4() gives a spawned child also counts the
+// parent's memory before the exec) as a Markdown table for the README.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +28,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "sheets/xls/biff_records.h"
+#include "sheets/xls/compound_file.h"
 #include "sheets/xls/xls_reader.h"
 #include "tests/xls/xls_builder.h"
 
@@ -36,10 +41,10 @@ using ratedesk::test::Bytes;
 using ratedesk::test::putF64;
 using ratedesk::test::putU16;
 using ratedesk::test::putU32;
+namespace record = ratedesk::biff::record;
 
 constexpr int kCols = 30;
-constexpr int kDistinctStrings = 2000;
-constexpr int kRepeats = 3;
+constexpr int kRuns = 5;
 
 void putHeader(Bytes& out, std::uint16_t type, std::uint16_t length, int row, int col) {
   putU16(out, type);
@@ -49,35 +54,45 @@ void putHeader(Bytes& out, std::uint16_t type, std::uint16_t length, int row, in
   putU16(out, 15);
 }
 
-std::vector<std::uint8_t> makeWorkbook(int rows) {
-  // The shared strings, in SST and CONTINUE records of at most 8224 bytes.
+std::string textOf(int i) {
+  if (i % 7 == 0) return "Subject to GRI of USD " + std::to_string(i % 500) + " per container from 1 March";
+  return "Port of call " + std::to_string(i);
+}
+
+// The shared strings in an SST record and CONTINUE records of at most 8224
+// bytes, cut between strings.
+Bytes sstRecords(int count, int uses) {
   Bytes strings;
-  for (int i = 0; i < kDistinctStrings; ++i) {
-    const std::string text = "Port of call " + std::to_string(i);
+  for (int i = 0; i < count; ++i) {
+    const std::string text = textOf(i);
     putU16(strings, static_cast<std::uint16_t>(text.size()));
     strings.push_back(0);
     strings.insert(strings.end(), text.begin(), text.end());
   }
-  Bytes globals;
   Bytes first;
-  putU32(first, static_cast<std::uint32_t>(rows) * (kCols / 3));
-  putU32(first, kDistinctStrings);
+  putU32(first, static_cast<std::uint32_t>(uses));
+  putU32(first, static_cast<std::uint32_t>(count));
+  Bytes records;
   std::size_t at = 0;
-  // Each string is short, so cutting between strings keeps records under 8224 bytes.
   for (bool sst = true; at < strings.size(); sst = false) {
     std::size_t end = at;
     while (end < strings.size()) {
-      const std::size_t next = end + 3 + strings[end];
+      const std::size_t next = end + 3 + (strings[end] | (strings[end + 1] << 8));
       if (next - at + (sst ? 8 : 0) > 8224) break;
       end = next;
     }
     Bytes data = sst ? first : Bytes{};
     data.insert(data.end(), strings.begin() + static_cast<std::ptrdiff_t>(at),
                 strings.begin() + static_cast<std::ptrdiff_t>(end));
-    ratedesk::test::append(globals, ratedesk::test::biffRecord(sst ? 0x00FC : 0x003C, data));
+    ratedesk::test::append(records, ratedesk::test::biffRecord(sst ? 0x00FC : 0x003C, data));
     at = end;
   }
+  return records;
+}
 
+std::vector<std::uint8_t> makeWorkbook(int rows) {
+  const int uses = rows * (kCols / 3);
+  const int distinct = uses / 2;
   Bytes sheet;
   Bytes dimensions;
   putU32(dimensions, 0);
@@ -85,28 +100,24 @@ std::vector<std::uint8_t> makeWorkbook(int rows) {
   putU16(dimensions, 0);
   putU16(dimensions, kCols);
   putU16(dimensions, 0);
-  ratedesk::test::append(sheet, ratedesk::test::biffRecord(0x0200, dimensions));
+  ratedesk::test::append(sheet, ratedesk::test::biffRecord(record::kDimensions, dimensions));
   sheet.reserve(static_cast<std::size_t>(rows) * kCols * 16);
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < kCols; ++c) {
       if (c % 3 == 0) {
-        putHeader(sheet, 0x00FD, 10, r, c);
-        putU32(sheet, static_cast<std::uint32_t>((r * kCols + c) % kDistinctStrings));
+        putHeader(sheet, record::kLabelSst, 10, r, c);
+        putU32(sheet, static_cast<std::uint32_t>((r * kCols + c) / 3 % distinct));
       } else if (c % 3 == 1) {
-        putHeader(sheet, 0x0203, 14, r, c);
+        putHeader(sheet, record::kNumber, 14, r, c);
         putF64(sheet, r * 1.25 + c / 7.0);
       } else {
-        putHeader(sheet, 0x027E, 10, r, c);
+        putHeader(sheet, record::kRk, 10, r, c);
         putU32(sheet, (static_cast<std::uint32_t>(r * 100 + c) << 2) | 3);  // hundredths
       }
     }
   }
-  const Bytes stream = ratedesk::test::workbookStream(globals, {{0, 0, sheet}});
+  const Bytes stream = ratedesk::test::workbookStream(sstRecords(distinct, uses), {{0, 0, sheet}});
   return ratedesk::test::compoundFile({{"Workbook", stream}}).bytes;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The peak resident memory of this process since its exec, in KiB.
@@ -119,88 +130,137 @@ long peakRssKb() {
   throw std::runtime_error("no VmHWM in /proc/self/status");
 }
 
-// Child: reads the workbook kRepeats times; prints "cells best_seconds peak_kib".
-int readMode(const std::string& path) {
-  double best = 1e300;
+// The floor: every record of the first worksheet visited once, its cells
+// counted by their record type, no value decoded, nothing kept.
+std::size_t walkCells(const std::string& path) {
+  const ratedesk::FileSource file(path);
+  const ratedesk::CompoundFile compound(file);
+  const ratedesk::CompoundStream stream = compound.openStream({"Workbook", "Book"});
+  ratedesk::biff::RecordReader records(stream);
+  ratedesk::biff::Record r;
   std::size_t cells = 0;
-  for (int i = 0; i < kRepeats; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    const ratedesk::Sheet sheet = ratedesk::readXlsFirstSheet(path);
-    best = std::min(best, secondsSince(start));
-    cells = sheet.cellCount();
+  int depth = 0;
+  while (records.next(r)) {
+    if (r.type == record::kBof) ++depth;
+    if (r.type == record::kEof && --depth == 0 && cells > 0) break;
+    switch (r.type) {
+      case record::kLabelSst:
+      case record::kNumber:
+      case record::kRk:
+      case record::kLabel:
+      case record::kBoolErr:
+      case record::kFormula:
+        ++cells;
+        break;
+      case record::kMulRk:
+        cells += (r.data.size() - 6) / 6;
+        break;
+      default:
+        break;
+    }
   }
-  std::printf("%zu %.6f %ld\n", cells, best, peakRssKb());
+  return cells;
+}
+
+// Child: reads or walks the file once; prints "cells peak_kib".
+int childMode(const std::string& mode, const std::string& path) {
+  const std::size_t cells = mode == "--walk" ? walkCells(path) : ratedesk::readXlsFirstSheet(path).cellCount();
+  std::printf("%zu %ld\n", cells, peakRssKb());
   return 0;
 }
 
-// Runs this program with --read FILE; gives its output.
-std::string runReader(const std::string& self, const std::string& path) {
-  std::vector<std::string> args = {self, "--read", path};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int fds[2];
-  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-    throw std::runtime_error("cannot start the reader");
+struct ChildRun {
+  double seconds = 1e300;  // the best wall time of the whole process
+  std::size_t cells = 0;
+  long peakKb = 0;
+};
+
+// Runs this program with `mode FILE` kRuns times.
+ChildRun runChild(const std::string& self, const std::string& mode, const std::string& path) {
+  ChildRun best;
+  for (int run = 0; run < kRuns; ++run) {
+    std::vector<std::string> args = {self, mode, path};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+      throw std::runtime_error("cannot start the child");
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the child " + mode + " failed");
+    ChildRun this_run;
+    if (std::sscanf(out.c_str(), "%zu %ld", &this_run.cells, &this_run.peakKb) != 2) {
+      throw std::runtime_error("no figures from " + mode);
+    }
+    this_run.seconds = seconds;
+    if (seconds < best.seconds) best = this_run;
   }
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the reader failed");
-  return out;
+  return best;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
-    if (argc == 3 && std::string(argv[1]) == "--read") return readMode(argv[2]);
-    int rows = 60000;
+    if (argc == 3 && (std::string(argv[1]) == "--read" || std::string(argv[1]) == "--walk")) {
+      return childMode(argv[1], argv[2]);
+    }
+    std::vector<int> sizes = {16384, 32768, 65536};
     std::string keep;
     for (int i = 1; i + 1 < argc; i += 2) {
-      if (std::string(argv[i]) == "--rows") rows = std::atoi(argv[i + 1]);
+      if (std::string(argv[i]) == "--rows") sizes = {std::atoi(argv[i + 1])};
       if (std::string(argv[i]) == "--keep") keep = argv[i + 1];
     }
-    if (rows < 1 || rows > 65536) throw std::runtime_error("--rows must lie between 1 and 65536");
+    if (sizes.front() < 1 || sizes.front() > 65536) throw std::runtime_error("--rows must lie between 1 and 65536");
     const std::filesystem::path dir =
         keep.empty() ? std::filesystem::temp_directory_path() / ("ratedesk_bench_xls_" + std::to_string(::getpid()))
                      : std::filesystem::path(keep);
     std::filesystem::create_directories(dir);
-    const std::string path = (dir / "bench.xls").string();
-    {
-      const std::vector<std::uint8_t> file = makeWorkbook(rows);
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                  static_cast<std::streamsize>(file.size()));
-    }
-    const double fileMb = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
-    const std::string out = runReader(std::filesystem::canonical("/proc/self/exe").string(), path);
-    std::size_t cells = 0;
-    double seconds = 0.0;
-    long maxRssKb = 0;
-    if (std::sscanf(out.c_str(), "%zu %lf %ld", &cells, &seconds, &maxRssKb) != 3) {
-      throw std::runtime_error("no figures");
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+
+    std::printf(".xls reader: %d columns (a third each shared strings, doubles, RK hundredths), whole processes, "
+                "best of %d\n\n",
+                kCols, kRuns);
+    std::printf("| rows | cells | file MB | record walk s | read s | read / walk (target at most 3) | "
+                "read growth per doubling | peak RSS MB | RSS / file (target at most 2) |\n"
+                "|---|---|---|---|---|---|---|---|---|\n");
+    double previous = 0;
+    for (const int rows : sizes) {
+      const std::string path = (dir / ("bench_" + std::to_string(rows) + ".xls")).string();
+      {
+        const std::vector<std::uint8_t> file = makeWorkbook(rows);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                    static_cast<std::streamsize>(file.size()));
+      }
+      const double fileMb = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+      const ChildRun walk = runChild(self, "--walk", path);
+      const ChildRun read = runChild(self, "--read", path);
+      if (walk.cells != read.cells) throw std::runtime_error("the walk and the read count different cells");
+      const double rssMb = static_cast<double>(read.peakKb) * 1024.0 / 1e6;
+      char growth[16] = "";
+      if (previous > 0) std::snprintf(growth, sizeof growth, "x%.2f", read.seconds / previous);
+      std::printf("| %d | %zu | %.1f | %.3f | %.3f | %.2f | %s | %.1f | %.2f |\n", rows, read.cells, fileMb,
+                  walk.seconds, read.seconds, read.seconds / walk.seconds, growth, rssMb, rssMb / fileMb);
+      std::fflush(stdout);
+      previous = read.seconds;
     }
     if (keep.empty()) std::filesystem::remove_all(dir);
-
-    const double rssMb = static_cast<double>(maxRssKb) * 1024.0 / 1e6;
-    std::printf(".xls reader: %d x %d cells (a third each shared strings, doubles, RK hundredths), file %.1f MB, "
-                "best of %d\n\n",
-                rows, kCols, fileMb, kRepeats);
-    std::printf("| measure | result | target |\n|---|---|---|\n");
-    std::printf("| cells per second | %.2f million (%zu cells in %.3f s) | at least 5 million |\n",
-                static_cast<double>(cells) / seconds / 1e6, cells, seconds);
-    std::printf("| peak RSS / file size | %.2f (%.1f MB / %.1f MB) | at most 2 |\n", rssMb / fileMb, rssMb, fileMb);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_xls: %s\n", e.what());

@@ -43,43 +43,43 @@ std::string recordName(std::uint16_t type) {
   return buf;
 }
 
-void need(const Record& r, std::size_t n) {
-  if (r.data.size() < n) {
-    throw OpenError("the " + recordName(r.type) + " record at offset " + std::to_string(r.offset) + " holds " +
-                    std::to_string(r.data.size()) + " bytes, fewer than the " + std::to_string(n) + " it needs");
-  }
+void tooShort(const Record& r, std::size_t n) {
+  throw OpenError("the " + recordName(r.type) + " record at offset " + std::to_string(r.offset) + " holds " +
+                  std::to_string(r.data.size()) + " bytes, fewer than the " + std::to_string(n) + " it needs");
 }
 
 RecordReader::RecordReader(const ByteSource& stream)
-    : m_stream(stream), m_window(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, stream.size()))) {}
+    : m_stream(stream),
+      m_size(stream.size()),
+      m_window(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, m_size))) {}
 
 void RecordReader::seek(std::uint64_t offset) {
-  if (offset > m_stream.size()) {
+  if (offset > m_size) {
     throw OpenError("a record position (" + std::to_string(offset) + ") lies past the end of the workbook stream (" +
-                    std::to_string(m_stream.size()) + " bytes)");
+                    std::to_string(m_size) + " bytes)");
   }
   m_pos = offset;
 }
 
-bool RecordReader::ensure(std::size_t n) {
-  if (m_pos >= m_windowStart && m_pos + n <= m_windowStart + m_windowLength) return true;
-  const std::uint64_t left = m_stream.size() - m_pos;
-  if (n > left) return false;
+bool RecordReader::ensure(std::uint64_t at, std::size_t n) {
+  if (at >= m_windowStart && at + n <= m_windowStart + m_windowLength) return true;
+  if (at > m_size || n > m_size - at) return false;
+  const std::uint64_t left = m_size - at;
   m_windowLength = static_cast<std::size_t>(std::min<std::uint64_t>(m_window.size(), left));
-  m_windowStart = m_pos;
-  m_stream.read(m_pos, m_windowLength, m_window.data());
+  m_windowStart = at;
+  m_stream.read(at, m_windowLength, m_window.data());
   return true;
 }
 
 bool RecordReader::next(Record& record) {
-  if (m_pos >= m_stream.size()) return false;
-  if (!ensure(kHeader)) {
+  if (m_pos >= m_size) return false;
+  if (!ensure(m_pos, kHeader)) {
     throw OpenError("the workbook stream ends inside a record header at offset " + std::to_string(m_pos));
   }
   const std::uint8_t* head = m_window.data() + (m_pos - m_windowStart);
   const auto type = static_cast<std::uint16_t>(head[0] | (head[1] << 8));
   const auto length = static_cast<std::size_t>(head[2] | (head[3] << 8));
-  if (!ensure(kHeader + length)) {
+  if (!ensure(m_pos, kHeader + length)) {
     throw OpenError("the workbook stream is cut off: its " + recordName(type) + " record at offset " +
                     std::to_string(m_pos) + " runs past the end");
   }
@@ -91,14 +91,31 @@ bool RecordReader::next(Record& record) {
 }
 
 std::optional<std::uint16_t> RecordReader::peekType() {
-  if (!ensure(kHeader)) return std::nullopt;
+  if (!ensure(m_pos, kHeader)) return std::nullopt;
   const std::uint8_t* head = m_window.data() + (m_pos - m_windowStart);
   return static_cast<std::uint16_t>(head[0] | (head[1] << 8));
 }
 
+std::pair<std::uint64_t, std::size_t> RecordReader::peekContinues() {
+  std::uint64_t bytes = 0;
+  std::size_t count = 0;
+  for (std::uint64_t at = m_pos; ensure(at, kHeader); ++count) {
+    const std::uint8_t* head = m_window.data() + (at - m_windowStart);
+    if ((head[0] | (head[1] << 8)) != record::kContinue) break;
+    const auto length = static_cast<std::size_t>(head[2] | (head[3] << 8));
+    bytes += length;
+    at += kHeader + length;
+  }
+  return {bytes, count};
+}
+
 ContinuedRecord readContinued(RecordReader& records, std::span<const std::uint8_t> first) {
   ContinuedRecord out;
-  out.bytes.assign(first.begin(), first.end());
+  out.bytes.assign(first.begin(), first.end());  // before the window moves
+  // Sized once: a long string table runs on through thousands of records.
+  const auto [continued, count] = records.peekContinues();
+  out.bytes.reserve(first.size() + continued);
+  out.ends.reserve(count + 1);
   out.ends.push_back(out.bytes.size());
   Record r;
   while (records.peekType() == record::kContinue && records.next(r)) {

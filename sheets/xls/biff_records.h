@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sheets/sheet.h"
@@ -83,14 +84,17 @@ struct Record {
 
 // Throws OpenError unless the record's data hold at least n bytes: every
 // record a reader looks into is checked for its length first.
-void need(const Record& record, std::size_t n);
+[[noreturn]] void tooShort(const Record& record, std::size_t n);
+inline void need(const Record& record, std::size_t n) {
+  if (record.data.size() < n) tooShort(record, n);
+}
 
 // Reads records one after another through a window onto the stream (a
 // compound file's stream, or a whole file).
 class RecordReader {
  public:
   explicit RecordReader(const ByteSource& stream);
-  std::uint64_t size() const { return m_stream.size(); }
+  std::uint64_t size() const { return m_size; }
   // Moves to a stream offset; throws OpenError past the stream's end.
   void seek(std::uint64_t offset);
   // The next record; false at the end of the stream. Throws OpenError for a
@@ -98,10 +102,14 @@ class RecordReader {
   bool next(Record& record);
   // The id of the record next() would give; nothing at the end of the stream.
   std::optional<std::uint16_t> peekType();
+  // The data bytes and the number of the CONTINUE records next() would give
+  // next, from their headers alone.
+  std::pair<std::uint64_t, std::size_t> peekContinues();
 
  private:
-  bool ensure(std::size_t n);
+  bool ensure(std::uint64_t at, std::size_t n);
   const ByteSource& m_stream;
+  const std::uint64_t m_size;
   std::vector<std::uint8_t> m_window;
   std::uint64_t m_windowStart = 0;
   std::size_t m_windowLength = 0;

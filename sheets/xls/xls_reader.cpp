@@ -116,10 +116,13 @@ void WorkbookReader::readSst(const Record& r) {
   cursor.u32();  // total count of uses
   // The count of strings is only an upper bound: some writers get it wrong.
   const std::uint32_t unique = cursor.u32();
+  // Each string takes 2 bytes at least, and its text about as many bytes as its record does.
+  m_builder.reserveStrings(std::min<std::size_t>(unique, sst.bytes.size() / 2), sst.bytes.size());
+  std::string text;
   for (std::uint32_t i = 0; i < unique && !cursor.atEnd(); ++i) {
-    std::string text;
+    text.clear();
     cursor.unicodeString(2, text);
-    m_builder.addString(std::move(text));
+    m_builder.addString(text);
     ++m_sstCount;
   }
 }

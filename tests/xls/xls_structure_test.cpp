@@ -376,6 +376,9 @@ TEST(XlsStructure, BrokenWorkbookStreamsAreRefusedWithAReason) {
   Bytes tooLong = biffRecord(biff::record::kNumber, Bytes(14, 0));
   tooLong[2] = 0xFF;
   tooLong[3] = 0x7F;
+  Bytes continuesPastTheEnd = biffRecord(biff::record::kContinue, Bytes(4, 0));
+  continuesPastTheEnd[2] = 0xFF;
+  continuesPastTheEnd[3] = 0x7F;
   expectRefusals({
       {"FILEPASS: the workbook is encrypted", workbook(biffRecord(biff::record::kFilePass, Bytes(54, 0)), {}),
        "password-protected"},
@@ -401,6 +404,9 @@ TEST(XlsStructure, BrokenWorkbookStreamsAreRefusedWithAReason) {
       {"a shared string beyond the table", workbook({}, labelSstCell(0, 0, 3)), "refers to shared string 3"},
       {"a malformed MULRK", workbook({}, biffRecord(biff::record::kMulRk, mulRk)), "MULRK"},
       {"a string cut off", workbook(sst(1, {stringHead(100, 0) + latin1("abc")}), {}), "cut off"},
+      {"a CONTINUE of the string table running past the end",
+       workbook(sst(1, {test::unicodeString(u"a")}) + continuesPastTheEnd, {}),
+       "its CONTINUE record at offset 36 runs past the end"},
       {"a formula's text without its STRING",
        workbook({}, test::formulaSpecial(0, 0, 0) + numberCell(1, 0, 1)), "no STRING record"},
       {"a formula result of unknown kind", workbook({}, test::formulaSpecial(0, 0, 9)), "unknown kind"},
