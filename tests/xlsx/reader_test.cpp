@@ -175,14 +175,14 @@ TEST(XlsxReader, ADamagedDeflatedPartFailsWithItsReason) {
   EXPECT_EQ(readXlsxFirstSheetFromBuffer(sound).at(199, 0), Value::number(300.0));
 }
 
-// A sheet part of about 9 MB (more than 8 MiB), inflated on a second thread
+// A sheet part of about 8.7 MB (more than 8 MiB), inflated on a second thread
 // ahead of the scanner: rows of a number and an inline string, and `fault`
 // two thirds in.
 std::string largeSheet(const std::string& fault = "") {
   std::string xml = kWorksheetStart + std::string("<sheetData>");
-  for (int r = 1; r <= 120000; ++r) {
+  for (int r = 1; r <= 80000; ++r) {
     const std::string n = std::to_string(r);
-    if (r == 80000) xml += fault;
+    if (r == 60000) xml += fault;
     xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
            "\" t=\"inlineStr\"><is><t>route " + n + "</t></is></c></row>";
   }
@@ -195,9 +195,9 @@ TEST(XlsxReader, ALargePartReadAheadReadsAndFailsAsAPartReadInTurn) {
   writeSheetPackage(path, largeSheet());
   std::string bytes = test::readFile(path);
   const Sheet fast = readXlsxFirstSheet(path);
-  EXPECT_EQ(fast.rows(), 120000u);
-  EXPECT_EQ(fast.at(119999, 0), Value::number(120000.0));
-  EXPECT_EQ(fast.at(79999, 1), Value::text("route 80000"));
+  EXPECT_EQ(fast.rows(), 80000u);
+  EXPECT_EQ(fast.at(79999, 0), Value::number(80000.0));
+  EXPECT_EQ(fast.at(59999, 1), Value::text("route 60000"));
   EXPECT_TRUE(fuzz::identicalSheets(fast, readXlsxFirstSheet(path, XlsxScan::Generic)));
 
   // The thread's failure comes out where the scanner reads that piece.
