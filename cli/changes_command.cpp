@@ -1,4 +1,7 @@
+#include <filesystem>
+#include <optional>
 #include <ostream>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -7,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/run_and_print.h"
 #include "compare/change_report.h"
+#include "compare/change_report_book.h"
 #include "compare/change_report_text.h"
 #include "sheets/desk/names.h"
 #include "sheets/workbook.h"
@@ -22,18 +26,29 @@ std::vector<RateLine> readIssue(const std::string& path) {
   return convertHyundai(openFirstSheet(path), OriginCodes::AsRead).lines;
 }
 
+// Whether two paths name one file (a missing file is no other's).
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
 }  // namespace
 
-// changes OLD NEW [--csv]: the change report of two Hyundai issues; writes
-// no workbook.
+// changes OLD NEW [--csv | --xlsx OUT]: the change report of two Hyundai
+// issues, printed, or written as the workbook OUT (saved whole, then put in
+// place; never over OLD or NEW).
 int changesCommand(const Args& args) {
   bool csv = false;
+  std::optional<std::string> workbook;
   std::vector<std::string> paths;
   ArgumentReader reader(args);
   while (!reader.atEnd()) {
     const std::string arg = reader.next();
     if (reader.isOption(arg, "--") && arg == "--csv") {
       csv = true;
+    } else if (reader.isOption(arg, "--") && arg == "--xlsx") {
+      workbook = reader.value();
+      if (!workbook || workbook->empty()) return usageError("changes: --xlsx needs the workbook to write");
     } else if (reader.isOption(arg, "--")) {
       return usageError("changes: unknown option " + arg);
     } else {
@@ -41,12 +56,18 @@ int changesCommand(const Args& args) {
     }
   }
   if (paths.size() != 2) return usageError("changes takes OLD and NEW");
+  if (csv && workbook) return usageError("changes: --csv and --xlsx are two forms of one report; give one");
+  if (workbook && (sameFile(*workbook, paths[0]) || sameFile(*workbook, paths[1]))) {
+    return usageError("changes: --xlsx " + *workbook + " would write over an issue it reads");
+  }
   // No dialog: the paths are read as they are.
   return runAndWrite({}, [&](std::ostream& out) {
     const std::vector<RateLine> oldIssue = readIssue(paths[0]);  // the old one first: its failure comes first
     const std::vector<RateLine> newIssue = readIssue(paths[1]);
     const ChangeReport report = changeReport(oldIssue, newIssue);
-    if (csv) {
+    if (workbook) {
+      changeReportBook(report, fileName(paths[0]), fileName(paths[1])).save(*workbook);
+    } else if (csv) {
       writeChangeReportCsv(out, report);
     } else {
       writeChangeReportJson(out, report, fileName(paths[0]), fileName(paths[1]));

@@ -32,18 +32,22 @@ commands:
       Rate Difference Finder: the rates that changed from OLD to NEW (both
       Hyundai sheets); writes OLD-stem_Filled_updated.EXT and
       _CubicValues_updated.EXT. Prints {"differences", "old_file_name"}.
-  changes OLD NEW [--csv]
+  changes OLD NEW [--csv | --xlsx OUT]
       What changed route by route from OLD to NEW (both Hyundai sheets):
-      lines keyed by origin, via word and container, the n-th of OLD with the
-      n-th of NEW; writes no workbook. Prints {"old_file_name",
+      lines keyed by origin, via word and container, aligned within a key as
+      a text comparison aligns lines. Prints {"old_file_name",
       "new_file_name", "summary", "lines": [{"origin", "via", "container",
-      "class", "old_rate", "new_rate", "difference", "percent"}, ...]}; with
-      --csv the lines as CSV.
+      "class", "old_rate", "new_rate", "difference", "percent", "old_row",
+      "new_row", "old_routing", "new_routing", "similar_key"}, ...]}; with
+      --csv the lines as CSV; with --xlsx the report as the workbook OUT
+      (sheets "Changes" and "Summary") and nothing printed.
   ports oocl|hsud FILE [--port-codes PATH]
       The port names of an OOCL or HSUD sheet that the port table lacks, read
       as convert reads them; writes nothing. Prints {"file_name",
-      "pol_mismatches", "pod_mismatches", "unmatched": [{"name", "cells",
-      "red_lines", "suggestions": [{"name", "code", "row"}, ...]}, ...]}.
+      "pol_mismatches", "pod_mismatches", "unmatched": [{"name", "text",
+      "cells", "red_lines", "suggestions": [{"name", "code", "row",
+      "alias"}, ...], "fix"}, ...], "unknown_destinations" (oocl),
+      "alias_warning"}; aliases from port_aliases.xlsx beside the table.
   feed FILE [--screen WxH] [--dry-run]
       Rate feeding: column A of FILE typed into the rate entry screen of the
       X display (the screen size is the display's unless --screen gives it).

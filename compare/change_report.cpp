@@ -1,14 +1,21 @@
 #include "compare/change_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+
+#include "sheets/white_space.h"
 
 namespace ratedesk {
 
 namespace {
+
+// ---- keys -----------------------------------------------------------------------
 
 // A text that two values share exactly when they compare equal: text by its
 // bytes, every numeric kind by its double (-0.0 as 0.0), each with its length.
@@ -35,48 +42,172 @@ std::optional<std::string> keyOf(const RateLine& line) {
   return key;
 }
 
-// Digits after the point in the shortest form that reads back as the number.
-int decimalsOf(double number) {
+// The key with the texts' white space dropped and their letters A to Z in
+// lower case: keys that differ only so share it.
+std::string looseKeyOf(const RateLine& line) {
+  std::string key;
+  for (const Value* value : {&line.origin, &line.via, &line.container}) {
+    if (!value->isText()) {
+      appendKey(key, *value);
+      continue;
+    }
+    std::string text;
+    const std::string& raw = value->text();
+    for (std::size_t i = 0; i < raw.size();) {
+      if (const std::size_t space = whiteSpaceLength(raw, i); space > 0) {
+        i += space;
+        continue;
+      }
+      const char c = raw[i++];
+      text += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    key += 't' + std::to_string(text.size()) + ':' + text;
+  }
+  return key;
+}
+
+// Two rates are equal ("unchanged") when they are the same value of the same
+// kind; a NaN is equal to nothing.
+std::optional<std::string> rateKeyOf(const Value& rate) {
+  std::string key;
+  if (!rate.isText()) key += static_cast<char>('0' + static_cast<int>(rate.kind()));
+  if (!appendKey(key, rate)) return std::nullopt;
+  return key;
+}
+
+// ---- decimals -------------------------------------------------------------------
+
+// 128-bit integers (a GCC and Clang extension): a rate's digits, times 10^4.
+__extension__ typedef __int128 Wide;
+__extension__ typedef unsigned __int128 UnsignedWide;
+
+// A number as the decimal it shows: units / 10^scale.
+struct Decimal {
+  Wide units = 0;
+  int scale = 0;
+};
+
+constexpr int kMostDigits = 33;  // two such numbers apart, times 10^4, still fit in Wide
+
+Wide powerOfTen(int n) {
+  Wide p = 1;
+  for (int i = 0; i < n; ++i) p *= 10;
+  return p;
+}
+
+// The shortest decimal that reads back as the number; nothing when it needs
+// more digits than we work in (a very large or very small number).
+std::optional<Decimal> decimalOf(double number) {
+  if (!std::isfinite(number)) return std::nullopt;
   char text[64];
   const auto [end, ec] = std::to_chars(text, text + sizeof text, number);
   const std::string_view shown(text, static_cast<std::size_t>(end - text));
   const std::size_t e = shown.find('e');
   const std::string_view mantissa = shown.substr(0, e);
-  const std::size_t point = mantissa.find('.');
-  int decimals = point == std::string_view::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+  int exponent = 0;
   if (e != std::string_view::npos) {
-    int exponent = 0;
-    std::from_chars(shown.data() + e + 1 + (shown[e + 1] == '+' ? 1 : 0), shown.data() + shown.size(), exponent);
-    decimals -= exponent;
+    const std::size_t from = e + 1 + (shown[e + 1] == '+' ? 1 : 0);
+    std::from_chars(shown.data() + from, shown.data() + shown.size(), exponent);
   }
-  return decimals < 0 ? 0 : decimals;
+  Decimal out;
+  int digits = 0;
+  bool afterPoint = false;
+  for (const char c : mantissa) {
+    if (c == '.') afterPoint = true;
+    if (c < '0' || c > '9') continue;
+    if (++digits > kMostDigits) return std::nullopt;
+    out.units = out.units * 10 + (c - '0');
+    if (afterPoint) ++out.scale;
+  }
+  out.scale -= exponent;
+  if (out.scale < 0) {
+    if (digits - out.scale > kMostDigits) return std::nullopt;
+    out.units *= powerOfTen(-out.scale);
+    out.scale = 0;
+  }
+  if (out.scale > kMostDigits) return std::nullopt;
+  if (mantissa.starts_with('-')) out.units = -out.units;
+  return out;
 }
 
-// The number rounded to so many decimals, as its decimal text would be.
-double rounded(double number, int decimals) {
-  if (!std::isfinite(number) || decimals > 17) return number;
-  char text[400];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, number, std::chars_format::fixed, decimals);
-  if (ec != std::errc()) return number;
-  double back = number;
-  std::from_chars(text, end, back);
-  return back == 0.0 ? 0.0 : back;
+// The double nearest to units / 10^scale.
+double toDouble(Wide units, int scale) {
+  const bool negative = units < 0;
+  UnsignedWide magnitude = negative ? -static_cast<UnsignedWide>(units) : units;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (static_cast<int>(digits.size()) <= scale) digits.insert(0, static_cast<std::size_t>(scale) + 1 - digits.size(), '0');
+  if (scale > 0) digits.insert(digits.size() - static_cast<std::size_t>(scale), 1, '.');
+  if (negative) digits.insert(0, 1, '-');
+  double value = 0.0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return value == 0.0 ? 0.0 : value;
 }
+
+// p / q rounded half away from zero, q > 0.
+Wide roundedQuotient(Wide p, Wide q) {
+  const Wide magnitude = p < 0 ? -p : p;
+  const Wide r = (2 * magnitude + q) / (2 * q);
+  return p < 0 ? -r : r;
+}
+
+struct Arithmetic {
+  double difference = 0.0;
+  std::optional<double> percent;
+};
+
+// new - old, and its percentage of the old rate's size, on the decimals the
+// rates show; in doubles only when a rate needs more digits than that.
+Arithmetic arithmetic(double oldRate, double newRate) {
+  const std::optional<Decimal> a = decimalOf(oldRate);
+  const std::optional<Decimal> b = decimalOf(newRate);
+  // Both on one scale, each within kMostDigits digits after the move.
+  const auto fits = [](const Decimal& d, int shift) {
+    const Wide limit = powerOfTen(kMostDigits - shift);
+    return d.units < limit && d.units > -limit;
+  };
+  if (a && b) {
+    const int scale = std::max(a->scale, b->scale);
+    if (fits(*a, scale - a->scale) && fits(*b, scale - b->scale)) {
+      const Wide oldUnits = a->units * powerOfTen(scale - a->scale);
+      const Wide newUnits = b->units * powerOfTen(scale - b->scale);
+      const Wide difference = newUnits - oldUnits;
+      Arithmetic out{toDouble(difference, scale), std::nullopt};
+      if (oldUnits != 0) {
+        const Wide size = oldUnits < 0 ? -oldUnits : oldUnits;
+        out.percent = toDouble(roundedQuotient(difference * 10000, size), 2);
+      }
+      return out;
+    }
+  }
+  const double difference = newRate - oldRate;
+  Arithmetic out{difference == 0.0 ? 0.0 : difference, std::nullopt};
+  if (oldRate != 0.0) out.percent = std::round(difference / std::fabs(oldRate) * 10000.0) / 100.0;
+  return out;
+}
+
+// ---- the lines ------------------------------------------------------------------
 
 bool sameKind(const Value& a, const Value& b) { return a.isText() == b.isText() && (a.isText() || a.kind() == b.kind()); }
 
+// The Excel row and the via cell a line was read from.
+LinePlace placeOf(const RateLine& line) { return {line.source.row + 1, line.source.via}; }
+
 RouteChange matched(const RateLine& oldLine, const RateLine& newLine) {
-  RouteChange change{oldLine.origin, oldLine.via, oldLine.container, ChangeClass::Changed,
-                     oldLine.rate, newLine.rate, std::nullopt, std::nullopt};
+  RouteChange change{oldLine.origin, oldLine.via,  oldLine.container, ChangeClass::Changed, oldLine.rate,
+                     newLine.rate,   std::nullopt, std::nullopt,      placeOf(oldLine),      placeOf(newLine)};
   const Value& a = oldLine.rate;
   const Value& b = newLine.rate;
   if (a.kind() == CellKind::Number && b.kind() == CellKind::Number) {
     if (b.number() > a.number()) change.change = ChangeClass::Increased;
     if (b.number() < a.number()) change.change = ChangeClass::Decreased;
     if (b.number() == a.number()) change.change = ChangeClass::Unchanged;
-    const double difference = b.number() - a.number();
-    change.difference = rounded(difference, std::max(decimalsOf(a.number()), decimalsOf(b.number())));
-    if (a.number() != 0.0) change.percent = rounded(difference / a.number() * 100.0, 2);
+    const Arithmetic worked = arithmetic(a.number(), b.number());
+    change.difference = worked.difference;
+    change.percent = worked.percent;
   } else if (sameKind(a, b) && a == b) {
     change.change = ChangeClass::Unchanged;
   }
@@ -85,12 +216,120 @@ RouteChange matched(const RateLine& oldLine, const RateLine& newLine) {
 
 RouteChange alone(const RateLine& line, ChangeClass change) {
   RouteChange out{line.origin, line.via, line.container, change, std::nullopt, std::nullopt, std::nullopt,
-                  std::nullopt};
+                  std::nullopt, std::nullopt, std::nullopt};
   (change == ChangeClass::New ? out.newRate : out.oldRate) = line.rate;
+  (change == ChangeClass::New ? out.newPlace : out.oldPlace) = placeOf(line);
   return out;
 }
 
+// ---- alignment ------------------------------------------------------------------
+
+constexpr std::size_t kAlone = static_cast<std::size_t>(-1);
+
+// The rates of one key's lines as numbers, equal exactly when the rates are.
+std::vector<long long> rateIds(const std::vector<RateLine>& lines, const std::vector<std::size_t>& at,
+                               std::unordered_map<std::string, long long>& ids, long long& unequal) {
+  std::vector<long long> out;
+  out.reserve(at.size());
+  for (const std::size_t i : at) {
+    const std::optional<std::string> key = rateKeyOf(lines[i].rate);
+    out.push_back(key ? ids.try_emplace(*key, static_cast<long long>(ids.size())).first->second : --unequal);
+  }
+  return out;
+}
+
+// Pairs the old lines a[lo..] with the new lines b[lo..] one by one, in order.
+void pairInOrder(const std::vector<std::size_t>& a, std::size_t aFrom, std::size_t aTo, const std::vector<std::size_t>& b,
+                 std::size_t bFrom, std::size_t bTo, std::vector<std::size_t>& partner) {
+  for (std::size_t i = aFrom, j = bFrom; i < aTo && j < bTo; ++i, ++j) partner[a[i]] = b[j];
+}
+
+// Aligns one key's old lines a with its new lines b (positions in the issues,
+// in order), writing each old line's partner.
+void alignKey(const std::vector<std::size_t>& a, const std::vector<long long>& x, const std::vector<std::size_t>& b,
+              const std::vector<long long>& y, std::vector<std::size_t>& partner) {
+  std::size_t head = 0;
+  while (head < x.size() && head < y.size() && x[head] == y[head]) {
+    partner[a[head]] = b[head];
+    ++head;
+  }
+  std::size_t tail = 0;
+  while (tail < x.size() - head && tail < y.size() - head && x[x.size() - 1 - tail] == y[y.size() - 1 - tail]) {
+    partner[a[x.size() - 1 - tail]] = b[y.size() - 1 - tail];
+    ++tail;
+  }
+  const std::size_t m = x.size() - head - tail;
+  const std::size_t n = y.size() - head - tail;
+  if (m == 0 || n == 0) return;
+  if (m * n > kAlignedCells) {
+    pairInOrder(a, head, head + m, b, head, head + n, partner);
+    return;
+  }
+  // longest[i][j]: the longest run of equal rates in order of x[head + i..]
+  // and y[head + j..] (the middle part).
+  std::vector<std::uint32_t> longest((m + 1) * (n + 1), 0);
+  const auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return longest[i * (n + 1) + j]; };
+  for (std::size_t i = m; i-- > 0;) {
+    for (std::size_t j = n; j-- > 0;) {
+      at(i, j) = x[head + i] == y[head + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    }
+  }
+  // Walk it: equal rates pair; the lines between two pairs pair in order.
+  std::size_t i = 0;
+  std::size_t j = 0;
+  std::size_t gapI = 0;
+  std::size_t gapJ = 0;
+  while (i < m && j < n) {
+    if (x[head + i] == y[head + j]) {
+      pairInOrder(a, head + gapI, head + i, b, head + gapJ, head + j, partner);
+      partner[a[head + i]] = b[head + j];
+      gapI = ++i;
+      gapJ = ++j;
+    } else if (at(i + 1, j) >= at(i, j + 1)) {
+      ++i;  // on a tie the old line is passed first
+    } else {
+      ++j;
+    }
+  }
+  pairInOrder(a, head + gapI, head + m, b, head + gapJ, head + n, partner);
+}
+
+// Flags the unpaired lines whose key differs only in white space or case
+// from that of an unpaired line of the other issue.
+void flagSimilarKeys(const std::vector<RateLine>& oldLines, const std::vector<RateLine>& newLines,
+                     ChangeReport& report, const std::vector<std::size_t>& removed, const std::vector<std::size_t>& newOnly,
+                     std::size_t firstNew) {
+  struct Keys {
+    std::unordered_set<std::string> old;
+    std::unordered_set<std::string> fresh;
+  };
+  std::unordered_map<std::string, Keys> byLoose;
+  const auto exact = [](const RateLine& line) { return keyOf(line).value_or(std::string("\x01nan")); };
+  for (const std::size_t a : removed) byLoose[looseKeyOf(oldLines[a])].old.insert(exact(oldLines[a]));
+  for (const std::size_t b : newOnly) byLoose[looseKeyOf(newLines[b])].fresh.insert(exact(newLines[b]));
+  const auto differs = [](const std::unordered_set<std::string>& others, const std::string& own) {
+    return others.size() > 1 || (others.size() == 1 && *others.begin() != own);
+  };
+  for (const std::size_t a : removed) {
+    const Keys& keys = byLoose[looseKeyOf(oldLines[a])];
+    report.lines[a].similarKey = differs(keys.fresh, exact(oldLines[a]));
+  }
+  for (std::size_t k = 0; k < newOnly.size(); ++k) {
+    const Keys& keys = byLoose[looseKeyOf(newLines[newOnly[k]])];
+    report.lines[firstNew + k].similarKey = differs(keys.old, exact(newLines[newOnly[k]]));
+  }
+}
+
 }  // namespace
+
+std::string changeCountsText(const ChangeReport& report) {
+  std::string text;
+  for (std::size_t c = 0; c < kChangeClasses; ++c) {
+    text += (c == 0 ? "" : ", ") + std::to_string(report.counts[c]) + " " +
+            std::string(changeClassName(static_cast<ChangeClass>(c)));
+  }
+  return text;
+}
 
 std::string_view changeClassName(ChangeClass c) {
   static constexpr std::array<std::string_view, kChangeClasses> kNames = {"increased", "decreased", "unchanged",
@@ -99,37 +338,55 @@ std::string_view changeClassName(ChangeClass c) {
 }
 
 ChangeReport changeReport(const std::vector<RateLine>& oldLines, const std::vector<RateLine>& newLines) {
-  // The old lines of each key in order, and how many of them the new lines
-  // have paired so far: the n-th new line of a key takes the n-th old one.
   struct Group {
     std::vector<std::size_t> oldLines;
-    std::size_t paired = 0;
+    std::vector<std::size_t> newLines;
   };
   std::unordered_map<std::string, Group> groups;
   groups.reserve(oldLines.size());
+  std::vector<std::string> order;  // keys in the order first met, so that the work is the same every run
   for (std::size_t a = 0; a < oldLines.size(); ++a) {
-    if (auto key = keyOf(oldLines[a])) groups[std::move(*key)].oldLines.push_back(a);
+    if (auto key = keyOf(oldLines[a])) {
+      auto [it, added] = groups.try_emplace(std::move(*key));
+      if (added) order.push_back(it->first);
+      it->second.oldLines.push_back(a);
+    }
   }
-  constexpr std::size_t kAlone = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> partner(oldLines.size(), kAlone);  // per old line: its new line
-  std::vector<std::size_t> newOnly;
   for (std::size_t b = 0; b < newLines.size(); ++b) {
-    const std::optional<std::string> key = keyOf(newLines[b]);
-    const auto group = key ? groups.find(*key) : groups.end();
-    if (group != groups.end() && group->second.paired < group->second.oldLines.size()) {
-      partner[group->second.oldLines[group->second.paired++]] = b;
-    } else {
-      newOnly.push_back(b);
+    if (auto key = keyOf(newLines[b])) {
+      if (auto it = groups.find(*key); it != groups.end()) it->second.newLines.push_back(b);
     }
   }
 
+  std::vector<std::size_t> partner(oldLines.size(), kAlone);  // per old line: its new line
+  for (const std::string& key : order) {
+    const Group& group = groups.at(key);
+    if (group.newLines.empty()) continue;
+    std::unordered_map<std::string, long long> ids;
+    long long unequal = 0;
+    const std::vector<long long> x = rateIds(oldLines, group.oldLines, ids, unequal);
+    const std::vector<long long> y = rateIds(newLines, group.newLines, ids, unequal);
+    alignKey(group.oldLines, x, group.newLines, y, partner);
+  }
+  std::vector<bool> taken(newLines.size(), false);
+  for (const std::size_t b : partner) {
+    if (b != kAlone) taken[b] = true;
+  }
+
   ChangeReport report;
+  std::vector<std::size_t> removed;
+  std::vector<std::size_t> newOnly;
+  for (std::size_t b = 0; b < newLines.size(); ++b) {
+    if (!taken[b]) newOnly.push_back(b);
+  }
   report.lines.reserve(oldLines.size() + newOnly.size());
   for (std::size_t a = 0; a < oldLines.size(); ++a) {
+    if (partner[a] == kAlone) removed.push_back(a);
     report.lines.push_back(partner[a] == kAlone ? alone(oldLines[a], ChangeClass::Removed)
                                                 : matched(oldLines[a], newLines[partner[a]]));
   }
   for (const std::size_t b : newOnly) report.lines.push_back(alone(newLines[b], ChangeClass::New));
+  flagSimilarKeys(oldLines, newLines, report, removed, newOnly, oldLines.size());
   for (const RouteChange& line : report.lines) ++report.counts[static_cast<std::size_t>(line.change)];
   return report;
 }

@@ -4,10 +4,17 @@
 // The Rate Difference Finder keys rate lines by origin, destination and
 // container only, so an origin served by two routes gives entries that flip
 // back and forth, and routes that appear or vanish give nothing. The change
-// report keys them by origin, via word and container instead and pairs the
-// n-th such line of the old issue with the n-th of the new one, in linear
-// time. Keys and rates compare as cell values (text exactly, numbers as
-// numbers, text never equal to a number).
+// report keys them by origin, via word and container instead, and within a
+// key aligns the two issues' lines as a text comparison aligns lines: the
+// longest run of equal rates in order stays paired as "unchanged", and only
+// the lines between two such pairs are paired in order, what is left over
+// being "new" or "removed". Keys and rates compare as cell values (text
+// exactly, numbers as numbers, text never equal to a number).
+//
+// Cost: linear in the lines, and for a key that both issues repeat, at most
+// kAlignedCells steps of alignment: beyond that (a key on some 700 lines of
+// each issue) its lines are paired in order, after the equal lines at its
+// start and end.
 //
 //   const ChangeReport report = changeReport(convertHyundai(oldSheet, OriginCodes::AsRead).lines,
 //                                            convertHyundai(newSheet, OriginCodes::AsRead).lines);
@@ -16,6 +23,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +45,17 @@ inline constexpr std::size_t kChangeClasses = 6;
 // "increased", "decreased", "unchanged", "changed", "new", "removed".
 std::string_view changeClassName(ChangeClass c);
 
+// The alignment steps one key may take; see above.
+inline constexpr std::size_t kAlignedCells = 500'000;
+
+// Where a line was read: its sheet row (Excel's number, from 1) and the
+// routing text (the via cell) its via word came from.
+struct LinePlace {
+  std::size_t row = 0;
+  Value routing;
+  bool operator==(const LinePlace&) const = default;
+};
+
 struct RouteChange {
   Value origin;     // as the line gives it (read without the origin code map)
   Value via;        // the via word
@@ -44,11 +63,18 @@ struct RouteChange {
   ChangeClass change = ChangeClass::Unchanged;
   std::optional<Value> oldRate;  // nothing for a new line
   std::optional<Value> newRate;  // nothing for a removed line
-  // Both rates numbers: new - old, rounded to the decimals of the rates.
+  // Both rates numbers: new - old, worked out on the decimals the rates show
+  // (200 to 200.01 is 0.01).
   std::optional<double> difference;
   // Both rates numbers, the old one not 0: the difference in percent of the
-  // old rate, rounded to two decimals.
+  // old rate's size, rounded half away from zero to two decimals as a
+  // spreadsheet's ROUND does (800 to 825 is 3.13; -200 to -100 is 50).
   std::optional<double> percent;
+  std::optional<LinePlace> oldPlace;  // nothing for a new line
+  std::optional<LinePlace> newPlace;  // nothing for a removed line
+  // A new or removed line whose key differs only in white space or the case
+  // of its letters from that of a removed or new line: "CNSHA" and "CNSHA ".
+  bool similarKey = false;
 };
 
 struct ChangeReport {
@@ -56,7 +82,11 @@ struct ChangeReport {
   std::vector<RouteChange> lines;  // the old issue's lines in order, then the new issue's lines of its own
 };
 
-// The report of the two issues' lines (their origin, via, container and rate).
+// The report of the two issues' lines (their origin, via, container, rate,
+// sheet row and via cell).
 ChangeReport changeReport(const std::vector<RateLine>& oldLines, const std::vector<RateLine>& newLines);
+
+// The counts of each class: "3 increased, 0 decreased, 12 unchanged, 0 changed, 1 new, 0 removed".
+std::string changeCountsText(const ChangeReport& report);
 
 }  // namespace ratedesk

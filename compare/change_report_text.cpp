@@ -18,6 +18,14 @@ nlohmann::ordered_json optionalJson(const std::optional<Value>& value) {
   return value ? valueJson(*value) : nlohmann::ordered_json();
 }
 
+nlohmann::ordered_json rowJson(const std::optional<LinePlace>& place) {
+  return place ? nlohmann::ordered_json(place->row) : nlohmann::ordered_json();
+}
+
+nlohmann::ordered_json routingJson(const std::optional<LinePlace>& place) {
+  return place ? valueJson(place->routing) : nlohmann::ordered_json();
+}
+
 nlohmann::ordered_json optionalJson(const std::optional<double>& number) {
   if (!number || !std::isfinite(*number)) return nlohmann::ordered_json();
   return *number;
@@ -92,19 +100,29 @@ void writeChangeReportJson(std::ostream& out, const ChangeReport& report, std::s
     entry["new_rate"] = optionalJson(line.newRate);
     entry["difference"] = optionalJson(line.difference);
     entry["percent"] = optionalJson(line.percent);
+    entry["old_row"] = rowJson(line.oldPlace);
+    entry["new_row"] = rowJson(line.newPlace);
+    entry["old_routing"] = routingJson(line.oldPlace);
+    entry["new_routing"] = routingJson(line.newPlace);
+    entry["similar_key"] = line.similarKey;
     out << (i == 0 ? "" : ",") << dump(entry);
   }
   out << "]}\n";
 }
 
 void writeChangeReportCsv(std::ostream& out, const ChangeReport& report) {
-  out << "origin,via,container,class,old_rate,new_rate,difference,percent\r\n";
+  out << "origin,via,container,class,old_rate,new_rate,difference,percent,old_row,new_row,old_routing,new_routing,"
+         "similar_key\r\n";
+  const auto row = [](const std::optional<LinePlace>& place) { return place ? std::to_string(place->row) : ""; };
+  const auto routing = [](const std::optional<LinePlace>& place) { return place ? csvValue(place->routing) : ""; };
   for (const RouteChange& line : report.lines) {
     out << csvValue(line.origin) << ',' << csvValue(line.via) << ',' << csvValue(line.container) << ','
         << changeClassName(line.change) << ',' << (line.oldRate ? csvValue(*line.oldRate) : "") << ','
         << (line.newRate ? csvValue(*line.newRate) : "") << ','
         << (line.difference ? shortestNumber(*line.difference) : "") << ','
-        << (line.percent ? shortestNumber(*line.percent) : "") << "\r\n";
+        << (line.percent ? shortestNumber(*line.percent) : "") << ',' << row(line.oldPlace) << ','
+        << row(line.newPlace) << ',' << routing(line.oldPlace) << ',' << routing(line.newPlace) << ','
+        << (line.similarKey ? "yes" : "") << "\r\n";
   }
 }
 

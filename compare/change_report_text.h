@@ -11,9 +11,11 @@ namespace ratedesk {
 
 // {"old_file_name", "new_file_name", "summary": {"increased": N, "decreased",
 // "unchanged", "changed", "new", "removed"}, "lines": [{"origin", "via",
-// "container", "class", "old_rate", "new_rate", "difference", "percent"},
-// ...]}, with null for a rate, difference or percentage a line has not; rates
-// as in the differences JSON (text as a string, a number as a double).
+// "container", "class", "old_rate", "new_rate", "difference", "percent",
+// "old_row", "new_row", "old_routing", "new_routing", "similar_key"}, ...]},
+// with null for a rate, difference, percentage, row or routing a line has
+// not; rates and routings as in the differences JSON (text as a string, a
+// number as a double); rows as Excel numbers them.
 // Written a line at a time; invalid UTF-8 is replaced.
 void writeChangeReportJson(std::ostream& out, const ChangeReport& report, std::string_view oldFileName,
                            std::string_view newFileName);
@@ -22,9 +24,9 @@ void writeChangeReportJson(std::ostream& out, const ChangeReport& report, std::s
 // double quote or a line break in double quotes, its quotes doubled; UTF-8
 // without a byte-order mark, a byte that is no UTF-8 as U+FFFD) under the
 // header
-//   origin,via,container,class,old_rate,new_rate,difference,percent
-// Numbers in their shortest form ("1000", "1100.5"); what a line has not
-// stays empty. A text starting with "=", "+", "-", "@", a tab or a carriage
+//   origin,via,container,class,old_rate,new_rate,difference,percent,old_row,new_row,old_routing,new_routing,similar_key
+// Numbers in their shortest form ("1000", "1100.5"); similar_key "yes" or
+// empty; what a line has not stays empty. A text starting with "=", "+", "-", "@", a tab or a carriage
 // return gets a "'" in front, so that a spreadsheet shows it as text rather
 // than running it as a formula.
 void writeChangeReportCsv(std::ostream& out, const ChangeReport& report);

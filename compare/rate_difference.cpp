@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "compare/change_report.h"
 #include "sheets/desk/desk.h"
 #include "sheets/desk/messages.h"
 #include "sheets/desk/names.h"
@@ -79,11 +80,15 @@ DiffSummary comp() {
   Desk& desk = currentDesk();
   HyundaiIssue oldIssue = readIssue(desk, "Select Old Excel File");
   HyundaiIssue newIssue = readIssue(desk, "Select New Excel File");
+  // What changed route by route, for the completion box's details; taken
+  // before the comparison writes the new rates into the old issue.
+  const ChangeReport routes = changeReport(oldIssue.conversion.lines, newIssue.conversion.lines);
 
   RateDifferences found = compareIssues(std::move(oldIssue.conversion), std::move(newIssue.conversion));
   saveOutputBooks(found.filledUpdated, oldIssue.updatedNames.filled, found.cubicValuesUpdated,
                   oldIssue.updatedNames.cubicValues);
-  showCompletion(desk);
+  showCompletion(desk, "Route by route (origin, via word and container): " + changeCountsText(routes) +
+                          "\nWritten:\n" + oldIssue.updatedNames.filled + "\n" + oldIssue.updatedNames.cubicValues);
   return {std::move(found.differences), std::move(oldIssue.fileName)};
 }
 

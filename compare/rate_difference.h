@@ -77,7 +77,8 @@ struct DiffSummary {
 
 // The job: two file dialogs, each sheet read and converted (the old one
 // before the second dialog), the comparison, the two "_updated" saves, the
-// completion message. Throws Failure on every failure.
+// completion message (its details: the change report's counts of each class
+// and the two workbooks written). Throws Failure on every failure.
 DiffSummary comp();
 
 }  // namespace ratedesk

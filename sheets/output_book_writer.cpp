@@ -310,6 +310,12 @@ constexpr std::string_view kStyles =
 
 }  // namespace
 
+std::string xmlCharacterData(std::string_view text) {
+  std::string out(kMostXmlBytesPerByte * text.size(), '\0');
+  out.resize(static_cast<std::size_t>(putXmlText(out.data(), text) - out.data()));
+  return out;
+}
+
 const std::vector<ZipPart>& OutputBookWriter::fixedParts() {
   static const std::vector<ZipPart> parts = [] {
     std::vector<ZipPart> out;

@@ -3,6 +3,8 @@
 // alike. Used by sheets/output_book_save.cpp only.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "sheets/chunked_deflate.h"
@@ -10,6 +12,11 @@
 #include "sheets/zip_writer.h"
 
 namespace ratedesk {
+
+// Text as the XML character data every workbook we write holds: characters
+// XML cannot hold as Excel's _xHHHH_ escapes, a literal "_xHHHH_" protected,
+// bytes that are not UTF-8 as U+FFFD.
+std::string xmlCharacterData(std::string_view text);
 
 class OutputBookWriter {
  public:

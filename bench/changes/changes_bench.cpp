@@ -5,8 +5,9 @@
 // to three routes with different via texts, sub-headings, text and empty
 // rates; the new issue changes about one route in six and adds a few), kept
 // in ./hyundai_bench_data as bench_hyundai keeps them. Times the process
-// printing JSON and printing CSV, each the best of three, and how each grows
-// when the issues double (target: at most 2.2 times).
+// printing JSON, printing CSV and writing the workbook (--xlsx), each the best
+// of three, and how each grows when the issues double (target: at most 2.2
+// times).
 // Usage: bench_changes [ROUTES] (the smallest size; default 10000).
 #include <cstdio>
 #include <cstdlib>
@@ -46,20 +47,27 @@ double timeCli(const std::string& arguments) {
 int run(std::size_t base) {
   double previousJson = 0.0;
   double previousCsv = 0.0;
+  double previousBook = 0.0;
   bool withinTarget = true;
+  const std::string book = (fs::temp_directory_path() / "ratedesk_bench_changes.xlsx").string();
   for (std::size_t routes = base; routes <= 4 * base; routes *= 2) {
     const std::string pair = "'" + sheetPath(routes, "old") + "' '" + sheetPath(routes, "new") + "'";
     const double json = timeCli("changes " + pair);
     const double csv = timeCli("changes --csv " + pair);
-    std::printf("changes %6zu routes: JSON %.3f s, CSV %.3f s", routes, json, csv);
+    const double workbook = timeCli("changes " + pair + " --xlsx '" + book + "'");
+    std::printf("changes %6zu routes: JSON %.3f s, CSV %.3f s, workbook %.3f s", routes, json, csv, workbook);
     if (previousJson > 0.0) {
-      std::printf("; x%.2f and x%.2f for twice the routes (target <= 2.2)", json / previousJson, csv / previousCsv);
-      withinTarget = withinTarget && json / previousJson <= 2.2 && csv / previousCsv <= 2.2;
+      std::printf("; x%.2f, x%.2f and x%.2f for twice the routes (target <= 2.2)", json / previousJson,
+                  csv / previousCsv, workbook / previousBook);
+      withinTarget = withinTarget && json / previousJson <= 2.2 && csv / previousCsv <= 2.2 &&
+                     workbook / previousBook <= 2.2;
     }
     std::printf("\n");
     previousJson = json;
     previousCsv = csv;
+    previousBook = workbook;
   }
+  fs::remove(book);
   return withinTarget ? 0 : 1;
 }
 

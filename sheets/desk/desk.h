@@ -25,6 +25,11 @@ class Desk {
   virtual std::string openFile(std::string_view title, std::string_view initialFolder) = 0;
   // Modal message boxes with one OK button.
   virtual void information(std::string_view title, std::string_view text) = 0;
+  // The information box with an expandable detail text, as the warning below.
+  virtual void information(std::string_view title, std::string_view text, std::string_view details) {
+    static_cast<void>(details);
+    information(title, text);
+  }
   virtual void warning(std::string_view title, std::string_view text) = 0;
   // The warning box with an expandable detail text under its text. A desk
   // that shows no details shows the plain warning.

@@ -4,7 +4,13 @@
 
 namespace ratedesk {
 
-void showCompletion(Desk& desk) { desk.information("Process Status", "Process Completed"); }
+void showCompletion(Desk& desk, std::string_view details) {
+  if (details.empty()) {
+    desk.information("Process Status", "Process Completed");
+  } else {
+    desk.information("Process Status", "Process Completed", details);
+  }
+}
 
 std::optional<std::string> mismatchWarningText(long long podCount, long long polCount) {
   if (podCount > 0 && polCount > 0) {

@@ -9,8 +9,9 @@
 
 namespace ratedesk {
 
-// "Process Status" / "Process Completed".
-void showCompletion(Desk& desk);
+// "Process Status" / "Process Completed"; details, when not empty, as the
+// box's expandable detail text.
+void showCompletion(Desk& desk, std::string_view details = {});
 
 // The warning text for the two mismatch counts, POD first; nothing when both
 // are 0. Words stay plural: "1 POD mismatches found".

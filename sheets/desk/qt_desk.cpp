@@ -84,6 +84,10 @@ void QtDesk::information(std::string_view title, std::string_view text) {
   showBox(QMessageBox::Information, title, text);
 }
 
+void QtDesk::information(std::string_view title, std::string_view text, std::string_view details) {
+  showBox(QMessageBox::Information, title, text, details);
+}
+
 void QtDesk::warning(std::string_view title, std::string_view text) { showBox(QMessageBox::Warning, title, text); }
 
 void QtDesk::warning(std::string_view title, std::string_view text, std::string_view details) {

@@ -15,6 +15,7 @@ class QtDesk : public Desk {
   // Throws DeskError before any dialog when the icon cannot be loaded.
   std::string openFile(std::string_view title, std::string_view initialFolder) override;
   void information(std::string_view title, std::string_view text) override;
+  void information(std::string_view title, std::string_view text, std::string_view details) override;
   void warning(std::string_view title, std::string_view text) override;
   // The details go into the box's expandable detail text.
   void warning(std::string_view title, std::string_view text, std::string_view details) override;

@@ -12,8 +12,10 @@ std::string ScriptedDesk::openFile(std::string_view title, std::string_view init
   return answer;
 }
 
-void ScriptedDesk::information(std::string_view title, std::string_view text) {
-  m_events.push_back({DeskEvent::Kind::Information, std::string(title), std::string(text), {}});
+void ScriptedDesk::information(std::string_view title, std::string_view text) { information(title, text, {}); }
+
+void ScriptedDesk::information(std::string_view title, std::string_view text, std::string_view details) {
+  m_events.push_back({DeskEvent::Kind::Information, std::string(title), std::string(text), std::string(details)});
 }
 
 void ScriptedDesk::warning(std::string_view title, std::string_view text) { warning(title, text, {}); }

@@ -15,7 +15,7 @@ struct DeskEvent {
   Kind kind;
   std::string title;
   std::string text;  // the initial folder for OpenFile
-  std::string details;  // a warning's detail text
+  std::string details;  // a warning's or an information box's detail text
   bool operator==(const DeskEvent&) const = default;
 };
 
@@ -26,13 +26,14 @@ class ScriptedDesk : public Desk {
 
   std::string openFile(std::string_view title, std::string_view initialFolder) override;
   void information(std::string_view title, std::string_view text) override;
+  void information(std::string_view title, std::string_view text, std::string_view details) override;
   void warning(std::string_view title, std::string_view text) override;
   void warning(std::string_view title, std::string_view text, std::string_view details) override;
   void error(std::string_view title, std::string_view text) override;
 
   const std::vector<DeskEvent>& events() const { return m_events; }
   // The events as lines "open TITLE @ FOLDER", "information TITLE: TEXT", ...
-  // (a warning's details are left out).
+  // (the details are left out).
   std::vector<std::string> eventLines() const;
 
  private:

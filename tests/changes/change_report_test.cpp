@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +28,11 @@ std::string describeOptional(const std::optional<double>& number) {
   return number ? test::describe(Value::number(*number)) : "none";
 }
 
+std::string describeRow(const std::optional<LinePlace>& place) { return place ? std::to_string(place->row) : "none"; }
+std::string describeRouting(const std::optional<LinePlace>& place) {
+  return place ? test::describe(place->routing) : "none";
+}
+
 // The golden text form of expected.txt.
 std::string describe(const ChangeReport& report) {
   std::string out = "[Summary]\n";
@@ -39,7 +46,9 @@ std::string describe(const ChangeReport& report) {
            "; container " + test::describe(line.container) + "; class " +
            std::string(changeClassName(line.change)) + "; old_rate " + describeOptional(line.oldRate) +
            "; new_rate " + describeOptional(line.newRate) + "; difference " + describeOptional(line.difference) +
-           "; percent " + describeOptional(line.percent) + "\n";
+           "; percent " + describeOptional(line.percent) + "; rows " + describeRow(line.oldPlace) + " " +
+           describeRow(line.newPlace) + "; routing " + describeRouting(line.oldPlace) + " " +
+           describeRouting(line.newPlace) + (line.similarKey ? "; similar key" : "") + "\n";
   }
   return out;
 }
@@ -72,19 +81,22 @@ TEST(ChangeReport, AnIssueAgainstItselfIsUnchangedThroughout) {
 
 // ---- the texts ----------------------------------------------------------------
 
+LinePlace at(std::size_t row, const char* routing) { return {row, Value::text(routing)}; }
+
 ChangeReport handMade() {
   ChangeReport report;
   report.lines = {
       {Value::text("CN,SHA"), Value::text("SAY \"HI\""), Value::text("20Gp"), ChangeClass::Increased,
-       Value::number(1000), Value::number(1100.5), 100.5, 10.05},
+       Value::number(1000), Value::number(1100.5), 100.5, 10.05, at(12, "VIA \"HI\""), at(14, "=VIA"), false},
       {Value::text("=HYPERLINK(\"x\")"), Value::text("+VIA"), Value::text("40Gp"), ChangeClass::Changed,
-       Value::text("-ON REQUEST"), Value::text("@NOW\nLATER"), std::nullopt, std::nullopt},
+       Value::text("-ON REQUEST"), Value::text("@NOW\nLATER"), std::nullopt, std::nullopt, at(13, "+VIA"),
+       at(15, "+VIA"), false},
       {Value::number(7), Value::text("D\xC3\x9C" "SSELDORF\xFF"), Value::text("40Hc"), ChangeClass::New, std::nullopt,
-       Value::text(""), std::nullopt, std::nullopt},
+       Value::text(""), std::nullopt, std::nullopt, std::nullopt, LinePlace{16, Value::number(3)}, true},
       {Value::text("CNNGB"), Value::text("DIRECT"), Value::text("20Gp"), ChangeClass::Decreased, Value::number(0.5),
-       Value::number(-2.5), -3.0, -600.0},
+       Value::number(-2.5), -3.0, -600.0, at(20, "DIRECT"), at(21, "DIRECT"), false},
       {Value::text("CNXMN"), Value::text("DIRECT"), Value::text("20Gp"), ChangeClass::Removed, Value::boolean(true),
-       std::nullopt, std::nullopt, std::nullopt},
+       std::nullopt, std::nullopt, std::nullopt, at(22, "DIRECT"), std::nullopt, true},
   };
   report.counts = {1, 1, 0, 1, 1, 1};
   return report;
@@ -94,12 +106,13 @@ TEST(ChangeReportText, CsvAsRfc4180WithFormulasDefused) {
   std::ostringstream out;
   writeChangeReportCsv(out, handMade());
   EXPECT_EQ(out.str(),
-            "origin,via,container,class,old_rate,new_rate,difference,percent\r\n"
-            "\"CN,SHA\",\"SAY \"\"HI\"\"\",20Gp,increased,1000,1100.5,100.5,10.05\r\n"
-            "\"'=HYPERLINK(\"\"x\"\")\",'+VIA,40Gp,changed,'-ON REQUEST,\"'@NOW\nLATER\",,\r\n"
-            "7,D\xC3\x9C" "SSELDORF\xEF\xBF\xBD,40Hc,new,,,,\r\n"  // a stray byte as U+FFFD
-            "CNNGB,DIRECT,20Gp,decreased,0.5,-2.5,-3,-600\r\n"
-            "CNXMN,DIRECT,20Gp,removed,1,,,\r\n");
+            "origin,via,container,class,old_rate,new_rate,difference,percent,old_row,new_row,old_routing,new_routing,"
+            "similar_key\r\n"
+            "\"CN,SHA\",\"SAY \"\"HI\"\"\",20Gp,increased,1000,1100.5,100.5,10.05,12,14,\"VIA \"\"HI\"\"\",'=VIA,\r\n"
+            "\"'=HYPERLINK(\"\"x\"\")\",'+VIA,40Gp,changed,'-ON REQUEST,\"'@NOW\nLATER\",,,13,15,'+VIA,'+VIA,\r\n"
+            "7,D\xC3\x9C" "SSELDORF\xEF\xBF\xBD,40Hc,new,,,,,,16,,3,yes\r\n"  // a stray byte as U+FFFD
+            "CNNGB,DIRECT,20Gp,decreased,0.5,-2.5,-3,-600,20,21,DIRECT,DIRECT,\r\n"
+            "CNXMN,DIRECT,20Gp,removed,1,,,,22,,DIRECT,,yes\r\n");
 }
 
 TEST(ChangeReportText, JsonWithNullsForWhatALineHasNot) {
@@ -109,16 +122,21 @@ TEST(ChangeReportText, JsonWithNullsForWhatALineHasNot) {
             R"({"old_file_name":"March.xls","new_file_name":"April.xls","summary":{"increased":1,"decreased":1,)"
             R"("unchanged":0,"changed":1,"new":1,"removed":1},"lines":[)"
             R"({"origin":"CN,SHA","via":"SAY \"HI\"","container":"20Gp","class":"increased","old_rate":1000.0,)"
-            R"("new_rate":1100.5,"difference":100.5,"percent":10.05},)"
+            R"("new_rate":1100.5,"difference":100.5,"percent":10.05,"old_row":12,"new_row":14,)"
+            R"("old_routing":"VIA \"HI\"","new_routing":"=VIA","similar_key":false},)"
             R"j({"origin":"=HYPERLINK(\"x\")","via":"+VIA","container":"40Gp","class":"changed",)j"
-            R"("old_rate":"-ON REQUEST","new_rate":"@NOW\nLATER","difference":null,"percent":null},)"
+            R"("old_rate":"-ON REQUEST","new_rate":"@NOW\nLATER","difference":null,"percent":null,"old_row":13,)"
+            R"("new_row":15,"old_routing":"+VIA","new_routing":"+VIA","similar_key":false},)"
             "{\"origin\":7.0,\"via\":\"D\xC3\x9C" "SSELDORF\xEF\xBF\xBD"
             R"(","container":"40Hc","class":"new","old_rate":null,)"
-            R"("new_rate":"","difference":null,"percent":null},)"
+            R"("new_rate":"","difference":null,"percent":null,"old_row":null,"new_row":16,"old_routing":null,)"
+            R"("new_routing":3.0,"similar_key":true},)"
             R"({"origin":"CNNGB","via":"DIRECT","container":"20Gp","class":"decreased","old_rate":0.5,)"
-            R"("new_rate":-2.5,"difference":-3.0,"percent":-600.0},)"
+            R"("new_rate":-2.5,"difference":-3.0,"percent":-600.0,"old_row":20,"new_row":21,"old_routing":"DIRECT",)"
+            R"("new_routing":"DIRECT","similar_key":false},)"
             R"({"origin":"CNXMN","via":"DIRECT","container":"20Gp","class":"removed","old_rate":1,)"
-            R"("new_rate":null,"difference":null,"percent":null}]})"
+            R"("new_rate":null,"difference":null,"percent":null,"old_row":22,"new_row":null,"old_routing":"DIRECT",)"
+            R"("new_routing":null,"similar_key":true}]})"
             "\n");
   ChangeReport empty;
   std::ostringstream none;
@@ -140,29 +158,31 @@ TEST(ChangesCommand, PrintsTheReportAndWritesNothing) {
   EXPECT_TRUE(json.out.starts_with(
       R"({"old_file_name":"Rates.Jan.xls","new_file_name":"Rates","summary":{"increased":0,"decreased":1,)"
       R"("unchanged":5,"changed":0,"new":6,"removed":3},"lines":[{"origin":"CNSHA","via":"BUSAN","container":"20Gp",)"
-      R"("class":"unchanged","old_rate":1000.0,"new_rate":1000.0,"difference":0.0,"percent":0.0},)"))
+      R"("class":"unchanged","old_rate":1000.0,"new_rate":1000.0,"difference":0.0,"percent":0.0,"old_row":12,)"
+      R"("new_row":13,"old_routing":"BUSAN","new_routing":"BUSAN","similar_key":false},)"))
       << json.out;
 
   const CliRun csv = test::runCli({"changes", "--csv", dir.file("Rates.Jan.xls"), dir.file("Rates")});
   ASSERT_EQ(csv.exitCode, 0) << csv.err;
   EXPECT_EQ(csv.err, "");
   EXPECT_EQ(csv.out,
-            "origin,via,container,class,old_rate,new_rate,difference,percent\r\n"
-            "CNSHA,BUSAN,20Gp,unchanged,1000,1000,0,0\r\n"
-            "CNSHA,BUSAN,40Gp,unchanged,2000,2000,0,0\r\n"
-            "CNSHA,BUSAN,40Hc,decreased,2100,2000,-100,-4.76\r\n"
-            "CNXMN,BUSAN,20Gp,removed,800,,,\r\n"
-            "CNXMN,BUSAN,40Gp,removed,1600,,,\r\n"
-            "CNXMN,BUSAN,40Hc,removed,1700,,,\r\n"
-            "CNNGB,DIRECT,20Gp,unchanged,1500,1500,0,0\r\n"
-            "CNNGB,DIRECT,40Gp,unchanged,2500,2500,0,0\r\n"
-            "CNNGB,DIRECT,40Hc,unchanged,2600,2600,0,0\r\n"
-            "CNTAO,BUSAN,20Gp,new,,900,,\r\n"
-            "CNTAO,BUSAN,40Gp,new,,1900,,\r\n"
-            "CNTAO,BUSAN,40Hc,new,,2000,,\r\n"
-            "CNNGB,DIRECT,20Gp,new,,1400,,\r\n"
-            "CNNGB,DIRECT,40Gp,new,,2400,,\r\n"
-            "CNNGB,DIRECT,40Hc,new,,2500,,\r\n");
+            "origin,via,container,class,old_rate,new_rate,difference,percent,old_row,new_row,old_routing,"
+            "new_routing,similar_key\r\n"
+            "CNSHA,BUSAN,20Gp,unchanged,1000,1000,0,0,12,13,BUSAN,BUSAN,\r\n"
+            "CNSHA,BUSAN,40Gp,unchanged,2000,2000,0,0,12,13,BUSAN,BUSAN,\r\n"
+            "CNSHA,BUSAN,40Hc,decreased,2100,2000,-100,-4.76,12,13,BUSAN,BUSAN,\r\n"
+            "CNXMN,BUSAN,20Gp,removed,800,,,,13,,BUSAN,,\r\n"
+            "CNXMN,BUSAN,40Gp,removed,1600,,,,13,,BUSAN,,\r\n"
+            "CNXMN,BUSAN,40Hc,removed,1700,,,,13,,BUSAN,,\r\n"
+            "CNNGB,DIRECT,20Gp,unchanged,1500,1500,0,0,14,14,DIRECT,DIRECT,\r\n"
+            "CNNGB,DIRECT,40Gp,unchanged,2500,2500,0,0,14,14,DIRECT,DIRECT,\r\n"
+            "CNNGB,DIRECT,40Hc,unchanged,2600,2600,0,0,14,14,DIRECT,DIRECT,\r\n"
+            "CNTAO,BUSAN,20Gp,new,,900,,,,12,,BUSAN,\r\n"
+            "CNTAO,BUSAN,40Gp,new,,1900,,,,12,,BUSAN,\r\n"
+            "CNTAO,BUSAN,40Hc,new,,2000,,,,12,,BUSAN,\r\n"
+            "CNNGB,DIRECT,20Gp,new,,1400,,,,15,,DIRECT,\r\n"
+            "CNNGB,DIRECT,40Gp,new,,2400,,,,15,,DIRECT,\r\n"
+            "CNNGB,DIRECT,40Hc,new,,2500,,,,15,,DIRECT,\r\n");
   EXPECT_EQ(test::filesIn(dir.path()), (std::vector<std::string>{"Rates", "Rates.Jan.xls"}));
 }
 
@@ -197,6 +217,172 @@ TEST(ChangesCommand, UsageErrors) {
     EXPECT_EQ(run.exitCode, 2) << args.size();
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("ratedesk-cli --help"), std::string::npos) << run.err;
+  }
+}
+
+// ---- alignment bounds ------------------------------------------------------------
+
+// One key on n lines of each issue, the new rates those of the old moved one
+// line on (1000, 1001, ... against 1001, 1002, ...): aligned, all but one
+// line stay unchanged; past the bound of alignment work the middle is paired
+// in order, every line one more.
+TEST(ChangeReport, AKeyRepeatedBeyondTheBoundIsPairedInOrder) {
+  struct Case {
+    std::size_t lines;
+    std::size_t unchanged;
+    std::size_t increased;
+  };
+  const Case cases[] = {{400, 399, 0}, {2000, 0, 2000}};
+  static_assert(400 * 400 <= kAlignedCells && 2000 * 2000 > kAlignedCells);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::vector<RateLine> oldLines;
+    std::vector<RateLine> newLines;
+    for (std::size_t i = 0; i < c.lines; ++i) {
+      const auto line = [&](double rate) {
+        RateLine made;
+        made.origin = Value::text("CNSHA");
+        made.via = Value::text("BUSAN");
+        made.container = Value::text("20Gp");
+        made.rate = Value::number(rate);
+        made.source.row = 11 + i;
+        made.source.via = Value::text("VIA BUSAN");
+        return made;
+      };
+      oldLines.push_back(line(1000.0 + static_cast<double>(i)));
+      newLines.push_back(line(1001.0 + static_cast<double>(i)));
+    }
+    const ChangeReport report = changeReport(oldLines, newLines);
+    const auto count = [&](ChangeClass k) { return report.counts[static_cast<std::size_t>(k)]; };
+    EXPECT_EQ(count(ChangeClass::Unchanged), c.unchanged);
+    EXPECT_EQ(count(ChangeClass::Increased), c.increased);
+    EXPECT_EQ(count(ChangeClass::Removed), c.lines - c.unchanged - c.increased);
+    EXPECT_EQ(count(ChangeClass::New), c.lines - c.unchanged - c.increased);
+    EXPECT_EQ(report.lines.front().oldPlace->row, 12u);
+  }
+}
+
+// The arithmetic on the decimals the rates show, at the ends of what a
+// double holds (worked out in Python's decimal module); past what the
+// decimals can hold, in doubles, never failing.
+TEST(ChangeReport, DifferencesAndPercentagesOnTheDecimalsShown) {
+  struct Case {
+    double oldRate;
+    double newRate;
+    double difference;
+    std::optional<double> percent;
+  };
+  const double huge = std::numeric_limits<double>::max();
+  const Case cases[] = {
+      {0.30000000000000004, 0.1, -0.20000000000000004, -66.67},
+      {1e-30, 2.5e-29, 2.4e-29, 2400.0},
+      {123456789012345.67, 123456789012345.69, 0.02, 0.0},
+      {-0.005, 0.005, 0.01, 200.0},
+      {2.675, 2.685, 0.01, 0.37},
+      {1.5e-7, 1.5000000000000002e-7, 2e-23, 0.0},
+      {0.0, 5.0, 5.0, std::nullopt},
+      {huge, -huge, -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.oldRate) + " to " + std::to_string(c.newRate));
+    const auto line = [](double rate) {
+      RateLine made;
+      made.origin = Value::text("CNSHA");
+      made.via = Value::text("BUSAN");
+      made.container = Value::text("20Gp");
+      made.rate = Value::number(rate);
+      return made;
+    };
+    const ChangeReport report = changeReport({line(c.oldRate)}, {line(c.newRate)});
+    ASSERT_EQ(report.lines.size(), 1u);
+    EXPECT_EQ(report.lines[0].difference, c.difference);
+    EXPECT_EQ(report.lines[0].percent, c.percent);
+  }
+}
+
+// ---- the workbook ---------------------------------------------------------------
+
+// The --xlsx report read back by openpyxl: its two sheets, the header kept in
+// view with a filter on it, the two colours, the values and the summary.
+TEST(ChangesCommand, WritesTheReportAsAWorkbook) {
+  test::ScratchDir dir;
+  fs::copy_file(goldenFile("rounding_and_negative_rates/old.xlsx"), dir.file("March.xlsx"));
+  fs::copy_file(goldenFile("rounding_and_negative_rates/new.xls"), dir.file("April.xls"));
+  const CliRun run = test::runCli({"changes", dir.file("March.xlsx"), dir.file("April.xls"), "--xlsx",
+                                   dir.file("report.xlsx")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  const std::string dumped = test::runPython(R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print(wb.sheetnames)
+ws = wb["Changes"]
+print(ws.freeze_panes, ws.auto_filter.ref, ws.max_row, ws.max_column)
+for row in ws.iter_rows(min_row=1, max_row=4):
+    print([c.value for c in row])
+for ref in ("D2", "M2", "D5", "H5"):
+    print(ref, ws[ref].fill.fill_type, ws[ref].fill.fgColor.rgb)
+s = wb["Summary"]
+print(s.freeze_panes, s.auto_filter.ref)
+for row in s.iter_rows():
+    print([c.value for c in row])
+)",
+                                             test::shellQuote(dir.file("report.xlsx")));
+  EXPECT_EQ(dumped,
+            "['Changes', 'Summary']\n"
+            "A2 A1:M10 10 13\n"
+            "['origin', 'via', 'container', 'class', 'old_rate', 'new_rate', 'difference', 'percent', 'old_row', "
+            "'new_row', 'old_routing', 'new_routing', 'similar_key']\n"
+            "['CNSHA', 'BUSAN', '20Gp', 'increased', 800, 825, 25, 3.13, 12, 12, 'BUSAN', 'BUSAN', None]\n"
+            "['CNSHA', 'BUSAN', '40Gp', 'increased', 200, 200.01, 0.01, 0.01, 12, 12, 'BUSAN', 'BUSAN', None]\n"
+            "['CNSHA', 'BUSAN', '40Hc', 'increased', -200, -100, 100, 50, 12, 12, 'BUSAN', 'BUSAN', None]\n"
+            "D2 solid FFFFC7CE\n"
+            "M2 solid FFFFC7CE\n"
+            "D5 solid FFC6EFCE\n"
+            "H5 solid FFC6EFCE\n"
+            "None None\n"
+            "['old issue', 'March.xlsx']\n"
+            "['new issue', 'April.xls']\n"
+            "[None, None]\n"
+            "['increased', 6]\n"
+            "['decreased', 3]\n"
+            "['unchanged', 0]\n"
+            "['changed', 0]\n"
+            "['new', 0]\n"
+            "['removed', 0]\n");
+  EXPECT_EQ(test::filesIn(dir.path()), (std::vector<std::string>{"April.xls", "March.xlsx", "report.xlsx"}));
+}
+
+// A workbook that cannot be written fails, leaving nothing; one that would
+// replace an issue, or come with --csv, is refused before anything is read.
+TEST(ChangesCommand, TheWorkbookNeverReplacesAnIssueNorLeavesAHalf) {
+  test::ScratchDir dir;
+  fs::copy_file(goldenFile("empty_rate/old.xlsx"), dir.file("Old.xlsx"));
+  fs::copy_file(goldenFile("empty_rate/new.xlsx"), dir.file("New.xlsx"));
+  const std::string before = test::readFile(dir.file("Old.xlsx"));
+  struct Case {
+    std::vector<std::string> tail;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{"--xlsx", dir.file("no such folder/report.xlsx")}, 1},
+      {{"--xlsx", dir.path().string()}, 1},  // a folder in the file's place
+      {{"--xlsx", dir.file("Old.xlsx")}, 2},
+      {{"--xlsx", dir.path().string() + "/./New.xlsx"}, 2},
+      {{"--xlsx", dir.file("report.xlsx"), "--csv"}, 2},
+      {{"--xlsx"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail[c.tail.size() - 1]);
+    std::vector<std::string> args = {"changes", dir.file("Old.xlsx"), dir.file("New.xlsx")};
+    args.insert(args.end(), c.tail.begin(), c.tail.end());
+    const CliRun run = test::runCli(args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("ratedesk-cli: ")) << run.err;
+    EXPECT_EQ(test::filesIn(dir.path()), (std::vector<std::string>{"New.xlsx", "Old.xlsx"}));
+    EXPECT_EQ(test::readFile(dir.file("Old.xlsx")), before);
   }
 }
 

@@ -5,9 +5,13 @@ Hyundai sheet) and expected.txt: the counts of each class and the lines of
 the report in the golden text form.
 
 The expected lines come from a plain model written from the rules of the
-report, independent of the C++ code: each line of the new issue takes the
-first line of the old issue with an equal origin, via word and container that
-no new line took before it; differences are worked out in exact decimals.
+report, independent of the C++ code: the lines of one origin, via word and
+container are aligned by the longest run of equal rates in order (a plain
+table of suffixes; on a tie the old line is passed first), the lines between
+two equal pairs are paired in order, and what is left is new or removed;
+differences and percentages are worked out in exact decimals and rounded half
+away from zero; a new or removed line whose key differs from one of the other
+issue's only in white space or case is flagged.
 Run with Debian's /usr/bin/python3 from any folder; commit what it writes.
 """
 
@@ -18,14 +22,16 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "hyundai"))
-from hyundai_fixture import Err, describe_value, issue, read_hyundai, values_equal, write_both  # noqa: E402
+from hyundai_fixture import Err, describe_value, is_text, issue, read_hyundai, values_equal, write_both  # noqa: E402
 
 CLASSES = ["increased", "decreased", "unchanged", "changed", "new", "removed"]
 
 
+R1, R2, R3 = "ROUTE ONE VIA BUSAN", "ROUTE TWO VIA BUSAN", "ROUTE THREE VIA BUSAN"
+
 CASES = {
     # CNSHA on two routes (via BUSAN, via KAOHSIUNG), listed the other way
-    # round in the new issue; CNNGB DIRECT twice in both: first with first.
+    # round in the new issue; CNNGB DIRECT twice in both.
     "repeated_origin_two_vias": (
         issue([("CNSHA", 1000.0, 2000.0, 2100.0, "SHANGHAI VIA BUSAN"), ("CNSHA", 1100.0, 2000.0, 2100.0, "VIA KAOHSIUNG"),
                ("CNNGB", 1500.0, 2500.0, 2600.0, "DIRECT"), ("CNNGB", 1600.0, 2500.0, 2600.0, "DIRECT")]),
@@ -49,6 +55,36 @@ CASES = {
     "empty_rate": (
         issue([("CNSHA", 1000.0, None, 2000.0, "BUSAN"), ("CNNGB", 1500.0, None, 2600.0, "DIRECT")]),
         issue([("CNSHA", 1000.0, 900.0, None, "BUSAN"), ("CNNGB", 1500.0, None, 2600.0, "DIRECT")])),
+    # Three CNSHA routes via BUSAN; the middle one is dropped: one route
+    # removed, two unchanged (paired by position, six lines would change).
+    "dropped_among_repeats": (
+        issue([("CNSHA", 1000.0, 2000.0, 2100.0, R1), ("CNSHA", 1100.0, 2200.0, 2300.0, R2),
+               ("CNSHA", 1200.0, 2400.0, 2500.0, R3)]),
+        issue([("CNSHA", 1000.0, 2000.0, 2100.0, R1), ("CNSHA", 1200.0, 2400.0, 2500.0, R3)])),
+    # A route added at the front among repeats, and one changed after it.
+    "added_among_repeats": (
+        issue([("CNSHA", 1000.0, 2000.0, 2100.0, R1), ("CNSHA", 1200.0, 2400.0, 2500.0, R3)]),
+        issue([("CNSHA", 900.0, 1800.0, 1900.0, R2), ("CNSHA", 1000.0, 2000.0, 2100.0, R1),
+               ("CNSHA", 1250.0, 2400.0, 2500.0, R3)])),
+    # Two routes of one key swapped: one kept, one removed and one new, as a
+    # text comparison shows a moved line.
+    "swapped_routes": (
+        issue([("CNSHA", 1000.0, 2000.0, 2100.0, R1), ("CNSHA", 1100.0, 2200.0, 2300.0, R2)]),
+        issue([("CNSHA", 1100.0, 2200.0, 2300.0, R2), ("CNSHA", 1000.0, 2000.0, 2100.0, R1)])),
+    # Ties of the rounding and negative rates: 800 to 825 is 3.13 %, 200 to
+    # 200.01 is 0.01 and 0.01 %; -200 to -100 increased by 50 %, -100 to -200
+    # decreased by 100 %, 1 to 1.005 is 0.5 %, 0.3 to 0.1 the exact -0.2.
+    "rounding_and_negative_rates": (
+        issue([("CNSHA", 800.0, 200.0, -200.0, "BUSAN"), ("CNNGB", -100.0, 1.0, 0.3, "BUSAN"),
+               ("CNXMN", 3.0, 1e-9, 1e300, "BUSAN")]),
+        issue([("CNSHA", 825.0, 200.01, -100.0, "BUSAN"), ("CNNGB", -200.0, 1.005, 0.1, "BUSAN"),
+               ("CNXMN", 2.999, 2e-9, 2e300, "BUSAN")])),
+    # Keys that differ only in spacing or case: a removed and a new line
+    # each, both flagged; an unrelated new route is not.
+    "spacing_and_case": (
+        issue([("CNSHA", 1000.0, 2000.0, 2100.0, "BUSAN"), ("CNNGB", 1500.0, 2500.0, 2600.0, "DIRECT")]),
+        issue([("CNSHA ", 1000.0, 2000.0, 2100.0, "BUSAN"), ("CNNGB", 1500.0, 2500.0, 2600.0, "Direct"),
+               ("CNXMN", 800.0, 1600.0, 1700.0, "BUSAN")])),
 }
 
 
@@ -62,51 +98,113 @@ def kind(v):
     return "number"
 
 
-def lines_of(conversion):
+FIRST_ROUTE_ROW = 12  # issue() puts route i on Excel row 12 + i
+
+
+def lines_of(cells, conversion):
+    """(key, rate, row, routing) of every rate line."""
     filled, cubic, routes = conversion[0], conversion[1], conversion[2]
     get = lambda book, r, c: book.get((r, c), (None, False))[0]
-    return [((get(filled, n + 1, 1), get(filled, n + 1, 3), get(filled, n + 1, 7)), get(cubic, n, 1))
-            for n in range(1, 3 * routes + 1)]
+    route_rows = sorted(r for (r, c), v in cells.items() if c == 2 and r >= 11 and r < 30)
+    out = []
+    for n in range(1, 3 * routes + 1):
+        sheet_row = route_rows[(n - 1) // 3]
+        out.append(((get(filled, n + 1, 1), get(filled, n + 1, 3), get(filled, n + 1, 7)), get(cubic, n, 1),
+                    sheet_row + 1, cells.get((sheet_row, 10))))
+    return out
 
 
 def exact(x):
     return decimal.Decimal(repr(x))
 
 
+def rounded_half_away(x, places):
+    return float(x.quantize(decimal.Decimal(1).scaleb(-places), rounding=decimal.ROUND_HALF_UP))
+
+
 def classify(a, b):
     """(class, difference, percent) of an old and a new rate."""
     if kind(a) == "number" and kind(b) == "number":
         cls = "increased" if b > a else "decreased" if b < a else "unchanged"
-        difference = float(exact(b) - exact(a))
-        percent = None if a == 0 else round((b - a) / a * 100.0, 2)
-        return cls, difference, percent
+        with decimal.localcontext() as ctx:
+            ctx.prec = 400
+            difference = exact(b) - exact(a)
+            percent = None if a == 0 else rounded_half_away(difference / abs(exact(a)) * 100, 2)
+            return cls, float(difference), percent
     if kind(a) == kind(b) and values_equal(a, b):
         return "unchanged", None, None
     return "changed", None, None
 
 
-def report(old, new):
-    old_lines, new_lines = lines_of(old), lines_of(new)
+def same_rate(a, b):
+    return kind(a) == kind(b) and values_equal(a, b)
+
+
+def same_key(x, y):
+    return all(values_equal(p, q) for p, q in zip(x, y))
+
+
+def loose(key):
+    return tuple("".join(ch.lower() if "A" <= ch <= "Z" else ch for ch in (v or "") if not ch.isspace())
+                 if is_text(v) else ("n", float(v)) for v in key)
+
+
+def align(xs, ys):
+    """Pairs (i, j) of two lists of rates: the longest run of equal rates in
+    order, the rest between two such pairs paired in order."""
+    m, n = len(xs), len(ys)
+    longest = [[0] * (n + 1) for _ in range(m + 1)]
+    for i in range(m - 1, -1, -1):
+        for j in range(n - 1, -1, -1):
+            longest[i][j] = (longest[i + 1][j + 1] + 1 if same_rate(xs[i], ys[j])
+                             else max(longest[i + 1][j], longest[i][j + 1]))
+    pairs, i, j, gi, gj = [], 0, 0, 0, 0
+    while i < m and j < n:
+        if same_rate(xs[i], ys[j]):
+            pairs += list(zip(range(gi, i), range(gj, j)))
+            pairs.append((i, j))
+            i, j = i + 1, j + 1
+            gi, gj = i, j
+        elif longest[i + 1][j] >= longest[i][j + 1]:
+            i += 1
+        else:
+            j += 1
+    pairs += list(zip(range(gi, m), range(gj, n)))
+    return pairs
+
+
+def report(old_cells, new_cells):
+    old_lines = lines_of(old_cells, read_hyundai(old_cells, False, mapped=False))
+    new_lines = lines_of(new_cells, read_hyundai(new_cells, False, mapped=False))
     partner = [None] * len(old_lines)
-    new_only = []
-    for b, (key_b, _) in enumerate(new_lines):
-        for a, (key_a, _) in enumerate(old_lines):
-            if partner[a] is None and all(values_equal(x, y) for x, y in zip(key_a, key_b)):
-                partner[a] = b
-                break
-        else:
-            new_only.append(b)
+    taken = [False] * len(new_lines)
+    keys = []
+    for a, line in enumerate(old_lines):
+        if not any(same_key(line[0], k) for k in keys):
+            keys.append(line[0])
+    for key in keys:
+        olds = [a for a, line in enumerate(old_lines) if same_key(line[0], key)]
+        news = [b for b, line in enumerate(new_lines) if same_key(line[0], key)]
+        for i, j in align([old_lines[a][1] for a in olds], [new_lines[b][1] for b in news]):
+            partner[olds[i]] = news[j]
+            taken[news[j]] = True
+    removed = [old_lines[a][0] for a in range(len(old_lines)) if partner[a] is None]
+    added = [new_lines[b][0] for b in range(len(new_lines)) if not taken[b]]
+
+    def similar(key, others):
+        return any(loose(key) == loose(k) and not same_key(key, k) for k in others)
+
     out = []
-    for a, (key, rate) in enumerate(old_lines):
+    for a, (key, rate, row, routing) in enumerate(old_lines):
         if partner[a] is None:
-            out.append(key + ("removed", rate, "none", None, None))
+            out.append(key + ("removed", rate, "none", None, None, row, "none", routing, "none", similar(key, added)))
         else:
-            new_rate = new_lines[partner[a]][1]
+            _, new_rate, new_row, new_routing = new_lines[partner[a]]
             cls, difference, percent = classify(rate, new_rate)
-            out.append(key + (cls, rate, new_rate, difference, percent))
-    for b in new_only:
-        key, rate = new_lines[b]
-        out.append(key + ("new", "none", rate, None, None))
+            out.append(key + (cls, rate, new_rate, difference, percent, row, new_row, routing, new_routing, False))
+    for b, (key, rate, row, routing) in enumerate(new_lines):
+        if not taken[b]:
+            out.append(key + ("new", "none", rate, None, None, "none", row, "none", routing, similar(key, removed)))
     return out
 
 
@@ -118,6 +216,10 @@ def described_number(x):
     return "none" if x is None else describe_value(x)
 
 
+def described_row(r):
+    return "none" if r == "none" else str(r)
+
+
 def main():
     root = os.path.join(HERE, "golden")
     shutil.rmtree(root, ignore_errors=True)
@@ -126,17 +228,20 @@ def main():
         os.makedirs(folder)
         write_both(folder, "old", old_cells)
         write_both(folder, "new", new_cells)
-        lines = report(read_hyundai(old_cells, False, mapped=False), read_hyundai(new_cells, False, mapped=False))
+        lines = report(old_cells, new_cells)
         with open(os.path.join(folder, "expected.txt"), "w") as f:
             f.write("[Summary]\n")
             for cls in CLASSES:
                 f.write("%s %d\n" % (cls, sum(1 for line in lines if line[3] == cls)))
             f.write("[Lines]\n")
-            for n, (origin, via, container, cls, old_rate, new_rate, difference, percent) in enumerate(lines, 1):
+            for n, (origin, via, container, cls, old_rate, new_rate, difference, percent, old_row, new_row,
+                    old_routing, new_routing, similar) in enumerate(lines, 1):
                 f.write("%d: origin %s; via %s; container %s; class %s; old_rate %s; new_rate %s; difference %s; "
-                        "percent %s\n" % (n, describe_value(origin), describe_value(via), describe_value(container),
-                                          cls, described(old_rate), described(new_rate),
-                                          described_number(difference), described_number(percent)))
+                        "percent %s; rows %s %s; routing %s %s%s\n"
+                        % (n, describe_value(origin), describe_value(via), describe_value(container), cls,
+                           described(old_rate), described(new_rate), described_number(difference),
+                           described_number(percent), described_row(old_row), described_row(new_row),
+                           described(old_routing), described(new_routing), "; similar key" if similar else ""))
 
 
 if __name__ == "__main__":

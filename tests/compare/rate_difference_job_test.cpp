@@ -62,6 +62,11 @@ TEST(RateDifferenceJob, ComparesSavesTheOldConversionAndReports) {
     const DiffSummary summary = comp();
 
     EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{kOpenOld, kOpenNew, kCompleted}));
+    // The completion box keeps its text and gains the classes and the files.
+    EXPECT_EQ(desk.events()[2].details,
+              "Route by route (origin, via word and container): 2 increased, 0 decreased, 4 unchanged, "
+              "0 changed, 0 new, 0 removed\nWritten:\n" +
+                  dir.file("Rates.2024/" + c.filledUpdated) + "\n" + dir.file("Rates.2024/" + c.cubicUpdated));
     EXPECT_EQ(summary.oldFileName, c.oldName);
     ASSERT_EQ(summary.differences.size(), 2u);
     EXPECT_EQ(test::describeDifferences(summary.differences),
@@ -117,6 +122,10 @@ TEST(RateDifferenceJob, NothingChanged) {
   EXPECT_TRUE(summary.differences.empty());
   EXPECT_EQ(summary.oldFileName, "Rates.xls");
   EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{kOpenOld, kOpenNew, kCompleted}));
+  EXPECT_TRUE(desk.events()[2].details.starts_with(
+      "Route by route (origin, via word and container): 0 increased, 0 decreased, "))
+      << desk.events()[2].details;
+  EXPECT_NE(desk.events()[2].details.find(" unchanged, 0 changed, 0 new, 0 removed\nWritten:\n"), std::string::npos);
   expectSavedAsGolden("nothing_changed", dir.file("Rates.2024/Rates_Filled_updated.xls"),
                       dir.file("Rates.2024/Rates_CubicValues_updated.xls"));
 }
