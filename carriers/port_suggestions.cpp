@@ -230,8 +230,9 @@ std::uint64_t mixed(std::uint64_t h) {
   return h ^ (h >> 29);
 }
 
-// The hashes of the form with 0 to drops (at most 2) characters dropped, each once.
-std::vector<std::uint64_t> droppedForms(const std::u32string& compact, std::size_t drops) {
+// The sums of the form with 0 to drops (at most 2) characters dropped (one
+// form may come more than once: a run of equal characters).
+std::vector<std::uint64_t> droppedSums(const std::u32string& compact, std::size_t drops) {
   const std::size_t n = compact.size();
   std::vector<std::uint64_t> prefix(n + 1, 0);  // prefix[k]: the sum over the first k characters
   std::uint64_t power = 1;
@@ -245,15 +246,22 @@ std::vector<std::uint64_t> droppedForms(const std::u32string& compact, std::size
     for (int k = 0; k < shift; ++k) h *= kInverseP;
     return h;
   };
-  std::vector<std::uint64_t> hashes = {mixed(prefix[n])};
+  std::vector<std::uint64_t> sums = {prefix[n]};
   for (std::size_t i = 0; drops >= 1 && i < n; ++i) {
-    hashes.push_back(mixed(prefix[i] + piece(i + 1, n, 1)));
-    for (std::size_t j = i + 1; drops >= 2 && j < n; ++j) {
-      hashes.push_back(mixed(prefix[i] + piece(i + 1, j, 1) + piece(j + 1, n, 2)));
-    }
+    sums.push_back(prefix[i] + piece(i + 1, n, 1));
+    for (std::size_t j = i + 1; drops >= 2 && j < n; ++j) sums.push_back(prefix[i] + piece(i + 1, j, 1) + piece(j + 1, n, 2));
   }
-  std::sort(hashes.begin(), hashes.end());
-  hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+  return sums;
+}
+
+// The forms' hashes, each joined with a first character: close forms start
+// alike, so a form is filed under its own first character and looked for
+// under the name's first and second (for the first two swapped).
+std::vector<std::uint64_t> filedUnder(const std::vector<std::uint64_t>& sums, char32_t first) {
+  const std::uint64_t salt = (std::uint64_t{first} + 1) * 0xD6E8FEB86659FD93ULL;
+  std::vector<std::uint64_t> hashes;
+  hashes.reserve(sums.size());
+  for (const std::uint64_t sum : sums) hashes.push_back(mixed(sum ^ salt));
   return hashes;
 }
 
@@ -480,7 +488,9 @@ const DroppedFormIndex& PortSuggester::Index::dropped() const {
     ofDropped.emplace();
     for (const std::uint32_t id : droppable) {
       const std::u32string& compact = spellings[id].compact;
-      for (const std::uint64_t hash : droppedForms(compact, mostDrops(compact.size()))) ofDropped->add(hash, id);
+      for (const std::uint64_t hash : filedUnder(droppedSums(compact, mostDrops(compact.size())), compact[0])) {
+        ofDropped->add(hash, id);
+      }
     }
     ofDropped->finish();
   }
@@ -515,7 +525,9 @@ void PortSuggester::Index::takeClose(const std::u32string& compact, std::vector<
   if (most == 0) return;
   std::vector<std::uint32_t> candidates;
   if (length <= kDroppingLength + most) {
-    dropped().collect(droppedForms(compact, mostDrops(length)), candidates);
+    const std::vector<std::uint64_t> sums = droppedSums(compact, mostDrops(length));
+    dropped().collect(filedUnder(sums, compact[0]), candidates);
+    if (length > 1 && compact[1] != compact[0]) dropped().collect(filedUnder(sums, compact[1]), candidates);
   }
   if (length + most + 2 > kDroppingLength) takeByPairs(compact, most, candidates);
   std::sort(candidates.begin(), candidates.end());

@@ -1,9 +1,8 @@
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "carriers/hsud.h"
 #include "carriers/oocl.h"
@@ -14,6 +13,7 @@
 #include "cli/run_and_print.h"
 #include "compare/difference_json.h"
 #include "sheets/desk/names.h"
+#include "sheets/json_writer.h"
 
 namespace ratedesk::cli {
 
@@ -46,52 +46,93 @@ struct Carrier {
 
 constexpr std::array<Carrier, 2> kCarriers = {{{"oocl", ooclRun, true}, {"hsud", hsudRun, false}}};
 
-nlohmann::ordered_json missJson(const PortMisses::Miss& miss) {
-  nlohmann::ordered_json entry;
-  entry["text"] = miss.text;
-  entry["cells"] = miss.cells;
-  entry["red_lines"] = miss.redLines;
-  return entry;
+void writeMiss(JsonWriter& json, const PortMisses::Miss& miss) {
+  json.beginObject();
+  json.key("text");
+  json.string(miss.text);
+  json.key("cells");
+  json.beginArray();
+  for (const std::string& cell : miss.cells) json.string(cell);
+  json.endArray();
+  json.key("red_lines");
+  json.number(static_cast<std::int64_t>(miss.redLines));
+  json.endObject();
 }
 
-nlohmann::ordered_json reportJson(const std::string& path, const PortRun& run, const PortMisses& misses,
-                                  bool withDestinations) {
+void writeSuggestion(JsonWriter& json, const PortSuggestion& s) {
+  json.beginObject();
+  json.key("name");
+  json.string(s.name);
+  json.key("code");
+  writeValueJson(json, s.code);
+  json.key("row");
+  json.number(static_cast<std::uint64_t>(s.row));
+  json.key("alias");
+  if (s.alias) {
+    json.beginObject();
+    json.key("name");
+    json.string(*s.alias);
+    json.key("row");
+    json.number(static_cast<std::uint64_t>(s.aliasRow));
+    json.endObject();
+  } else {
+    json.null();
+  }
+  json.endObject();
+}
+
+void writePort(JsonWriter& json, const UnmatchedPort& port) {
+  json.beginObject();
+  json.key("name");
+  json.string(port.name);
+  json.key("text");
+  json.string(port.text);
+  json.key("cells");
+  json.beginArray();
+  for (const std::string& cell : port.cells) json.string(cell);
+  json.endArray();
+  json.key("red_lines");
+  json.number(static_cast<std::int64_t>(port.redLines));
+  json.key("suggestions");
+  json.beginArray();
+  for (const PortSuggestion& s : port.suggestions) writeSuggestion(json, s);
+  json.endArray();
+  json.key("fix");
+  json.string(portFix(port));
+  json.endObject();
+}
+
+// The report, written a name at a time.
+void writeReport(std::ostream& out, const std::string& path, const PortRun& run, const PortMisses& misses,
+                 bool withDestinations) {
   const PortReport report = portReport(misses, run.table);
-  nlohmann::ordered_json unmatched = nlohmann::ordered_json::array();
-  for (const UnmatchedPort& port : report.ports) {
-    nlohmann::ordered_json suggestions = nlohmann::ordered_json::array();
-    for (const PortSuggestion& s : port.suggestions) {
-      nlohmann::ordered_json suggestion;
-      suggestion["name"] = s.name;
-      suggestion["code"] = valueJson(s.code);
-      suggestion["row"] = s.row;
-      if (s.alias) {
-        suggestion["alias"] = {{"name", *s.alias}, {"row", s.aliasRow}};
-      } else {
-        suggestion["alias"] = nullptr;
-      }
-      suggestions.push_back(std::move(suggestion));
-    }
-    nlohmann::ordered_json entry;
-    entry["name"] = port.name;
-    entry["text"] = port.text;
-    entry["cells"] = port.cells;
-    entry["red_lines"] = port.redLines;
-    entry["suggestions"] = std::move(suggestions);
-    entry["fix"] = portFix(port);
-    unmatched.push_back(std::move(entry));
-  }
-  nlohmann::ordered_json result;
-  result["file_name"] = fileNameStem(path);
-  result["pol_mismatches"] = run.polMismatches;
-  result["pod_mismatches"] = run.podMismatches;
-  result["unmatched"] = std::move(unmatched);
+  JsonWriter json(out);
+  json.beginObject();
+  json.key("file_name");
+  json.string(fileNameStem(path));
+  json.key("pol_mismatches");
+  json.number(static_cast<std::int64_t>(run.polMismatches));
+  json.key("pod_mismatches");
+  json.number(static_cast<std::int64_t>(run.podMismatches));
+  json.key("unmatched");
+  json.beginArray();
+  for (const UnmatchedPort& port : report.ports) writePort(json, port);
+  json.endArray();
   if (withDestinations) {
-    result["unknown_destinations"] = nlohmann::ordered_json::array();
-    for (const PortMisses::Miss& miss : report.destinations) result["unknown_destinations"].push_back(missJson(miss));
+    json.key("unknown_destinations");
+    json.beginArray();
+    for (const PortMisses::Miss& miss : report.destinations) writeMiss(json, miss);
+    json.endArray();
   }
-  result["alias_warning"] = report.aliasWarning.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(report.aliasWarning);
-  return result;
+  json.key("alias_warning");
+  if (report.aliasWarning.empty()) {
+    json.null();
+  } else {
+    json.string(report.aliasWarning);
+  }
+  json.endObject();
+  json.raw("\n");
+  json.flush();
 }
 
 }  // namespace
@@ -112,10 +153,10 @@ int portsCommand(const Args& args) {
   std::optional<ScopedPortTablePath> table;
   if (operands->portCodes) table.emplace(*operands->portCodes);
   // No dialog: the sheet is read from the path given.
-  return runAndPrint({}, [&] {
+  return runAndWrite({}, [&](std::ostream& out) {
     PortMisses misses;
     const PortRun run = carrier->run(file, misses);
-    return reportJson(file, run, misses, carrier->notesDestinations);
+    writeReport(out, file, run, misses, carrier->notesDestinations);
   });
 }
 

@@ -47,13 +47,21 @@ std::size_t sequenceAt(std::string_view text, std::size_t i, bool& valid) {
 
 }  // namespace
 
-JsonWriter::JsonWriter(std::ostream& out) : m_out(out) { m_buffer.reserve(kFlushAt + 1024); }
+JsonWriter::JsonWriter(std::ostream& out) : m_out(out), m_bytes(new char[kBuffer]) {}
 
 JsonWriter::~JsonWriter() { drain(); }
 
 void JsonWriter::drain() {
-  if (!m_buffer.empty()) m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
-  m_buffer.clear();
+  if (m_size > 0) m_out.write(m_bytes.get(), static_cast<std::streamsize>(m_size));
+  m_size = 0;
+}
+
+void JsonWriter::makeRoom(std::size_t n) {
+  drain();
+  if (n > m_capacity) {  // a text longer than the buffer
+    m_bytes.reset(new char[n]);
+    m_capacity = n;
+  }
 }
 
 void JsonWriter::flush() {
@@ -67,46 +75,45 @@ void JsonWriter::separate() {
     return;
   }
   if (m_filled.empty()) return;
-  if (m_filled.back()) {
-    m_buffer.push_back(',');
+  if (m_filled.back() != 0) {
+    putChar(',');
   } else {
-    m_filled.back() = true;
+    m_filled.back() = 1;
   }
 }
 
 void JsonWriter::beginObject() {
   separate();
-  m_filled.push_back(false);
-  put("{");
+  m_filled.push_back(0);
+  putChar('{');
 }
 
 void JsonWriter::endObject() {
   m_filled.pop_back();
-  put("}");
+  putChar('}');
 }
 
 void JsonWriter::beginArray() {
   separate();
-  m_filled.push_back(false);
-  put("[");
+  m_filled.push_back(0);
+  putChar('[');
 }
 
 void JsonWriter::endArray() {
   m_filled.pop_back();
-  put("]");
+  putChar(']');
 }
 
 void JsonWriter::key(std::string_view name) {
   separate();
   escaped(name);
-  m_buffer.push_back(':');
+  putChar(':');
   m_afterKey = true;
 }
 
 void JsonWriter::string(std::string_view text) {
   separate();
   escaped(text);
-  if (m_buffer.size() >= kFlushAt) drain();
 }
 
 void JsonWriter::number(double value) {
@@ -150,46 +157,43 @@ void JsonWriter::raw(std::string_view text) { put(text); }
 
 void JsonWriter::escaped(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  m_buffer.push_back('"');
-  std::size_t run = 0;  // the start of the bytes still to copy as they are
+  // The most a byte becomes ("\u00XX"; U+FFFD takes three for one), and the quotes.
+  char* out = room(6 * text.size() + 2);
+  *out++ = '"';
   std::size_t i = 0;
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      *out++ = static_cast<char>(c);
       ++i;
-      continue;
-    }
-    m_buffer.append(text.data() + run, i - run);
-    if (c >= 0x80) {
+    } else if (c >= 0x80) {
       bool valid = false;
       const std::size_t length = sequenceAt(text, i, valid);
-      if (valid) {
-        m_buffer.append(text.data() + i, length);
-      } else {
-        m_buffer.append(kReplacement);
-      }
+      const std::string_view bytes = valid ? text.substr(i, length) : kReplacement;
+      std::memcpy(out, bytes.data(), bytes.size());
+      out += bytes.size();
       i += length;
     } else {
-      m_buffer.push_back('\\');
+      *out++ = '\\';
       switch (c) {
-        case '"': m_buffer.push_back('"'); break;
-        case '\\': m_buffer.push_back('\\'); break;
-        case '\b': m_buffer.push_back('b'); break;
-        case '\t': m_buffer.push_back('t'); break;
-        case '\n': m_buffer.push_back('n'); break;
-        case '\f': m_buffer.push_back('f'); break;
-        case '\r': m_buffer.push_back('r'); break;
+        case '"': *out++ = '"'; break;
+        case '\\': *out++ = '\\'; break;
+        case '\b': *out++ = 'b'; break;
+        case '\t': *out++ = 't'; break;
+        case '\n': *out++ = 'n'; break;
+        case '\f': *out++ = 'f'; break;
+        case '\r': *out++ = 'r'; break;
         default:
-          m_buffer.append("u00");
-          m_buffer.push_back(kHex[c >> 4]);
-          m_buffer.push_back(kHex[c & 0xF]);
+          std::memcpy(out, "u00", 3);
+          out[3] = kHex[c >> 4];
+          out[4] = kHex[c & 0xF];
+          out += 5;
       }
       ++i;
     }
-    run = i;
   }
-  m_buffer.append(text.data() + run, text.size() - run);
-  m_buffer.push_back('"');
+  *out++ = '"';
+  m_size = static_cast<std::size_t>(out - m_bytes.get());
 }
 
 }  // namespace ratedesk

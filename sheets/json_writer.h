@@ -22,6 +22,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -57,18 +59,30 @@ class JsonWriter {
 
  private:
   void separate();
-  void put(std::string_view text) {
-    m_buffer.append(text);
-    if (m_buffer.size() >= kFlushAt) drain();
+  // Room for n more bytes at m_end (the buffer is handed on first when full).
+  char* room(std::size_t n) {
+    if (m_size + n > m_capacity) makeRoom(n);
+    return m_bytes.get() + m_size;
   }
+  void put(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    m_size += text.size();
+  }
+  void putChar(char c) {
+    *room(1) = c;
+    ++m_size;
+  }
+  void makeRoom(std::size_t n);
   void drain();
   void escaped(std::string_view text);
 
-  static constexpr std::size_t kFlushAt = 64 * 1024;
+  static constexpr std::size_t kBuffer = 64 * 1024;
   std::ostream& m_out;
-  std::string m_buffer;
+  std::unique_ptr<char[]> m_bytes;
+  std::size_t m_capacity = kBuffer;
+  std::size_t m_size = 0;
   // One entry a container open: whether it holds a member yet.
-  std::vector<bool> m_filled;
+  std::vector<unsigned char> m_filled;
   bool m_afterKey = false;
 };
 

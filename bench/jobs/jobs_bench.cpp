@@ -9,9 +9,10 @@
 // high-water mark of its resident memory).
 //
 // usage: bench_jobs [--only JOB,...] [--runs R] [--data DIR] [--JOB N ...]
-//   JOB: hyundai, diff, oocl, hsud, feed; --JOB N sets its smallest size
+//   JOB: hyundai, diff, oocl, hsud, feed, dump (ratedesk-cli dump of the
+//   Hyundai sheets, the CLI alone); --JOB N sets its smallest size
 //   (defaults 10000 routes, 10000 routes, 5000 rows, 5000 rows, 20000
-//   values). Inputs are generated once into DIR (default ./jobs_bench_data):
+//   values, 10000 routes). Inputs are generated once into DIR (default ./jobs_bench_data):
 //   Hyundai sheets by bench/hyundai/make_hyundai_sheet.py, OOCL and HSUD
 //   sheets and port tables by the generators of their benchmarks, rate
 //   feeding sheets of whole numbers and number texts. Exits 1 when a growth
@@ -217,6 +218,7 @@ struct Job {
   std::string unit;
   std::size_t smallest;
   std::function<Run(Inputs&, std::size_t)> inputs;
+  bool desktop = true;  // whether the desktop program runs it too
 };
 
 std::vector<Job> jobs() {
@@ -249,6 +251,14 @@ std::vector<Job> jobs() {
          const std::string sheet = in.feedSheet(n);
          return Run{{"feed", sheet, "--screen", "1366x768", "--dry-run"}, {sheet}};
        }},
+      // ratedesk-cli dump of the Hyundai sheets: the reader and the JSON
+      // writer alone; the desktop program has no such job.
+      {"dump", "dump (Hyundai sheet)", "routes", 10000,
+       [](Inputs& in, std::size_t n) {
+         const std::string sheet = in.hyundai(n, "old");
+         return Run{{"dump", sheet}, {}};
+       },
+       false},
   };
 }
 
@@ -324,6 +334,13 @@ int run(int argc, char** argv) {
       const std::string printed = (out / (job.key + "_" + std::to_string(n) + ".out")).string();
       cli.push_back(measure(runs, [&] { return runProcess(programs.cli, r.cliArgs, printed, errors); },
                             "ratedesk-cli " + job.key));
+      std::printf("%-24s %8zu %-6s | %9.3f %6s %8.1f |", k == 0 ? job.title.c_str() : "", n, job.unit.c_str(),
+                  cli[k].seconds, growth(cli, k, over).c_str(), cli[k].peakMb);
+      if (!job.desktop) {
+        std::printf(" %9s %6s %8s\n", "-", "", "");
+        std::fflush(stdout);
+        continue;
+      }
       StandIn standIn(programs.standIn, out);
       std::vector<std::string> args = {job.key, standIn.url()};
       args.insert(args.end(), r.desktopArgs.begin(), r.desktopArgs.end());
@@ -332,9 +349,7 @@ int run(int argc, char** argv) {
         if (done.status == 0) done.seconds = std::strtod(done.output.c_str(), nullptr);  // the run, not the process
         return done;
       }, "the desktop run of " + job.key));
-      std::printf("%-24s %8zu %-6s | %9.3f %6s %8.1f | %9.3f %6s %8.1f\n", k == 0 ? job.title.c_str() : "", n,
-                  job.unit.c_str(), cli[k].seconds, growth(cli, k, over).c_str(), cli[k].peakMb, desktop[k].seconds,
-                  growth(desktop, k, over).c_str(), desktop[k].peakMb);
+      std::printf(" %9.3f %6s %8.1f\n", desktop[k].seconds, growth(desktop, k, over).c_str(), desktop[k].peakMb);
       std::fflush(stdout);
     }
   }

@@ -1,18 +1,25 @@
-// Benchmark of the .xlsx reader on a generated 100,000 x 30 workbook (half
-// shared strings, half numbers): cells per second, the ratio of its time to
-// the inflate floor (`unzip -p` of the sheet part into /dev/null), peak RSS
-// against the uncompressed sheet XML, and expat's bare parse of the same XML
-// for scale, all measured in one run. Then the depth curve: `ratedesk-cli
-// dump` of sheets whose elements nest 10,000 to 80,000 deep, each element
-// with a prefix and its own namespace declaration, against the same depth
-// without them. Prints a list item each for the README.
+// Benchmark of the .xlsx reader against the inflate floor, whole processes
+// measured in one run:
+//   - two generated workbooks: a mixed sheet of 100,000 x 30 cells (a third
+//     each shared strings, numbers and inline strings) and a rate sheet of
+//     40,000 routes (route texts as inline strings, rates, dates);
+//   - the floor: a process of this program that only inflates the same
+//     parts, with ISA-L (in pieces, checking the CRC) and with libdeflate
+//     (whole, then the CRC), the faster taken;
+//   - the read: a process of this program reading the first sheet once
+//     (its cells and its peak RSS, VmHWM); ratedesk-cli dump of it into
+//     /dev/null.
+// Each the best of several runs; the ratios to the floor against the targets
+// (read at most 3x, dump at most 8x), peak memory against the sheet XML.
+// Then the depth curve: `ratedesk-cli dump` of sheets whose elements nest
+// 10,000 to 80,000 deep, each element with a prefix and its own namespace
+// declaration, against the same depth without them. Prints a list item each
+// for the README; exits 1 when a target is missed.
 //
-//   bench_xlsx [--rows N] [--keep DIR]
+//   bench_xlsx [--rows N] [--routes N] [--keep DIR]
 //   bench_xlsx --depth        (the depth curve alone)
-//
-// The reading runs in a child process (this program with --read FILE), so
-// that its peak RSS is the reader's alone, not the generator's.
 #include <algorithm>
+#include <memory>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -25,7 +32,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <expat.h>
+#include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
 #include <spawn.h>
 #include <unistd.h>
 #include <sys/wait.h>
@@ -45,7 +53,8 @@ constexpr int kRepeats = 3;
 
 std::string colLetters(int col) { return ratedesk::columnLetters(static_cast<std::size_t>(col)); }
 
-// Even columns hold shared strings, odd ones numbers with up to 17 digits.
+// A third of the columns hold shared strings, a third numbers with up to 17
+// digits, a third inline strings.
 std::string sheetXml(int rows) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -59,16 +68,63 @@ std::string sheetXml(int rows) {
     xml += "<row r=\"" + rowText + "\">";
     for (int c = 0; c < kCols; ++c) {
       xml += "<c r=\"" + letters[c] + rowText + "\"";
-      if (c % 2 == 0) {
-        xml += " t=\"s\"><v>" + std::to_string((r * kCols + c) / 2 % kDistinctStrings) + "</v></c>";
-      } else {
+      if (c % 3 == 0) {
+        xml += " t=\"s\"><v>" + std::to_string((r * kCols + c) / 3 % kDistinctStrings) + "</v></c>";
+      } else if (c % 3 == 1) {
         const double value = r * 1.25 + c / 7.0;
         const auto end = std::to_chars(number, number + sizeof number, value).ptr;
         xml += "><v>";
         xml.append(number, end);
         xml += "</v></c>";
+      } else {
+        xml += " t=\"inlineStr\"><is><t>Route " + std::to_string(r % 977) + " via " + letters[c] + "</t></is></c>";
       }
     }
+    xml += "</row>";
+  }
+  return xml + "</sheetData></worksheet>";
+}
+
+// A rate sheet as carriers send them: a title, a header row and one row a
+// route: number, origin and destination names, three container rates (now
+// and then "ON REQUEST"), routing, validity dates, remarks; texts inline.
+std::string rateSheetXml(int routes) {
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+      "<row r=\"1\"><c r=\"B1\" t=\"inlineStr\"><is><t>RATE SHEET - ASIA TO AUSTRALIA</t></is></c></row>";
+  const char* header[] = {"NO.", "POL", "POD", "20'", "40'", "40'HC", "ROUTING", "EFFECTIVE", "EXPIRY", "REMARKS"};
+  xml += "<row r=\"3\">";
+  for (int c = 0; c < 10; ++c) {
+    xml += "<c r=\"" + colLetters(c) + "3\" t=\"inlineStr\"><is><t>" + header[c] + "</t></is></c>";
+  }
+  xml += "</row>";
+  const auto text = [&](int c, const std::string& row, const std::string& value) {
+    xml += "<c r=\"" + colLetters(c) + row + "\" s=\"2\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+  };
+  const auto number = [&](int c, const std::string& row, double value) {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    xml += "<c r=\"" + colLetters(c) + row + "\" s=\"3\"><v>" + std::string(digits, end) + "</v></c>";
+  };
+  for (int i = 0; i < routes; ++i) {
+    const std::string row = std::to_string(i + 4);
+    xml += "<row r=\"" + row + "\" spans=\"1:10\">";
+    number(0, row, i + 1);
+    text(1, row, "CN" + std::string(1, static_cast<char>('A' + i % 26)) + "SH" + std::to_string(i % 97));
+    text(2, row, i % 3 == 0 ? "AUSYD" : i % 3 == 1 ? "AUMEL" : "AUBNE");
+    const double base = 800 + 25 * (i % 49);
+    number(3, row, base);
+    number(4, row, 2 * base - 100);
+    if (i % 100 == 7) {
+      text(5, row, "ON REQUEST");
+    } else {
+      number(5, row, 2 * base - 50);
+    }
+    text(6, row, i % 2 == 0 ? "VIA BUSAN" : "SHANGHAI VIA KAOHSIUNG");
+    number(7, row, 45292 + i % 30);
+    number(8, row, 45382 + i % 30);
+    text(9, row, "Subject to GRI &amp; PSS, " + std::to_string(i % 13) + " free days");
     xml += "</row>";
   }
   return xml + "</sheetData></worksheet>";
@@ -112,7 +168,7 @@ void writePackage(const std::string& path, const std::string& sheet, const std::
   if (zip_close(archive) != 0) throw std::runtime_error("cannot write " + path);
 }
 
-void writeWorkbook(const std::string& path, int rows) { writePackage(path, sheetXml(rows), sharedStringsXml()); }
+constexpr const char* kNoStrings = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>";
 
 // A sheet of one cell whose worksheet then nests `depth` elements: with
 // prefixes, each "x:ext" declares a namespace of its own, so that every
@@ -144,18 +200,61 @@ long peakRssKb() {
   return 0;
 }
 
-// Child: reads the workbook kRepeats times; prints "cells best_seconds
-// peak_rss_kb".
+// Child: reads the workbook once; prints "cells peak_rss_kb".
 int readMode(const std::string& path) {
-  double best = 1e300;
-  std::size_t cells = 0;
-  for (int i = 0; i < kRepeats; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    const ratedesk::Sheet sheet = ratedesk::readXlsxFirstSheet(path);
-    best = std::min(best, secondsSince(start));
-    cells = sheet.cellCount();
+  const ratedesk::Sheet sheet = ratedesk::readXlsxFirstSheet(path);
+  std::printf("%zu %ld\n", sheet.cellCount(), peakRssKb());
+  return 0;
+}
+
+// Child: inflates every part of the package with ISA-L, in pieces of 1 MiB
+// as the reader takes them, or with libdeflate, whole (it cannot stream);
+// either checks the CRC. Prints the bytes inflated.
+int inflateMode(const std::string& path, const std::string& engine) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (archive == nullptr) throw std::runtime_error("cannot open " + path);
+  std::uint64_t total = 0;
+  std::vector<char> piece(1 << 20);
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st);
+    std::string compressed(st.comp_size, '\0');
+    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED);
+    if (file == nullptr || zip_fread(file, compressed.data(), compressed.size()) != static_cast<zip_int64_t>(st.comp_size)) {
+      throw std::runtime_error("cannot read a part");
+    }
+    zip_fclose(file);
+    std::uint32_t crc = 0;
+    if (engine == "isal") {
+      auto state = std::make_unique<inflate_state>();
+      isal_inflate_init(state.get());
+      state->crc_flag = ISAL_GZIP_NO_HDR;
+      state->next_in = reinterpret_cast<std::uint8_t*>(compressed.data());
+      state->avail_in = static_cast<std::uint32_t>(compressed.size());
+      while (state->block_state != ISAL_BLOCK_FINISH) {
+        state->next_out = reinterpret_cast<std::uint8_t*>(piece.data());
+        state->avail_out = static_cast<std::uint32_t>(piece.size());
+        if (isal_inflate(state.get()) != ISAL_DECOMP_OK) throw std::runtime_error("ISA-L cannot inflate a part");
+        total += piece.size() - state->avail_out;
+      }
+      crc = state->crc;
+    } else {
+      std::unique_ptr<char[]> whole(new char[st.size]);
+      libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+      std::size_t got = 0;
+      if (libdeflate_deflate_decompress(inflater, compressed.data(), compressed.size(), whole.get(), st.size, &got) !=
+          LIBDEFLATE_SUCCESS) {
+        throw std::runtime_error("libdeflate cannot inflate a part");
+      }
+      libdeflate_free_decompressor(inflater);
+      crc = libdeflate_crc32(0, whole.get(), got);
+      total += got;
+    }
+    if (crc != st.crc) throw std::runtime_error("a CRC does not match");
   }
-  std::printf("%zu %.6f %ld\n", cells, best, peakRssKb());
+  zip_discard(archive);
+  std::printf("%llu\n", static_cast<unsigned long long>(total));
   return 0;
 }
 
@@ -197,40 +296,17 @@ ChildResult runChild(const std::vector<std::string>& args, bool discardOutput) {
   return result;
 }
 
-std::string sheetXmlOf(const std::string& path) {
+// The bytes the sheet part declares.
+double sheetXmlBytes(const std::string& path) {
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (archive == nullptr) throw std::runtime_error("cannot open " + path);
   zip_stat_t st;
   zip_stat_init(&st);
-  zip_stat(archive, "xl/worksheets/sheet1.xml", 0, &st);
-  std::string xml(st.size, '\0');
-  zip_file_t* file = zip_fopen(archive, "xl/worksheets/sheet1.xml", 0);
-  if (file == nullptr || zip_fread(file, xml.data(), xml.size()) != static_cast<zip_int64_t>(xml.size())) {
-    throw std::runtime_error("cannot inflate the sheet");
+  if (archive == nullptr || zip_stat(archive, "xl/worksheets/sheet1.xml", 0, &st) != 0) {
+    throw std::runtime_error("cannot open " + path);
   }
-  zip_fclose(file);
   zip_discard(archive);
-  return xml;
-}
-
-// expat's own cost: the sheet XML parsed from memory, handlers doing nothing.
-double bareExpatSeconds(const std::string& xml) {
-  double best = 1e300;
-  for (int i = 0; i < kRepeats; ++i) {
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    XML_SetElementHandler(parser, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
-    XML_SetCharacterDataHandler(parser, [](void*, const XML_Char*, int) {});
-    const auto start = std::chrono::steady_clock::now();
-    constexpr std::size_t kChunk = 256 * 1024;
-    for (std::size_t at = 0; at < xml.size(); at += kChunk) {
-      XML_Parse(parser, xml.data() + at, static_cast<int>(std::min(kChunk, xml.size() - at)), XML_FALSE);
-    }
-    if (XML_Parse(parser, nullptr, 0, XML_TRUE) != XML_STATUS_OK) throw std::runtime_error("bad sheet XML");
-    best = std::min(best, secondsSince(start));
-    XML_ParserFree(parser);
-  }
-  return best;
+  return static_cast<double>(st.size);
 }
 
 // Prints text as one Markdown list item, wrapped at about 78 columns.
@@ -295,16 +371,74 @@ void depthCurve(const std::filesystem::path& dir) {
             "not with its square.");
 }
 
+
+// What one workbook gave.
+struct Figures {
+  std::size_t cells = 0;
+  double floor = 0;       // the faster inflater's process
+  const char* fastest = "";
+  double read = 0;        // the reading process
+  double dump = 0;        // ratedesk-cli dump
+  double peakMb = 0;      // of the reading process
+  double xmlMb = 0;       // the sheet part, inflated
+};
+
+constexpr int kRuns = 5;
+constexpr double kMostRead = 3.0;
+constexpr double kMostDump = 8.0;
+
+double bestOf(const std::vector<std::string>& args, std::string* out = nullptr) {
+  double best = 1e300;
+  for (int i = 0; i < kRuns; ++i) {
+    const ChildResult child = runChild(args, out == nullptr);
+    best = std::min(best, child.seconds);
+    if (out != nullptr) *out = child.out;
+  }
+  return best;
+}
+
+Figures measure(const std::string& self, const std::string& path) {
+  Figures f;
+  const double isal = bestOf({self, "--inflate", path, "isal"});
+  const double libdeflate = bestOf({self, "--inflate", path, "libdeflate"});
+  f.floor = std::min(isal, libdeflate);
+  f.fastest = isal <= libdeflate ? "ISA-L" : "libdeflate";
+  std::string printed;
+  f.read = bestOf({self, "--read", path}, &printed);
+  long rssKb = 0;
+  if (std::sscanf(printed.c_str(), "%zu %ld", &f.cells, &rssKb) != 2) throw std::runtime_error("no figures");
+  f.peakMb = static_cast<double>(rssKb) * 1024.0 / 1e6;
+  f.dump = bestOf({cliPath(), "dump", path});
+  f.xmlMb = sheetXmlBytes(path) / 1e6;
+  return f;
+}
+
+// The sentence of one workbook; sets missed when a target is.
+std::string sentence(const std::string& what, const Figures& f, bool& missed) {
+  const double read = f.read / f.floor;
+  const double dump = f.dump / f.floor;
+  missed = missed || read > kMostRead || dump > kMostDump;
+  return what + " (" + grouped(f.cells) + format(" cells, sheet XML %.1f MB): read %.3f s, ", f.xmlMb, f.read) +
+         format("%.2f times the inflate floor (%.3f s, ", read, f.floor) + f.fastest +
+         format("; target at most %.0f), %.2f million cells per second; dump %.3f s, ", kMostRead,
+                static_cast<double>(f.cells) / f.read / 1e6, f.dump) +
+         format("%.2f times the floor (target at most %.0f); peak RSS of the read ", dump, kMostDump) +
+         format("%.1f MB, %.2f of the sheet XML", f.peakMb, f.peakMb / f.xmlMb);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
     if (argc == 3 && std::string(argv[1]) == "--read") return readMode(argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "--inflate") return inflateMode(argv[2], argv[3]);
     const bool depthOnly = argc == 2 && std::string(argv[1]) == "--depth";
     int rows = 100000;
+    int routes = 40000;
     std::string keep;
     for (int i = 1; i + 1 < argc; i += 2) {
       if (std::string(argv[i]) == "--rows") rows = std::atoi(argv[i + 1]);
+      if (std::string(argv[i]) == "--routes") routes = std::atoi(argv[i + 1]);
       if (std::string(argv[i]) == "--keep") keep = argv[i + 1];
     }
     const std::filesystem::path dir =
@@ -316,39 +450,27 @@ int main(int argc, char** argv) {
       if (keep.empty()) std::filesystem::remove_all(dir);
       return 0;
     }
-    const std::string path = (dir / "bench.xlsx").string();
-    writeWorkbook(path, rows);
-    double floor = 1e300;
-    for (int i = 0; i < kRepeats; ++i) {
-      floor = std::min(floor, runChild({"unzip", "-p", path, "xl/worksheets/sheet1.xml"}, true).seconds);
-    }
-    const ChildResult reader = runChild({argv[0], "--read", path}, false);
-    std::size_t cells = 0;
-    double seconds = 0.0;
-    long rssKb = 0;
-    if (std::sscanf(reader.out.c_str(), "%zu %lf %ld", &cells, &seconds, &rssKb) != 3) {
-      throw std::runtime_error("no figures");
-    }
-    const std::string xml = sheetXmlOf(path);
-    const double expat = bareExpatSeconds(xml);
-    const double xmlMb = static_cast<double>(xml.size()) / 1e6;
-
-    const double rssMb = static_cast<double>(rssKb) * 1024.0 / 1e6;
-    printItem("`bench_xlsx [--rows N] [--keep DIR]`: the .xlsx reader on a generated " +
-              grouped(static_cast<std::size_t>(rows)) + " x " + std::to_string(kCols) +
-              " workbook (half shared strings, half numbers; sheet XML " +
-              format("%.1f MB), best of %.0f: ", xmlMb, kRepeats) +
-              format("%.2f million cells per second (", static_cast<double>(cells) / seconds / 1e6) + grouped(cells) +
-              format(" cells in %.3f s; target at least 2 million); ", seconds) +
-              format("%.2f times the inflate floor (`unzip -p` of the sheet part, %.3f s; target at most 2.5); ",
-                     seconds / floor, floor) +
-              format("peak RSS %.1f MB, %.2f of the sheet XML (target at most 1), the reading process's own "
-                     "high-water mark (VmHWM). expat alone, parsing the same XML from memory with handlers that "
-                     "do nothing, takes %.3f s: ", rssMb, rssMb / xmlMb, expat) +
-              format("%.2f times the floor.", expat / floor));
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string mixed = (dir / "mixed.xlsx").string();
+    const std::string rates = (dir / "rates.xlsx").string();
+    if (!std::filesystem::exists(mixed)) writePackage(mixed, sheetXml(rows), sharedStringsXml());
+    if (!std::filesystem::exists(rates)) writePackage(rates, rateSheetXml(routes), kNoStrings);
+    bool missed = false;
+    const std::string mixedText = sentence("a generated " + grouped(static_cast<std::size_t>(rows)) + " x " +
+                                               std::to_string(kCols) +
+                                               " mixed sheet (a third each shared strings, numbers, inline strings)",
+                                           measure(self, mixed), missed);
+    const std::string ratesText =
+        sentence("a " + grouped(static_cast<std::size_t>(routes)) + "-route rate sheet (texts inline)",
+                 measure(self, rates), missed);
+    printItem("`bench_xlsx [--rows N] [--routes N] [--keep DIR]`: the .xlsx reader as whole processes, best of " +
+              std::to_string(kRuns) + ", against the inflate floor (a process inflating the same parts, the faster "
+              "of ISA-L in pieces and libdeflate whole, CRCs checked) measured in the same run. On " + mixedText +
+              ". On " + ratesText + ". Peak RSS is the reading process's own high-water mark (VmHWM).");
     depthCurve(dir);
     if (keep.empty()) std::filesystem::remove_all(dir);
-    return 0;
+    if (missed) std::printf("a target is missed\n");
+    return missed ? 1 : 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_xlsx: %s\n", e.what());
     return 1;

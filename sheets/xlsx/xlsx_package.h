@@ -1,6 +1,7 @@
 // An Office Open XML package (a zip archive) opened with libzip, whose parts
 // are inflated in chunks with their CRCs checked and their sizes capped:
-// deflated parts by ISA-L (three times as fast as zlib), any other by libzip.
+// deflated parts by ISA-L (1.7 times as fast as zlib through libzip), any
+// other by libzip.
 // The package counts the bytes its parts really inflate to, for the readers'
 // memory budget.
 #pragma once

@@ -42,8 +42,10 @@ class SharedStringsHandler : public XmlHandler {
   void text(std::string_view piece) override { m_text.append(piece); }
 
   // Between items inside the table, whole <si> items of the plain shape are
-  // read here.
-  bool wantsRaw() const override { return m_fast && !m_inItem && m_depth > 0; }
+  // read here: when reading them through the callbacks would leave the
+  // handler as it finds it (an item nested in another's text or phonetic run
+  // can leave a text wanted or a run open after its end).
+  bool wantsRaw() const override { return m_fast && !m_inItem && m_depth > 0 && !wantsText() && m_phonetic == 0; }
   void raw(XmlRawInput& input) override {
     using xmlraw::Got;
     for (;;) {

@@ -109,7 +109,10 @@ class CellsHandler : public XmlHandler {
 
   void text(std::string_view piece) override { m_target->append(piece); }
 
-  bool wantsRaw() const override { return m_fast && m_inData && !m_inRow; }
+  // Between rows, when reading a row through the callbacks would leave the
+  // handler as it finds it (a cell that ends inside another's inline text can
+  // leave that text wanted or open after the row).
+  bool wantsRaw() const override { return m_fast && m_inData && !m_inRow && !m_inInline && !wantsText(); }
   void raw(XmlRawInput& input) override;
 
  private:

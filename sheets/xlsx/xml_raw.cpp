@@ -6,18 +6,6 @@ namespace ratedesk::xmlraw {
 
 namespace {
 
-bool isNameByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-         c == '.';
-}
-
-// A byte that ends an attribute's name for the scanner, or that it refuses
-// there.
-bool endsAttributeName(char c) {
-  return isSpace(c) || c == '=' || c == '/' || c == '"' || c == '\'' || c == '<' || c == '>' ||
-         static_cast<unsigned char>(c) < 0x20;
-}
-
 // The elements a rich text may hold beside <t>: runs, their properties, and
 // phonetic runs with their properties. Any other is the scanner's.
 bool isRichTextElement(std::string_view name) {
@@ -34,58 +22,6 @@ bool isRichTextElement(std::string_view name) {
 constexpr int kMostDepth = 8;  // of elements inside a rich text
 
 }  // namespace
-
-Got Cursor::tagName(std::string_view& name, bool& isEnd) const {
-  const char* p = m_p + 1;
-  if (p >= m_end) return Got::NeedMore;
-  isEnd = *p == '/';
-  if (isEnd) ++p;
-  const char* from = p;
-  while (p < m_end && isNameByte(*p)) ++p;
-  if (p >= m_end) return Got::NeedMore;
-  // A name must end at white space, "/" or ">" (a ":" makes it prefixed; "!"
-  // or "?" open a comment, CDATA or a processing instruction).
-  if (p == from || !(isSpace(*p) || *p == '>' || *p == '/')) return Got::Unsure;
-  name = std::string_view(from, static_cast<std::size_t>(p - from));
-  return Got::Yes;
-}
-
-Got Cursor::endTag(std::string_view name) {
-  const char* p = m_p + 2 + name.size();
-  if (p > m_end) return Got::NeedMore;
-  if (m_p[1] != '/' || std::string_view(m_p + 2, name.size()) != name) return Got::Unsure;
-  while (p < m_end && isSpace(*p)) ++p;
-  if (p >= m_end) return Got::NeedMore;
-  if (*p != '>') return Got::Unsure;
-  m_p = p + 1;
-  return Got::Yes;
-}
-
-Got Cursor::attributeAt(const char*& p, std::string_view& name, std::string_view& value) const {
-  const char* from = p;
-  while (p < m_end && !endsAttributeName(*p)) ++p;
-  if (p >= m_end) return Got::NeedMore;
-  name = std::string_view(from, static_cast<std::size_t>(p - from));
-  // A namespace declaration would change what the names around it mean.
-  if (name.empty() || name.substr(0, 5) == "xmlns") return Got::Unsure;
-  while (p < m_end && isSpace(*p)) ++p;
-  if (p >= m_end) return Got::NeedMore;
-  if (*p++ != '=') return Got::Unsure;
-  while (p < m_end && isSpace(*p)) ++p;
-  if (p >= m_end) return Got::NeedMore;
-  const char quote = *p++;
-  if (quote != '"' && quote != '\'') return Got::Unsure;
-  const char* close = findByte(p, m_end, quote);
-  if (close == nullptr) return Got::NeedMore;
-  // A value holding a reference or white space other than spaces would need
-  // decoding; "<" and control characters are faults the scanner names.
-  for (const char* c = p; c < close; ++c) {
-    if (*c == '&' || *c == '<' || static_cast<unsigned char>(*c) < 0x20) return Got::Unsure;
-  }
-  value = std::string_view(p, static_cast<std::size_t>(close - p));
-  p = close + 1;
-  return Got::Yes;
-}
 
 Got richText(Cursor& cursor, std::string_view name, std::string& out) {
   const auto ignore = [](std::string_view, std::string_view) {};

@@ -65,6 +65,11 @@ TEST(JsonWriter, TextsAsNlohmannEscapesAndReplacesThem) {
     const ordered_json json = {{text, text}, {"k", ordered_json::array({text})}};
     EXPECT_EQ(writerText(json), nlohmannText(json)) << testing::PrintToString(text);
   }
+  // One text longer than the writer's buffer, even before its escapes.
+  std::string longText;
+  for (int i = 0; i < 20000; ++i) longText += std::string("a\x01\xE4\xB8\xAD\xFF\"") + static_cast<char>('0' + i % 10);
+  const ordered_json json = ordered_json::array({"before", longText, "after"});
+  EXPECT_EQ(writerText(json), nlohmannText(json));
 }
 
 TEST(JsonWriter, NumbersAsNlohmannPrintsThem) {
