@@ -107,11 +107,14 @@ TEST(QtDesk, MessageBoxes) {
                                "Error|Invalid Excel File|3"}));
 }
 
-TEST(QtDesk, WarningWithDetails) {
+// The details go into the box's expandable detail text, under its text and
+// with its icon: the warning's (unmatched names) and the completion's (the
+// Rate Difference Finder's counts and files); none without details.
+TEST(QtDesk, BoxesWithDetails) {
   test::qtApp();
   QStringList seen;
   auto answer = [&](QMessageBox* box) {
-    seen << box->windowTitle() + "|" + box->text() + "|" + box->detailedText();
+    seen << box->windowTitle() + "|" + box->text() + "|" + box->detailedText() + "|" + QString::number(box->icon());
     box->accept();
   };
   QtDesk desk;
@@ -119,8 +122,15 @@ TEST(QtDesk, WarningWithDetails) {
   desk.warning("Warning", "2 POL mismatches found", "\"Atlantis\" in H10 (2 rate lines): nothing close");
   whenModal<QMessageBox>(answer);
   desk.warning("Warning", "2 POL mismatches found");
-  EXPECT_EQ(seen, (QStringList{"Warning|2 POL mismatches found|\"Atlantis\" in H10 (2 rate lines): nothing close",
-                               "Warning|2 POL mismatches found|"}));
+  whenModal<QMessageBox>(answer);
+  desk.information("Process Status", "Process Completed", "2 increased, 0 decreased\nWritten:\n/r/March_Filled_updated.xls");
+  whenModal<QMessageBox>(answer);
+  desk.information("Process Status", "Process Completed");
+  EXPECT_EQ(seen, (QStringList{"Warning|2 POL mismatches found|\"Atlantis\" in H10 (2 rate lines): nothing close|2",
+                               "Warning|2 POL mismatches found||2",
+                               "Process Status|Process Completed|2 increased, 0 decreased\nWritten:\n"
+                               "/r/March_Filled_updated.xls|1",
+                               "Process Status|Process Completed||1"}));
 }
 
 }  // namespace
