@@ -35,7 +35,7 @@ class SharedStringsHandler : public XmlHandler {
     } else if (name.is("rPh")) {
       --m_phonetic;
     } else if (name.is("si")) {
-      m_builder.addString(decodeXEscapes(m_text));
+      m_builder.addString(decodeXEscapes(m_text, m_decoded));
       m_inItem = false;
     }
   }
@@ -59,7 +59,7 @@ class SharedStringsHandler : public XmlHandler {
       m_text.clear();
       if (got == Got::Yes) got = xmlraw::richText(cursor, "si", m_text);
       if (got != Got::Yes) return;  // as for a row of a worksheet
-      m_builder.addString(decodeXEscapes(m_text));
+      m_builder.addString(decodeXEscapes(m_text, m_decoded));
       input.consume(cursor.offset());
     }
   }
@@ -68,6 +68,7 @@ class SharedStringsHandler : public XmlHandler {
   BudgetedSheetBuilder& m_builder;
   const bool m_fast;
   std::string m_text;
+  std::string m_decoded;  // a text whose escapes were decoded
   bool m_inItem = false;
   int m_phonetic = 0;
   int m_depth = 0;  // of the elements open

@@ -92,7 +92,9 @@ std::string_view trimXmlSpace(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-std::optional<CellRef> parseCellRef(std::string_view text) {
+std::optional<CellRef> parseCellRef(std::string_view text) { return parseCellRef(text, {}, 0); }
+
+std::optional<CellRef> parseCellRef(std::string_view text, std::string_view rowText, std::uint32_t row) {
   std::size_t i = 0;
   std::uint32_t col = 0;
   for (; i < text.size() && i < 4; ++i) {
@@ -106,9 +108,10 @@ std::optional<CellRef> parseCellRef(std::string_view text) {
     }
   }
   if (i == 0 || col > SheetBuilder::kMaxCols) return std::nullopt;
-  const auto row = parseRowNumber(text.substr(i));
-  if (!row) return std::nullopt;
-  return CellRef{*row, col - 1};
+  if (!rowText.empty() && text.substr(i) == rowText) return CellRef{row, col - 1};
+  const auto number = parseRowNumber(text.substr(i));
+  if (!number) return std::nullopt;
+  return CellRef{*number, col - 1};
 }
 
 std::optional<std::uint32_t> parseRowNumber(std::string_view text) {
@@ -213,6 +216,12 @@ std::string decodeXEscapes(std::string_view text) {
     appendUtf8(out, cp);
   }
   return out;
+}
+
+std::string_view decodeXEscapes(std::string_view text, std::string& scratch) {
+  if (text.find("_x") == std::string_view::npos) return text;
+  scratch = decodeXEscapes(text);
+  return scratch;
 }
 
 }  // namespace ratedesk

@@ -22,6 +22,9 @@ std::string_view trimXmlSpace(std::string_view text);
 // "B7" as (row 6, col 1). Letters in either case, no "$"; nothing when the
 // text is not a reference or lies beyond XFD1048576.
 std::optional<CellRef> parseCellRef(std::string_view text);
+// The same for a cell of a row whose number rowText gave (as parseRowNumber
+// gives row for it): digits equal to rowText are not read again.
+std::optional<CellRef> parseCellRef(std::string_view text, std::string_view rowText, std::uint32_t row);
 
 // A row number ("7") as its index from 0; nothing unless 1 to 1048576.
 std::optional<std::uint32_t> parseRowNumber(std::string_view text);
@@ -47,5 +50,8 @@ std::optional<double> isoDateSerial(std::string_view text, DateSystem system);
 // The text with every _xHHHH_ escape replaced by its UTF-16 unit, as UTF-8
 // (surrogate pairs joined; a lone surrogate becomes U+FFFD).
 std::string decodeXEscapes(std::string_view text);
+// The same without a copy where the text holds no escape: the text itself,
+// or the decoded text kept in scratch.
+std::string_view decodeXEscapes(std::string_view text, std::string& scratch);
 
 }  // namespace ratedesk

@@ -39,9 +39,11 @@ std::string refText(CellRef ref) { return cellName(ref.row, ref.col); }
 // Where a cell goes: at its r, or after the previous cell of its row.
 enum class Place { Ok, BadReference, PastXfd };
 
-Place placeOf(std::optional<std::string_view> r, std::uint32_t row, std::uint32_t nextCol, CellRef& cell) {
+// rowText: the row's own r, where it is known and gave `row`.
+Place placeOf(std::optional<std::string_view> r, std::uint32_t row, std::uint32_t nextCol, CellRef& cell,
+              std::string_view rowText = {}) {
   if (r) {
-    const auto ref = parseCellRef(*r);
+    const auto ref = parseCellRef(*r, rowText, row);
     if (!ref) return Place::BadReference;
     cell = *ref;
   } else {
@@ -275,8 +277,8 @@ class CellsHandler : public XmlHandler {
       case CellContent::Pooled: m_builder.setPooledText(row, col, content.index); return;
       case CellContent::Boolean: m_builder.setBoolean(row, col, content.number != 0.0); return;
       case CellContent::Error: m_builder.setError(row, col, static_cast<int>(content.number)); return;
-      case CellContent::UncodedError: m_builder.setUncodedError(row, col, std::string(content.text)); return;
-      case CellContent::Text: m_builder.setText(row, col, decodeXEscapes(content.text)); return;
+      case CellContent::UncodedError: m_builder.setUncodedError(row, col, content.text); return;
+      case CellContent::Text: m_builder.setText(row, col, decodeXEscapes(content.text, m_decoded)); return;
     }
   }
 
@@ -288,7 +290,7 @@ class CellsHandler : public XmlHandler {
     std::size_t arenaOffset;  // npos: the text lies in the scanner's buffer
   };
   xmlraw::Got readRow(xmlraw::Cursor& cursor);
-  xmlraw::Got readCell(xmlraw::Cursor& cursor, std::uint32_t row, std::uint32_t& nextCol);
+  xmlraw::Got readCell(xmlraw::Cursor& cursor, std::uint32_t row, std::string_view rowText, std::uint32_t& nextCol);
   void addRow();
 
   const std::size_t m_sharedCount;
@@ -318,6 +320,7 @@ class CellsHandler : public XmlHandler {
   std::string m_value;
   std::string m_inline;
   std::string* m_target = &m_value;
+  std::string m_decoded;  // a text whose escapes were decoded
 };
 
 void CellsHandler::raw(XmlRawInput& input) {
@@ -363,12 +366,13 @@ xmlraw::Got CellsHandler::readRow(xmlraw::Cursor& cursor) {
     if ((got = cursor.toTag()) != Got::Yes || (got = cursor.tagName(name, isEnd)) != Got::Yes) return got;
     if (isEnd) return name == "row" ? cursor.endTag("row") : Got::Unsure;
     if (name != "c") return Got::Unsure;
-    if ((got = readCell(cursor, *row, nextCol)) != Got::Yes) return got;
+    if ((got = readCell(cursor, *row, r.value_or(std::string_view()), nextCol)) != Got::Yes) return got;
   }
   return Got::Yes;
 }
 
-xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, std::uint32_t& nextCol) {
+xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, std::string_view rowText,
+                                   std::uint32_t& nextCol) {
   using xmlraw::Got;
   std::optional<std::string_view> r;
   std::optional<std::string_view> t;
@@ -379,7 +383,7 @@ xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, st
   });
   if (got != Got::Yes) return got;
   CellRef cell;
-  if (placeOf(r, row, nextCol, cell) != Place::Ok) return Got::Unsure;
+  if (placeOf(r, row, nextCol, cell, rowText) != Place::Ok) return Got::Unsure;
   nextCol = cell.col + 1;
   const auto type = t ? typeOf(*t) : std::optional<CellType>(CellType::Number);
   if (!type) return Got::Unsure;

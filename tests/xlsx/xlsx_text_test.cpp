@@ -25,6 +25,7 @@ TEST(XlsxText, CellReferences) {
       {"A", std::nullopt},                 {"1", std::nullopt},              {"", std::nullopt},
       {"$A$1", std::nullopt},              {"A1 ", std::nullopt},            {"AAAA1", std::nullopt},
       {"A-1", std::nullopt},               {"A99999999", std::nullopt},      {"A1:B2", std::nullopt},
+      {"B007", std::pair{6u, 1u}},         {"XFE007", std::nullopt},
   };
   for (const Case& c : cases) {
     const auto ref = parseCellRef(c.text);
@@ -32,6 +33,14 @@ TEST(XlsxText, CellReferences) {
     if (ref) {
       EXPECT_EQ(ref->row, c.rowCol->first) << c.text;
       EXPECT_EQ(ref->col, c.rowCol->second) << c.text;
+    }
+    // Read as a cell of a row whose number is known, the same.
+    for (const char* rowText : {"1", "7", "007", "1048576"}) {
+      const auto inRow = parseCellRef(c.text, rowText, *parseRowNumber(rowText));
+      ASSERT_EQ(inRow.has_value(), ref.has_value()) << c.text << " in row " << rowText;
+      if (ref) {
+        EXPECT_TRUE(inRow->row == ref->row && inRow->col == ref->col) << c.text << " in row " << rowText;
+      }
     }
   }
 }
