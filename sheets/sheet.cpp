@@ -1,12 +1,38 @@
 #include "sheets/sheet.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "sheets/errors.h"
 
 namespace ratedesk {
+
+namespace {
+
+// Asks for huge pages behind a large buffer that a reader is about to fill:
+// with pages of 4 KiB, the faults of taking them in cost a read of millions
+// of cells a third of its time. Only a hint: where the system has none, or
+// declines, the buffer is what it was.
+void adviseHugePages(const void* data, std::size_t bytes) {
+#if defined(__linux__)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (start + bytes) & ~(kHuge - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+}  // namespace
 
 std::string columnLetters(std::size_t col) {
   std::string letters;
@@ -70,9 +96,16 @@ std::uint32_t SheetBuilder::addString(std::string_view text) {
   return static_cast<std::uint32_t>(stringCount() - 1);
 }
 
+void SheetBuilder::reserveCells(std::size_t count) {
+  m_sheet.m_cells.reserve(count);
+  adviseHugePages(m_sheet.m_cells.data(), m_sheet.m_cells.capacity() * sizeof(Sheet::Entry));
+}
+
 void SheetBuilder::reserveStrings(std::size_t count, std::size_t bytes) {
   m_sheet.m_textStarts.reserve(m_sheet.m_textStarts.size() + count);
   m_sheet.m_text.reserve(m_sheet.m_text.size() + bytes);
+  adviseHugePages(m_sheet.m_textStarts.data(), m_sheet.m_textStarts.capacity() * sizeof(std::size_t));
+  adviseHugePages(m_sheet.m_text.data(), m_sheet.m_text.capacity());
 }
 
 void SheetBuilder::beyondLimits(std::uint32_t row, std::uint32_t col) {
@@ -130,18 +163,17 @@ Sheet SheetBuilder::finish() && {
       }
     }
     cells.resize(out);
+    // Each row starts where its first cell lies, or where the next row's
+    // does when it has none.
+    auto& starts = m_sheet.m_rowStart;
+    starts.clear();
+    for (std::size_t i = 0; i < cells.size(); ++i) starts.resize(cells[i].row + 1ULL, static_cast<std::uint32_t>(i));
   }
-  std::size_t rows = 0;
-  std::size_t cols = 0;
-  for (const Sheet::Entry& e : cells) {
-    rows = std::max<std::size_t>(rows, e.row + 1ULL);
-    cols = std::max<std::size_t>(cols, e.col + 1ULL);
-  }
+  // Row-major now, one entry a cell, and the rows up to the last indexed.
+  const std::size_t rows = cells.empty() ? 0 : cells.back().row + 1ULL;
+  m_sheet.m_rowStart.push_back(static_cast<std::uint32_t>(cells.size()));
   m_sheet.m_rows = rows;
-  m_sheet.m_cols = cols;
-  m_sheet.m_rowStart.assign(rows + 1, 0);
-  for (const Sheet::Entry& e : cells) ++m_sheet.m_rowStart[e.row + 1];
-  for (std::size_t r = 0; r < rows; ++r) m_sheet.m_rowStart[r + 1] += m_sheet.m_rowStart[r];
+  m_sheet.m_cols = cells.empty() ? 0 : m_maxCol + 1ULL;
   cells.shrink_to_fit();
   return std::move(m_sheet);
 }

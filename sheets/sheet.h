@@ -11,6 +11,7 @@
 //   sheet.at(0, 1);            // throws SheetError: column B lies outside the sheet
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -104,7 +105,7 @@ class SheetBuilder {
   std::size_t stringCount() const { return m_sheet.m_textStarts.size() - 1; }
   // Reserves room for that many cells, or texts of that many bytes in all
   // in the pool (hints; never required).
-  void reserveCells(std::size_t count) { m_sheet.m_cells.reserve(count); }
+  void reserveCells(std::size_t count);
   void reserveStrings(std::size_t count, std::size_t bytes);
 
   // Each setter throws OpenError when row or col exceeds the limits above,
@@ -123,17 +124,21 @@ class SheetBuilder {
   Sheet::Entry& add(std::uint32_t row, std::uint32_t col, CellKind kind);
   [[noreturn]] static void beyondLimits(std::uint32_t row, std::uint32_t col);
   Sheet m_sheet;
-  bool m_sorted = true;
+  bool m_sorted = true;       // cells came row by row, column by column: rows indexed as they came
+  std::uint32_t m_maxCol = 0;
 };
 
 // Defined here: readers call it for every cell.
 inline Sheet::Entry& SheetBuilder::add(std::uint32_t row, std::uint32_t col, CellKind kind) {
   if (row >= kMaxRows || col >= kMaxCols) beyondLimits(row, col);
   auto& cells = m_sheet.m_cells;
-  if (!cells.empty()) {
-    const Sheet::Entry& last = cells.back();
-    if (row < last.row || (row == last.row && col <= last.col)) m_sorted = false;
+  if (cells.empty() || row > cells.back().row) {
+    // A row in order: it, and any rows without cells before it, start here.
+    if (m_sorted) m_sheet.m_rowStart.resize(row + 1, static_cast<std::uint32_t>(cells.size()));
+  } else if (row < cells.back().row || col <= cells.back().col) {
+    m_sorted = false;
   }
+  m_maxCol = std::max(m_maxCol, col);
   Sheet::Entry& e = cells.emplace_back();
   e.row = row;
   e.col = static_cast<std::uint16_t>(col);

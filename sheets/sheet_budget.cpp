@@ -13,12 +13,11 @@ namespace ratedesk {
 
 namespace {
 
-// What each cell and text is charged: a cell 24 bytes, a text that of a
+// What each cell and text is charged: a cell 24 bytes (kCellBytes), a text that of a
 // std::string of its own, with its characters beside it past 15. The sheet
 // takes less (16 bytes a cell, the texts end to end in one pool with 8
 // bytes each for where they start); the charges stay as they were, so that
 // what a workbook may hold before it is refused does not change.
-constexpr std::uint64_t kCellBytes = 24;
 constexpr std::uint64_t kStringBytes = 32;
 constexpr std::size_t kInlineText = 15;
 
@@ -65,11 +64,6 @@ void BudgetedSheetBuilder::check() {
                   std::to_string(m_ratio) + " bytes for each, and " + megabytes(kFloor) + " whatever its size)");
 }
 
-void BudgetedSheetBuilder::chargeCell() {
-  m_charged += kCellBytes;
-  if (m_charged > m_allowed) check();
-}
-
 void BudgetedSheetBuilder::chargeText(std::size_t size) {
   m_charged += kStringBytes + (size > kInlineText ? size + 1 : 0);
   if (m_charged > m_allowed) check();
@@ -91,16 +85,6 @@ void BudgetedSheetBuilder::setText(std::uint32_t row, std::uint32_t col, std::st
   chargeText(text.size());
   chargeCell();
   m_builder.setText(row, col, text);
-}
-
-void BudgetedSheetBuilder::setPooledText(std::uint32_t row, std::uint32_t col, std::uint32_t stringIndex) {
-  chargeCell();
-  m_builder.setPooledText(row, col, stringIndex);
-}
-
-void BudgetedSheetBuilder::setNumber(std::uint32_t row, std::uint32_t col, double number) {
-  chargeCell();
-  m_builder.setNumber(row, col, number);
 }
 
 void BudgetedSheetBuilder::setBoolean(std::uint32_t row, std::uint32_t col, bool value) {

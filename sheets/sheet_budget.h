@@ -49,8 +49,14 @@ class BudgetedSheetBuilder {
   // much as the budget leaves room for now.
   void reserveStrings(std::size_t count, std::size_t bytes);
   void setText(std::uint32_t row, std::uint32_t col, std::string_view text);
-  void setPooledText(std::uint32_t row, std::uint32_t col, std::uint32_t stringIndex);
-  void setNumber(std::uint32_t row, std::uint32_t col, double number);
+  void setPooledText(std::uint32_t row, std::uint32_t col, std::uint32_t stringIndex) {
+    chargeCell();
+    m_builder.setPooledText(row, col, stringIndex);
+  }
+  void setNumber(std::uint32_t row, std::uint32_t col, double number) {
+    chargeCell();
+    m_builder.setNumber(row, col, number);
+  }
   void setBoolean(std::uint32_t row, std::uint32_t col, bool value);
   void setError(std::uint32_t row, std::uint32_t col, int code);
   void setUncodedError(std::uint32_t row, std::uint32_t col, std::string_view text);
@@ -60,7 +66,11 @@ class BudgetedSheetBuilder {
   std::uint64_t charged() const { return m_charged; }
 
  private:
-  void chargeCell();
+  static constexpr std::uint64_t kCellBytes = 24;  // what a cell is charged: see sheet_budget.cpp
+  void chargeCell() {
+    m_charged += kCellBytes;
+    if (m_charged > m_allowed) check();
+  }
   void chargeText(std::size_t size);
   void check();
 

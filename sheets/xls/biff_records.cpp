@@ -227,15 +227,4 @@ bool storeFormulaResult(BudgetedSheetBuilder& builder, std::uint32_t row, std::u
   }
 }
 
-double rkNumber(std::uint32_t rk) {
-  double value = 0.0;
-  if ((rk & 0x02) != 0) {
-    value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
-  } else {
-    value = std::bit_cast<double>(std::uint64_t{rk & 0xFFFFFFFCU} << 32);
-  }
-  // Divided, not multiplied by 0.01: that is the number Excel means.
-  return (rk & 0x01) != 0 ? value / 100.0 : value;
-}
-
 }  // namespace ratedesk::biff

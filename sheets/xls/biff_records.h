@@ -8,6 +8,7 @@
 //   while (records.next(r)) { if (r.type == record::kEof) break; ... }
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -168,6 +169,11 @@ bool storeFormulaResult(BudgetedSheetBuilder& builder, std::uint32_t row, std::u
 
 // The number an RK value stands for: a 30-bit integer or the high 30 bits of
 // a double, divided by 100 when its lowest bit says so.
-double rkNumber(std::uint32_t rk);
+inline double rkNumber(std::uint32_t rk) {
+  const double value = (rk & 0x02) != 0 ? static_cast<double>(static_cast<std::int32_t>(rk) >> 2)
+                                        : std::bit_cast<double>(std::uint64_t{rk & 0xFFFFFFFCU} << 32);
+  // Divided, not multiplied by 0.01: that is the number Excel means.
+  return (rk & 0x01) != 0 ? value / 100.0 : value;
+}
 
 }  // namespace ratedesk::biff

@@ -1,6 +1,7 @@
 #include "sheets/xls/xls_text.h"
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <iconv.h>
@@ -34,6 +35,10 @@ void appendLatin1(std::string& out, const std::uint8_t* bytes, std::size_t n) {
   const std::uint8_t* const end = bytes + n;
   while (bytes < end) {
     const std::uint8_t* run = bytes;
+    for (std::uint64_t word = 0; end - run >= 8; run += 8) {  // eight bytes without a high bit at a time
+      std::memcpy(&word, run, 8);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+    }
     while (run < end && *run < 0x80) ++run;
     out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(run - bytes));
     for (; run < end && *run >= 0x80; ++run) {
