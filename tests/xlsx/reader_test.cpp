@@ -12,6 +12,7 @@
 #include "sheets/workbook.h"
 #include "sheets/xlsx/xlsx_package.h"
 #include "sheets/xlsx/xlsx_reader.h"
+#include "tests/fuzz/support/sheet_check.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
@@ -31,8 +32,8 @@ TEST(XlsxReader, PartCapFollowsThePartsCompressedSize) {
   EXPECT_NE(reason.find("more than the 1000"), std::string::npos) << reason;
 }
 
-// A small package whose sheet part inflates to 72 MiB of white space.
-void writeZipBomb(const std::string& path) {
+// A package whose first sheet part is `sheet`, deflated by libzip.
+void writeSheetPackage(const std::string& path, const std::string& sheet) {
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   ASSERT_NE(archive, nullptr);
@@ -48,13 +49,11 @@ void writeZipBomb(const std::string& path) {
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
       "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
       "Target=\"worksheets/sheet1.xml\"/></Relationships>";
-  static const std::string kSheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
-                                    std::string(72u << 20, ' ') + "</worksheet>";
   const std::pair<const char*, const std::string*> parts[] = {
       {"_rels/.rels", &kRels},
       {"xl/workbook.xml", &kWorkbook},
       {"xl/_rels/workbook.xml.rels", &kWorkbookRels},
-      {"xl/worksheets/sheet1.xml", &kSheet}};
+      {"xl/worksheets/sheet1.xml", &sheet}};
   for (const auto& [name, data] : parts) {
     zip_source_t* source = zip_source_buffer(archive, data->data(), data->size(), 0);
     ASSERT_NE(source, nullptr);
@@ -63,10 +62,13 @@ void writeZipBomb(const std::string& path) {
   ASSERT_EQ(zip_close(archive), 0);
 }
 
+constexpr const char* kWorksheetStart = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+
 TEST(XlsxReader, RefusesAZipBomb) {
   test::ScratchDir dir;
   const std::string path = dir.file("bomb.xlsx");
-  writeZipBomb(path);
+  // A small package whose sheet part inflates to 72 MiB of white space.
+  writeSheetPackage(path, kWorksheetStart + std::string(72u << 20, ' ') + "</worksheet>");
   ASSERT_LT(std::filesystem::file_size(path), 1u << 20);
   const std::string reason = test::failureReason<OpenError>([&] { readXlsxFirstSheet(path); });
   EXPECT_NE(reason.find("xl/worksheets/sheet1.xml declares"), std::string::npos) << reason;
@@ -171,6 +173,47 @@ TEST(XlsxReader, ADamagedDeflatedPartFailsWithItsReason) {
   }
   const std::string sound = damagedSheetPart([](std::string&, std::size_t, std::size_t) {});
   EXPECT_EQ(readXlsxFirstSheetFromBuffer(sound).at(199, 0), Value::number(300.0));
+}
+
+// A sheet part of about 8.7 MB (more than 8 MiB), inflated on a second thread
+// ahead of the scanner: rows of a number and an inline string, and `fault`
+// two thirds in.
+std::string largeSheet(const std::string& fault = "") {
+  std::string xml = kWorksheetStart + std::string("<sheetData>");
+  for (int r = 1; r <= 80000; ++r) {
+    const std::string n = std::to_string(r);
+    if (r == 60000) xml += fault;
+    xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
+           "\" t=\"inlineStr\"><is><t>route " + n + "</t></is></c></row>";
+  }
+  return xml + "</sheetData></worksheet>";
+}
+
+TEST(XlsxReader, ALargePartReadAheadReadsAndFailsAsAPartReadInTurn) {
+  test::ScratchDir dir;
+  const std::string path = dir.file("large.xlsx");
+  writeSheetPackage(path, largeSheet());
+  std::string bytes = test::readFile(path);
+  const Sheet fast = readXlsxFirstSheet(path);
+  EXPECT_EQ(fast.rows(), 80000u);
+  EXPECT_EQ(fast.at(79999, 0), Value::number(80000.0));
+  EXPECT_EQ(fast.at(59999, 1), Value::text("route 60000"));
+  EXPECT_TRUE(fuzz::identicalSheets(fast, readXlsxFirstSheet(path, XlsxScan::Generic)));
+
+  // The thread's failure comes out where the scanner reads that piece.
+  const std::string name = "xl/worksheets/sheet1.xml";
+  const std::size_t local = bytes.find(name) - 30;
+  const std::size_t central = bytes.find(name, local + 30 + name.size()) - 46;
+  bytes[local + 14] = static_cast<char>(bytes[local + 14] ^ 1);
+  bytes[central + 16] = static_cast<char>(bytes[central + 16] ^ 1);
+  EXPECT_NE(test::failureReason<OpenError>([&] { readXlsxFirstSheetFromBuffer(bytes); })
+                .find("part xl/worksheets/sheet1.xml is damaged: its CRC does not match"),
+            std::string::npos);
+  // The scanner stops at a fault while the thread inflates on: it is stopped.
+  writeSheetPackage(path, largeSheet("</x>"));
+  EXPECT_NE(test::failureReason<OpenError>([&] { readXlsxFirstSheet(path); })
+                .find("not well-formed XML: the end tag </x> matches no open element"),
+            std::string::npos);
 }
 
 TEST(XlsxReader, ReplaysTheFuzzInputs) {
