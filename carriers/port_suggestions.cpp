@@ -265,9 +265,12 @@ std::vector<std::uint64_t> filedUnder(const std::vector<std::uint64_t>& sums, ch
   return hashes;
 }
 
-// The spellings of each dropped form's hash: an open-addressing table over
-// runs of a list sorted by hash.
-class DroppedFormIndex {
+std::uint64_t compactHash(const std::u32string& compact) { return mixed(std::hash<std::u32string>{}(compact)); }
+
+// The spellings filed under each hash (of a dropped form, or of a pair of
+// letters): an open-addressing table over runs of a list sorted by hash, so
+// that a table of any size takes two allocations.
+class SpellingsByHash {
  public:
   void add(std::uint64_t hash, std::uint32_t spelling) { m_entries.emplace_back(hash, spelling); }
 
@@ -290,15 +293,18 @@ class DroppedFormIndex {
   // fetched from memory at once before any is read.
   void collect(const std::vector<std::uint64_t>& hashes, std::vector<std::uint32_t>& out) const {
     if (m_slots.empty()) return;
-    const std::size_t mask = m_slots.size() - 1;
-    for (const std::uint64_t hash : hashes) __builtin_prefetch(&m_slots[hash & mask]);
+    for (const std::uint64_t hash : hashes) __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
     for (const std::uint64_t hash : hashes) {
-      for (std::size_t at = hash & mask; m_slots[at].end != 0; at = (at + 1) & mask) {
-        if (m_slots[at].hash != hash) continue;
-        for (std::uint32_t k = m_slots[at].begin; k < m_slots[at].end; ++k) out.push_back(m_entries[k].second);
-        break;
+      if (const Slot* slot = find(hash)) {
+        for (std::uint32_t k = slot->begin; k < slot->end; ++k) out.push_back(m_entries[k].second);
       }
     }
+  }
+
+  // How many spellings a hash has.
+  std::size_t count(std::uint64_t hash) const {
+    const Slot* slot = find(hash);
+    return slot == nullptr ? 0 : slot->end - slot->begin;
   }
 
  private:
@@ -307,6 +313,15 @@ class DroppedFormIndex {
     std::uint32_t begin = 0;
     std::uint32_t end = 0;  // 0: an empty slot
   };
+  const Slot* find(std::uint64_t hash) const {
+    if (m_slots.empty()) return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = hash & mask; m_slots[at].end != 0; at = (at + 1) & mask) {
+      if (m_slots[at].hash == hash) return &m_slots[at];
+    }
+    return nullptr;
+  }
+
   std::vector<std::pair<std::uint64_t, std::uint32_t>> m_entries;  // (hash, spelling)
   std::vector<Slot> m_slots;
 };
@@ -333,16 +348,16 @@ struct PortSuggester::Index {
   // In table order, a row's own name before its aliases: a spelling's
   // position orders ties.
   std::vector<Spelling> spellings;
-  std::unordered_map<std::u32string, std::vector<std::uint32_t>> ofCompact;
+  SpellingsByHash ofCompact;  // by compactHash
   std::unordered_map<std::u32string, std::uint32_t> wordIds;
   std::vector<std::size_t> wordLength;                   // per word id
   std::vector<std::vector<std::uint32_t>> ofWord;        // per word id: spellings holding it
   std::vector<std::vector<std::uint32_t>> ofRarestWord;  // per word id: spellings whose rarest word it is
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> ofToken;  // forms longer than kDroppingLength - 2
+  SpellingsByHash ofToken;  // by mixed(pair token), for forms longer than kDroppingLength - 2
   std::vector<std::uint32_t> droppable;  // spellings of up to kDroppingLength characters
   // Their dropped forms: built when a name first needs them.
-  mutable std::optional<DroppedFormIndex> ofDropped;
-  const DroppedFormIndex& dropped() const;
+  mutable std::optional<SpellingsByHash> ofDropped;
+  const SpellingsByHash& dropped() const;
 
   void add(const Folded& folded, std::size_t row, std::size_t via);
   void finish();
@@ -376,16 +391,18 @@ void PortSuggester::Index::add(const Folded& folded, std::size_t row, std::size_
   s.letters = letterBits(folded.compact);
   const std::size_t length = folded.compact.size();
   if (length + 2 > kDroppingLength) {
-    for (const std::uint64_t token : pairTokens(folded.compact)) ofToken[token].push_back(id);
+    for (const std::uint64_t token : pairTokens(folded.compact)) ofToken.add(mixed(token), id);
   }
   if (length <= kDroppingLength) {
     droppable.push_back(id);
   }
-  ofCompact[folded.compact].push_back(id);
+  ofCompact.add(compactHash(folded.compact), id);
   s.compact = folded.compact;
 }
 
 void PortSuggester::Index::finish() {
+  ofToken.finish();
+  ofCompact.finish();
   ofRarestWord.resize(ofWord.size());
   for (std::size_t id = 0; id < spellings.size(); ++id) {
     const std::vector<std::uint32_t>& words = spellings[id].words;
@@ -423,8 +440,10 @@ PortSuggester& PortSuggester::operator=(PortSuggester&&) noexcept = default;
 
 // 1. The same compact form.
 void PortSuggester::Index::takeEqual(const std::u32string& compact, std::vector<std::uint32_t>& out) const {
-  if (const auto found = ofCompact.find(compact); found != ofCompact.end()) {
-    out.insert(out.end(), found->second.begin(), found->second.end());
+  std::vector<std::uint32_t> same;
+  ofCompact.collect({compactHash(compact)}, same);
+  for (const std::uint32_t id : same) {
+    if (spellings[id].compact == compact) out.push_back(id);
   }
 }
 
@@ -483,7 +502,7 @@ void PortSuggester::Index::takeSharingWords(const Folded& folded, std::size_t wa
   for (const auto& [shared, id] : within) out.push_back(id);
 }
 
-const DroppedFormIndex& PortSuggester::Index::dropped() const {
+const SpellingsByHash& PortSuggester::Index::dropped() const {
   if (!ofDropped) {
     ofDropped.emplace();
     for (const std::uint32_t id : droppable) {
@@ -502,18 +521,12 @@ void PortSuggester::Index::takeByPairs(const std::u32string& compact, std::size_
                                        std::vector<std::uint32_t>& candidates) const {
   const std::vector<std::uint64_t> tokens = pairTokens(compact);
   if (tokens.size() <= 3 * most) return;  // too short to be found so: the dropped forms serve it
-  const auto size = [&](std::uint64_t token) {
-    const auto found = ofToken.find(token);
-    return found == ofToken.end() ? std::size_t{0} : found->second.size();
-  };
   std::vector<std::pair<std::size_t, std::uint64_t>> bySize;
-  for (const std::uint64_t token : tokens) bySize.emplace_back(size(token), token);
+  for (const std::uint64_t token : tokens) bySize.emplace_back(ofToken.count(mixed(token)), mixed(token));
   std::sort(bySize.begin(), bySize.end());
-  for (std::size_t k = 0; k < 3 * most + 1; ++k) {
-    if (bySize[k].first == 0) continue;
-    const std::vector<std::uint32_t>& holding = ofToken.find(bySize[k].second)->second;
-    candidates.insert(candidates.end(), holding.begin(), holding.end());
-  }
+  std::vector<std::uint64_t> rarest;
+  for (std::size_t k = 0; k < 3 * most + 1; ++k) rarest.push_back(bySize[k].second);
+  ofToken.collect(rarest, candidates);
 }
 
 // 3. Few edits apart. A short close spelling shares one of the name's forms

@@ -8,9 +8,10 @@
 // Without --rows, three sizes, each twice the one before. For each, whole
 // processes, best of 3: the floor, a bare walk of the workbook stream's BIFF
 // records that counts the same cells (this program with --walk FILE), and the
-// read into a sheet (this program with --read FILE). Prints both times, their
-// ratio (target: the read at most 3 times the walk), the read's growth per
-// doubling, and the reading process's peak RSS against the file's size (its
+// read into a sheet (this program with --read FILE), and `ratedesk-cli dump`
+// of the file. Prints the times, the read's and the dump's ratios to the walk
+// (targets: at most 3 and 12), the read's growth per doubling, and the
+// reading process's peak RSS against the file's size (its
 // own VmHWM: the ru_maxrss that wait4() gives a spawned child also counts the
 // parent's memory before the exec) as a Markdown table for the README.
 #include <algorithm>
@@ -175,11 +176,12 @@ struct ChildRun {
   long peakKb = 0;
 };
 
-// Runs this program with `mode FILE` kRuns times.
-ChildRun runChild(const std::string& self, const std::string& mode, const std::string& path) {
+// Runs the program with `mode FILE` kRuns times. Without figures to read
+// (figures false), what it prints is dropped.
+ChildRun runChild(const std::string& program, const std::string& mode, const std::string& path, bool figures = true) {
   ChildRun best;
   for (int run = 0; run < kRuns; ++run) {
-    std::vector<std::string> args = {self, mode, path};
+    std::vector<std::string> args = {program, mode, path};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -191,7 +193,7 @@ ChildRun runChild(const std::string& self, const std::string& mode, const std::s
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
       throw std::runtime_error("cannot start the child");
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -205,7 +207,7 @@ ChildRun runChild(const std::string& self, const std::string& mode, const std::s
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the child " + mode + " failed");
     ChildRun this_run;
-    if (std::sscanf(out.c_str(), "%zu %ld", &this_run.cells, &this_run.peakKb) != 2) {
+    if (figures && std::sscanf(out.c_str(), "%zu %ld", &this_run.cells, &this_run.peakKb) != 2) {
       throw std::runtime_error("no figures from " + mode);
     }
     this_run.seconds = seconds;
@@ -233,13 +235,15 @@ int main(int argc, char** argv) {
                      : std::filesystem::path(keep);
     std::filesystem::create_directories(dir);
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    const std::string cli = (std::filesystem::path(self).parent_path() / "ratedesk-cli").string();
 
     std::printf(".xls reader: %d columns (a third each shared strings, doubles, RK hundredths), whole processes, "
                 "best of %d\n\n",
                 kCols, kRuns);
     std::printf("| rows | cells | file MB | record walk s | read s | read / walk (target at most 3) | "
-                "read growth per doubling | peak RSS MB | RSS / file (target at most 2) |\n"
-                "|---|---|---|---|---|---|---|---|---|\n");
+                "read growth per doubling | peak RSS MB | RSS / file (target at most 2) | dump s | "
+                "dump / walk (target at most 12) |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|\n");
     double previous = 0;
     for (const int rows : sizes) {
       const std::string path = (dir / ("bench_" + std::to_string(rows) + ".xls")).string();
@@ -251,12 +255,14 @@ int main(int argc, char** argv) {
       const double fileMb = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
       const ChildRun walk = runChild(self, "--walk", path);
       const ChildRun read = runChild(self, "--read", path);
+      const ChildRun dump = runChild(cli, "dump", path, false);
       if (walk.cells != read.cells) throw std::runtime_error("the walk and the read count different cells");
       const double rssMb = static_cast<double>(read.peakKb) * 1024.0 / 1e6;
       char growth[16] = "";
       if (previous > 0) std::snprintf(growth, sizeof growth, "x%.2f", read.seconds / previous);
-      std::printf("| %d | %zu | %.1f | %.3f | %.3f | %.2f | %s | %.1f | %.2f |\n", rows, read.cells, fileMb,
-                  walk.seconds, read.seconds, read.seconds / walk.seconds, growth, rssMb, rssMb / fileMb);
+      std::printf("| %d | %zu | %.1f | %.3f | %.3f | %.2f | %s | %.1f | %.2f | %.3f | %.1f |\n", rows, read.cells,
+                  fileMb, walk.seconds, read.seconds, read.seconds / walk.seconds, growth, rssMb, rssMb / fileMb,
+                  dump.seconds, dump.seconds / walk.seconds);
       std::fflush(stdout);
       previous = read.seconds;
     }
