@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include <isa-l/igzip_lib.h>
@@ -109,8 +110,12 @@ std::size_t XlsxPartStream::read(char* buffer, std::size_t capacity) {
 }
 
 void XlsxPartStream::readAhead(std::size_t blockSize) {
-  m_ahead = std::make_unique<ReadAhead>([this](char* buffer, std::size_t capacity) { return produce(buffer, capacity); },
-                                        blockSize);
+  try {
+    m_ahead = std::make_unique<ReadAhead>(
+        [this](char* buffer, std::size_t capacity) { return produce(buffer, capacity); }, blockSize);
+  } catch (const std::system_error&) {
+    // No thread to be had: the part is read in turn, as a small one is.
+  }
 }
 
 std::size_t XlsxPartStream::produce(char* buffer, std::size_t capacity) {

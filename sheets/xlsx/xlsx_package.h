@@ -31,8 +31,8 @@ class XlsxPartStream {
   std::size_t read(char* buffer, std::size_t capacity);
   // From now on inflates on a second thread, blocks of blockSize bytes ahead
   // of read() (see ReadAhead), which then gives the same bytes and failures
-  // as long as it is called for blockSize bytes. The stream must not be
-  // moved afterwards.
+  // as long as it is called for blockSize bytes (when no thread can be
+  // started, it reads in turn). The stream must not be moved afterwards.
   void readAhead(std::size_t blockSize);
   const std::string& name() const { return m_name; }
   // The size the part's zip entry declares (which reads never pass).
