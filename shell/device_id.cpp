@@ -1,9 +1,12 @@
 #include "shell/device_id.h"
 
 #ifdef _WIN32
+// winsock2.h must come before windows.h, and iphlpapi.h after both.
+// clang-format off
 #include <winsock2.h>
-#include <iphlpapi.h>
 #include <windows.h>
+#include <iphlpapi.h>
+// clang-format on
 #else
 #include <ifaddrs.h>
 #include <linux/if_packet.h>

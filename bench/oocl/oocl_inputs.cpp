@@ -117,10 +117,12 @@ class PackageWriter {
 
 const std::vector<std::string> kPorts = {"Shanghai", "Ningbo", "Xiamen", "Shekou", "Hong Kong", "Kaohsiung",
                                          "Qingdao", "Tianjin", "Dalian", "Busan", "Singapore", "Port Klang"};
+// clang-format off
 const std::vector<std::string> kDestinations = {
     "Akl, Lyt, Npr & Trg\xEF\xBC\x88" "CNS\xEF\xBC\x89", "Bne, Syd & Melb", "Adl & Fre", "Bne, Syd, Melb, Adl & Fre",
     "Akl, Lyt, Npr & Trg(CNS)", "Wel", "Akl, Lyt, Npr, Wel & Trg", "Bne, Syd, Melb, Ade & Fre", "Akl, Lyt, Npr & Trg",
     "Adl", "Fre", " Fre", "Adl ", "Lae (PNG)"};  // the last is no key: a POD mismatch
+// clang-format on
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);

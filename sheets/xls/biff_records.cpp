@@ -21,6 +21,7 @@ constexpr std::size_t kHeader = 4;
 }  // namespace
 
 std::string recordName(std::uint16_t type) {
+  // clang-format off
   static constexpr std::pair<std::uint16_t, const char*> kNames[] = {
       {record::kFormula, "FORMULA"},   {record::kEof, "EOF"},           {record::kDateMode, "DATEMODE"},
       {record::kFilePass, "FILEPASS"}, {record::kContinue, "CONTINUE"}, {record::kCodePage, "CODEPAGE"},
@@ -35,6 +36,7 @@ std::string recordName(std::uint16_t type) {
       {record::kLabelBiff2, "LABEL"},  {record::kBoolErrBiff2, "BOOLERR"}, {record::kStringBiff2, "STRING"},
       {record::kFormulaBiff3, "FORMULA"}, {record::kFormulaBiff4, "FORMULA"},
   };
+  // clang-format on
   for (const auto& [id, name] : kNames) {
     if (id == type) return name;
   }

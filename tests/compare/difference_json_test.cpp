@@ -26,6 +26,7 @@ std::string writtenBy(const std::function<void(JsonWriter&)>& write) {
 }
 
 TEST(DifferenceJson, ValuesKeepTheirKind) {
+  // clang-format off
   const struct {
     Value value;
     const char* json;
@@ -34,6 +35,7 @@ TEST(DifferenceJson, ValuesKeepTheirKind) {
       {Value::number(1250.5), "1250.5"}, {Value::number(0.1 + 0.2), "0.30000000000000004"},
       {Value::boolean(true), "1"},       {Value::error(42), "42"},    {Value::number(-5), "-5.0"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(valueJson(c.value).dump(), c.json);
     EXPECT_EQ(writtenBy([&](JsonWriter& json) { writeValueJson(json, c.value); }), c.json);
@@ -79,11 +81,13 @@ ordered_json keyedDifferencesJson(const RateDifferenceList& differences) {
 // escapes, non-ASCII text, whole and fractional numbers, exponents, signs.
 Value anyValue(std::mt19937_64& random, bool invalidUtf8 = false) {
   if (invalidUtf8 && random() % 50 == 0) return Value::text(random() % 2 ? "\xFF lone" : "cut \xE4\xB8");
+  // clang-format off
   static const std::vector<std::string> texts = {
       "CNSHA", "AUEC", "20Gp", "40Hc", "", "ON REQUEST", "quote \" and \\ back", "tab\tline\nbreak",
       "\x01 control", "caf\xC3\xA9", "\xE4\xB8\x8A\xE6\xB5\xB7", " 1200 ", "1000"};
   static const std::vector<double> numbers = {1000, 1250.5, 0.1 + 0.2, -5, 0, -0.0, 1e16, 1.5e16, 1e-05, 12345678.9,
                                               4.9e-324, 1.7976931348623157e308, 9007199254740993.0};
+  // clang-format on
   switch (random() % 5) {
     case 0:
       return Value::text(texts[random() % texts.size()]);

@@ -43,12 +43,14 @@ Value n(double number) { return Value::number(number); }
 // A small rate sheet: header in row 3, closing row 17, a merged origin
 // expected over B4:B6 and one data row per row 4 to 6.
 std::vector<Cell> rateSheet() {
+  // clang-format off
   return {{"B3", t("Origin")},   {"C3", t("Destination")}, {"D3", t("20GP")},
           {"B4", t("Shanghai")}, {"C4", t("Adl")},         {"D4", n(100)}, {"E4", n(200)}, {"F4", n(300)},
           {"C5", t("Fre")},      {"D5", n(110)},           {"E5", Value::boolean(true)}, {"F5", Value::error(42)},
           {"C6", t("Wel")},      {"D6", n(120)},           {"E6", n(220)}, {"F6", n(320)},
           {"I6", t("1/3/24 - 31/3/24")},
           {"B17", t("Remarks")}};
+  // clang-format on
 }
 
 const PortTable& ports() {

@@ -20,6 +20,7 @@ TEST(PortNameFolding, CaseWidthSpacesAndPunctuation) {
     const char* compact;
     Names words;
   };
+  // clang-format off
   const Case cases[] = {
       {"Busan ", "busan", {"busan"}},
       {"\xEF\xBC\xA2\xEF\xBC\xB5\xEF\xBC\xB3\xEF\xBD\x81\xEF\xBD\x8E", "busan", {"busan"}},  // ＢＵＳａｎ
@@ -33,6 +34,7 @@ TEST(PortNameFolding, CaseWidthSpacesAndPunctuation) {
       {" - / . ", "", {}},
       {"", "", {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(compactPortName(c.name), c.compact);
