@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "carriers/port_line.h"
-#include "sheets/white_space.h"
 #include "sheets/desk/desk.h"
-#include "sheets/errors.h"
 #include "sheets/desk/messages.h"
 #include "sheets/desk/names.h"
+#include "sheets/errors.h"
+#include "sheets/white_space.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk {
@@ -18,11 +18,11 @@ namespace ratedesk {
 namespace {
 
 // Columns of the rate sheet, counted from 0.
-constexpr std::size_t kPolColumn = 7;         // H
-constexpr std::size_t kPodColumn = 12;        // M
-constexpr std::size_t kContainerSize = 17;    // R
-constexpr std::size_t kContainerType = 18;    // S
-constexpr std::size_t kRateColumn = 29;       // AD
+constexpr std::size_t kPolColumn = 7;       // H
+constexpr std::size_t kPodColumn = 12;      // M
+constexpr std::size_t kContainerSize = 17;  // R
+constexpr std::size_t kContainerType = 18;  // S
+constexpr std::size_t kRateColumn = 29;     // AD
 
 // The table starts three rows below the last "POL" label: two heading rows
 // lie between.
@@ -97,8 +97,9 @@ std::string_view portText(const Sheet& sheet, std::size_t row, std::size_t col) 
   const CellView cell = sheet.view(row, col);
   if (cell.kind == CellKind::Empty) return {};
   if (cell.kind == CellKind::Text) return cell.text;
-  const char* what = cell.kind == CellKind::Number ? "a number" : cell.kind == CellKind::Boolean ? "a true/false value"
-                                                                                                  : "an error value";
+  const char* what = cell.kind == CellKind::Number    ? "a number"
+                     : cell.kind == CellKind::Boolean ? "a true/false value"
+                                                      : "an error value";
   throw SheetError("cell " + cellName(row, col) + " holds " + what + " (" + cellText(sheet.at(row, col)) +
                    "), not a text of port names");
 }

@@ -142,8 +142,7 @@ Value originOf(const Value& sheetOrigin, OriginCodes codes) {
 }
 
 // The three rate lines of the route in sheet row `row`.
-void addRoute(LineSink& lines, const Sheet& sheet, std::size_t row, const Value& contract,
-              OriginCodes codes) {
+void addRoute(LineSink& lines, const Sheet& sheet, std::size_t row, const Value& contract, OriginCodes codes) {
   RateLine line;
   line.via = viaWord(sheet, row);
   line.startDate = validityDate(sheet, row, kStartColumn);
@@ -161,7 +160,9 @@ void addRoute(LineSink& lines, const Sheet& sheet, std::size_t row, const Value&
   }
 }
 
-bool isEmptyCell(const CellView& cell) { return cell.kind == CellKind::Empty || (cell.kind == CellKind::Text && cell.text.empty()); }
+bool isEmptyCell(const CellView& cell) {
+  return cell.kind == CellKind::Empty || (cell.kind == CellKind::Text && cell.text.empty());
+}
 
 // The routes among rows [startRow, endRow), counted ahead so that the lines
 // are made in place; 0 when column D lies outside the sheet.

@@ -66,7 +66,7 @@ HyundaiTable convertHyundai(const Sheet& sheet, OriginCodes codes, LineSink& sin
 struct HyundaiSummary {
   double elapsedSeconds = 0.0;  // the conversion alone, rounded to 5 decimals
   std::string pathStem;
-  long long lines = 0;          // HyundaiConversion::recordedLineCount()
+  long long lines = 0;  // HyundaiConversion::recordedLineCount()
 };
 
 // The job: file dialog, sheet, conversion, the two saves, the completion

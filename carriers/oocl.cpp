@@ -10,9 +10,9 @@
 #include "carriers/oocl_parsing.h"
 #include "carriers/port_line.h"
 #include "sheets/desk/desk.h"
-#include "sheets/errors.h"
 #include "sheets/desk/messages.h"
 #include "sheets/desk/names.h"
+#include "sheets/errors.h"
 
 namespace ratedesk {
 
@@ -60,8 +60,8 @@ std::pair<std::string_view, std::size_t> splitReference(std::string_view ref) {
     if (ec != std::errc() || stop != end) row = 0;
   }
   if (row == 0) {
-    throw SheetError("the merged range reference \"" + std::string(ref) + "\" of \"" +
-                     std::string(kOriginSheetName) + "\" has no row number");
+    throw SheetError("the merged range reference \"" + std::string(ref) + "\" of \"" + std::string(kOriginSheetName) +
+                     "\" has no row number");
   }
   return {ref.substr(0, digits), row};
 }
@@ -90,8 +90,8 @@ std::optional<Value> searchOrigin(const Sheet& sheet, const std::vector<std::siz
   const std::size_t found = nextFilled[std::min(lo, sheet.rows())];
   if (found <= hi && found < sheet.rows()) return sheet.at(found, kOriginColumn);
   if (hi >= sheet.rows()) {
-    throw SheetError("the merged range over rows " + std::to_string(first) + " to " + std::to_string(last) +
-                     " of \"" + std::string(kOriginSheetName) + "\" reaches below the first sheet's last row " +
+    throw SheetError("the merged range over rows " + std::to_string(first) + " to " + std::to_string(last) + " of \"" +
+                     std::string(kOriginSheetName) + "\" reaches below the first sheet's last row " +
                      std::to_string(sheet.rows()));
   }
   return std::nullopt;
@@ -317,8 +317,8 @@ OoclRun runOoclConversion(const std::string& path, LineSink& sink, PortMisses* m
   // One open package gives the sheet and, once the table is found, the merged ranges.
   const Workbook workbook(path);
   const Sheet sheet = workbook.firstSheet();
-  run.counts =
-      convertOocl(sheet, run.table, [&] { return workbook.mergedRanges(std::string(kOriginSheetName)); }, sink, misses);
+  run.counts = convertOocl(
+      sheet, run.table, [&] { return workbook.mergedRanges(std::string(kOriginSheetName)); }, sink, misses);
   return run;
 }
 

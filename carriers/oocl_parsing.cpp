@@ -21,11 +21,11 @@ struct ClassRange {
 // Every code point up to "z" (122) that is not listed here stops the scan;
 // everything above it is skipped.
 constexpr std::array<ClassRange, 7> kClassRanges = {{
-    {65, 90, CharClass::Name},   // A-Z
-    {91, 96, CharClass::Name},   // [ \ ] ^ _ `
-    {97, 122, CharClass::Name},  // a-z
-    {32, 32, CharClass::Name},   // space
-    {44, 44, CharClass::Name},   // ,
+    {65, 90, CharClass::Name},       // A-Z
+    {91, 96, CharClass::Name},       // [ \ ] ^ _ `
+    {97, 122, CharClass::Name},      // a-z
+    {32, 32, CharClass::Name},       // space
+    {44, 44, CharClass::Name},       // ,
     {47, 47, CharClass::Separator},  // /
     {59, 59, CharClass::Separator},  // ;
 }};
@@ -62,7 +62,9 @@ struct Destination {
 // parentheses U+FF08 and U+FF09. The "Wel & Trg" key really gives no NZWLG.
 const std::array<Destination, 14>& destinationTable() {
   static const std::array<Destination, 14> table = {{
-      {"Akl, Lyt, Npr & Trg\xEF\xBC\x88" "CNS\xEF\xBC\x89", {"NZAKL", "NZLYT", "NZNPR", "NZWLG", "NZTRG"}},
+      {"Akl, Lyt, Npr & Trg\xEF\xBC\x88"
+       "CNS\xEF\xBC\x89",
+       {"NZAKL", "NZLYT", "NZNPR", "NZWLG", "NZTRG"}},
       {"Bne, Syd & Melb", {"AUEC"}},
       {"Adl & Fre", {"AUADL", "AUFRE"}},
       {"Bne, Syd, Melb, Adl & Fre", {"AU"}},
@@ -71,7 +73,9 @@ const std::array<Destination, 14>& destinationTable() {
       {"Akl, Lyt, Npr, Wel & Trg", {"NZAKL", "NZLYT", "NZNPR", "NZTRG"}},
       {"Bne, Syd, Melb, Ade & Fre", {"AU"}},
       {"Akl, Lyt, Npr & Trg", {"NZAKL", "NZLYT", "NZNPR", "NZTRG"}},
-      {"Akl, Lyt, Npr & Trg\xEF\xBC\x88" "NZS\xEF\xBC\x89", {"NZAKL", "NZLYT", "NZNPR", "NZTRG"}},
+      {"Akl, Lyt, Npr & Trg\xEF\xBC\x88"
+       "NZS\xEF\xBC\x89",
+       {"NZAKL", "NZLYT", "NZNPR", "NZTRG"}},
       {"Adl", {"AUADL"}},
       {"Fre", {"AUFRE"}},
       {" Fre", {"AUFRE"}},
@@ -138,19 +142,14 @@ std::optional<std::vector<OriginName>> originNames(const Value& origin) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     switch (classOf(static_cast<unsigned char>(c))) {
-      case CharClass::Name:
-        name += c;
-        break;
-      case CharClass::Stop:
-        finish(i);
-        return names;
+      case CharClass::Name: name += c; break;
+      case CharClass::Stop: finish(i); return names;
       case CharClass::Separator:
         finish(i);
         name.clear();
         start = i + 1;
         break;
-      case CharClass::Ignored:
-        break;
+      case CharClass::Ignored: break;
     }
     // The last character finishes the name, whatever its class, unless the
     // name is the single space that a sheet's first origin starts as.

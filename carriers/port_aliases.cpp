@@ -48,7 +48,8 @@ class RowFinder {
 // "row 3 " + singular, or "rows 1, 3 " + plural; the first few rows named.
 std::string rowsThat(const std::vector<std::size_t>& rows, std::string_view singular, std::string_view plural) {
   std::string list = rows.size() == 1 ? "row " : "rows ";
-  for (std::size_t i = 0; i < rows.size() && i < kListedRows; ++i) list += (i == 0 ? "" : ", ") + std::to_string(rows[i]);
+  for (std::size_t i = 0; i < rows.size() && i < kListedRows; ++i)
+    list += (i == 0 ? "" : ", ") + std::to_string(rows[i]);
   if (rows.size() > kListedRows) list += " and " + std::to_string(rows.size() - kListedRows) + " more";
   return list + " " + std::string(rows.size() == 1 ? singular : plural);
 }

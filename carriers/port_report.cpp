@@ -72,14 +72,15 @@ void PortMisses::noteDestination(std::string_view text, std::size_t row, std::si
   m_destinations.note(text, text, cellName(row, col), redLines);
 }
 
-std::vector<UnmatchedPort> unmatchedPorts(const PortMisses& misses, const PortTable& table, const PortAliases& aliases) {
+std::vector<UnmatchedPort> unmatchedPorts(const PortMisses& misses, const PortTable& table,
+                                          const PortAliases& aliases) {
   std::vector<UnmatchedPort> ports;
   if (misses.misses().empty()) return ports;
   const PortSuggester suggester(table.names(), aliases.aliases);
   // A row whose code is an error without a code would fail the run that
   // found it: it is passed over, so ask for as many more as there are.
-  const auto unusable = static_cast<std::size_t>(std::count_if(
-      table.codes().begin(), table.codes().end(), [](const Value& code) { return !code.isUsable(); }));
+  const auto unusable = static_cast<std::size_t>(
+      std::count_if(table.codes().begin(), table.codes().end(), [](const Value& code) { return !code.isUsable(); }));
   for (const PortMisses::Miss& miss : misses.misses()) {
     UnmatchedPort port{miss.name, miss.text, miss.cells, miss.redLines, {}};
     for (const PortSuggester::Suggestion& s : suggester.suggest(miss.name, kSuggestions + unusable)) {

@@ -109,7 +109,8 @@ std::string portFix(const UnmatchedPort& port);
 // The details text of the mismatch warning, one line a name:
 //   "Itajaí" in B4 (3 rate lines), looked up as "ITAJA": nothing close in the port table; add ITAJA to port_codes.xlsx
 //   "Busna" in H11 (1 rate line): row 2 reads "BUSAN" (KRPUS), or perhaps row 9 "busan" (K9)
-//   "Saigon" in H12 (2 rate lines): row 88 reads "HO CHI MINH CITY" (VNSGN), which port_aliases.xlsx row 3 gives for "SAIGON"
+//   "Saigon" in H12 (2 rate lines): row 88 reads "HO CHI MINH CITY" (VNSGN), which port_aliases.xlsx row 3 gives for
+//   "SAIGON"
 // Up to eight cells a name are listed. With destinations (OOCL), the names
 // and the destination texts each come under a heading; the alias warning
 // comes last. "" when there is nothing to list.

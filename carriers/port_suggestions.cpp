@@ -159,7 +159,8 @@ std::size_t boundedDistance(const std::u32string& a, const std::u32string& b, st
     std::size_t best = current[0];
     for (std::size_t j = std::max<std::size_t>(lo, 1); j <= hi; ++j) {
       std::size_t value = std::min({last[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1), last[j] + 1, current[j - 1] + 1});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) value = std::min(value, beforeLast[j - 2] + 1);
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        value = std::min(value, beforeLast[j - 2] + 1);
       current[j] = std::min(value, over);
       best = std::min(best, current[j]);
     }
@@ -249,7 +250,8 @@ std::vector<std::uint64_t> droppedSums(const std::u32string& compact, std::size_
   std::vector<std::uint64_t> sums = {prefix[n]};
   for (std::size_t i = 0; drops >= 1 && i < n; ++i) {
     sums.push_back(prefix[i] + piece(i + 1, n, 1));
-    for (std::size_t j = i + 1; drops >= 2 && j < n; ++j) sums.push_back(prefix[i] + piece(i + 1, j, 1) + piece(j + 1, n, 2));
+    for (std::size_t j = i + 1; drops >= 2 && j < n; ++j)
+      sums.push_back(prefix[i] + piece(i + 1, j, 1) + piece(j + 1, n, 2));
   }
   return sums;
 }
@@ -353,7 +355,7 @@ struct PortSuggester::Index {
   std::vector<std::size_t> wordLength;                   // per word id
   std::vector<std::vector<std::uint32_t>> ofWord;        // per word id: spellings holding it
   std::vector<std::vector<std::uint32_t>> ofRarestWord;  // per word id: spellings whose rarest word it is
-  SpellingsByHash ofToken;  // by mixed(pair token), for forms longer than kDroppingLength - 2
+  SpellingsByHash ofToken;               // by mixed(pair token), for forms longer than kDroppingLength - 2
   std::vector<std::uint32_t> droppable;  // spellings of up to kDroppingLength characters
   // Their dropped forms: built when a name first needs them.
   mutable std::optional<SpellingsByHash> ofDropped;
@@ -496,9 +498,8 @@ void PortSuggester::Index::takeSharingWords(const Folded& folded, std::size_t wa
       }
     }
   }
-  std::sort(within.begin(), within.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first > b.first : a.second < b.second;
-  });
+  std::sort(within.begin(), within.end(),
+            [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
   for (const auto& [shared, id] : within) out.push_back(id);
 }
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "sheets/errors.h"
-#include "sheets/workbook.h"
 #include "sheets/shown_text.h"
+#include "sheets/workbook.h"
 
 namespace ratedesk {
 

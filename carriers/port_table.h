@@ -17,9 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sheets/scoped_override.h"
 #include "sheets/sheet.h"
 #include "sheets/value.h"
-#include "sheets/scoped_override.h"
 
 namespace ratedesk {
 

@@ -37,7 +37,7 @@ class ArgumentReader {
   void skipEnd();
   const Args& m_args;
   std::size_t m_at = 0;
-  bool m_optionsEnded = false;   // "--" has been read
+  bool m_optionsEnded = false;    // "--" has been read
   bool m_lastWasOperand = false;  // the argument last given came after "--"
 };
 

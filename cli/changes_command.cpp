@@ -1,8 +1,8 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "carriers/hyundai.h"

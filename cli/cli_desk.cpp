@@ -13,9 +13,7 @@ std::string CliDesk::openFile(std::string_view, std::string_view) {
   return path;
 }
 
-void CliDesk::information(std::string_view title, std::string_view text) {
-  std::cerr << title << ": " << text << '\n';
-}
+void CliDesk::information(std::string_view title, std::string_view text) { std::cerr << title << ": " << text << '\n'; }
 
 void CliDesk::warning(std::string_view title, std::string_view text) { std::cerr << title << ": " << text << '\n'; }
 

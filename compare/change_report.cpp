@@ -139,7 +139,8 @@ double toDouble(Wide units, int scale) {
     digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
     magnitude /= 10;
   } while (magnitude > 0);
-  if (static_cast<int>(digits.size()) <= scale) digits.insert(0, static_cast<std::size_t>(scale) + 1 - digits.size(), '0');
+  if (static_cast<int>(digits.size()) <= scale)
+    digits.insert(0, static_cast<std::size_t>(scale) + 1 - digits.size(), '0');
   if (scale > 0) digits.insert(digits.size() - static_cast<std::size_t>(scale), 1, '.');
   if (negative) digits.insert(0, 1, '-');
   double value = 0.0;
@@ -191,14 +192,16 @@ Arithmetic arithmetic(double oldRate, double newRate) {
 
 // ---- the lines ------------------------------------------------------------------
 
-bool sameKind(const Value& a, const Value& b) { return a.isText() == b.isText() && (a.isText() || a.kind() == b.kind()); }
+bool sameKind(const Value& a, const Value& b) {
+  return a.isText() == b.isText() && (a.isText() || a.kind() == b.kind());
+}
 
 // The Excel row and the via cell a line was read from.
 LinePlace placeOf(const RateLine& line) { return {line.source.row + 1, line.source.via}; }
 
 RouteChange matched(const RateLine& oldLine, const RateLine& newLine) {
   RouteChange change{oldLine.origin, oldLine.via,  oldLine.container, ChangeClass::Changed, oldLine.rate,
-                     newLine.rate,   std::nullopt, std::nullopt,      placeOf(oldLine),      placeOf(newLine)};
+                     newLine.rate,   std::nullopt, std::nullopt,      placeOf(oldLine),     placeOf(newLine)};
   const Value& a = oldLine.rate;
   const Value& b = newLine.rate;
   if (a.kind() == CellKind::Number && b.kind() == CellKind::Number) {
@@ -215,8 +218,8 @@ RouteChange matched(const RateLine& oldLine, const RateLine& newLine) {
 }
 
 RouteChange alone(const RateLine& line, ChangeClass change) {
-  RouteChange out{line.origin, line.via, line.container, change, std::nullopt, std::nullopt, std::nullopt,
-                  std::nullopt, std::nullopt, std::nullopt};
+  RouteChange out{line.origin,  line.via,     line.container, change,       std::nullopt,
+                  std::nullopt, std::nullopt, std::nullopt,   std::nullopt, std::nullopt};
   (change == ChangeClass::New ? out.newRate : out.oldRate) = line.rate;
   (change == ChangeClass::New ? out.newPlace : out.oldPlace) = placeOf(line);
   return out;
@@ -239,8 +242,9 @@ std::vector<long long> rateIds(const std::vector<RateLine>& lines, const std::ve
 }
 
 // Pairs the old lines a[lo..] with the new lines b[lo..] one by one, in order.
-void pairInOrder(const std::vector<std::size_t>& a, std::size_t aFrom, std::size_t aTo, const std::vector<std::size_t>& b,
-                 std::size_t bFrom, std::size_t bTo, std::vector<std::size_t>& partner) {
+void pairInOrder(const std::vector<std::size_t>& a, std::size_t aFrom, std::size_t aTo,
+                 const std::vector<std::size_t>& b, std::size_t bFrom, std::size_t bTo,
+                 std::vector<std::size_t>& partner) {
   for (std::size_t i = aFrom, j = bFrom; i < aTo && j < bTo; ++i, ++j) partner[a[i]] = b[j];
 }
 
@@ -296,8 +300,8 @@ void alignKey(const std::vector<std::size_t>& a, const std::vector<long long>& x
 
 // Flags the unpaired lines whose key differs only in white space or case
 // from that of an unpaired line of the other issue.
-void flagSimilarKeys(const std::vector<RateLine>& oldLines, const std::vector<RateLine>& newLines,
-                     ChangeReport& report, const std::vector<std::size_t>& removed, const std::vector<std::size_t>& newOnly,
+void flagSimilarKeys(const std::vector<RateLine>& oldLines, const std::vector<RateLine>& newLines, ChangeReport& report,
+                     const std::vector<std::size_t>& removed, const std::vector<std::size_t>& newOnly,
                      std::size_t firstNew) {
   struct Keys {
     std::unordered_set<std::string> old;

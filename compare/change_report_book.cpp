@@ -7,9 +7,9 @@ namespace ratedesk {
 
 namespace {
 
-constexpr std::array<std::string_view, 13> kHeader = {
-    "origin",  "via",     "container",   "class",       "old_rate",   "new_rate", "difference",
-    "percent", "old_row", "new_row",     "old_routing", "new_routing", "similar_key"};
+constexpr std::array<std::string_view, 13> kHeader = {"origin",      "via",         "container",  "class",   "old_rate",
+                                                      "new_rate",    "difference",  "percent",    "old_row", "new_row",
+                                                      "old_routing", "new_routing", "similar_key"};
 
 Value text(std::string_view s) { return Value::text(std::string(s)); }
 

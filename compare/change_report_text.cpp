@@ -46,8 +46,8 @@ std::string shortestNumber(double number) {
 
 std::string csvField(std::string_view raw) {
   std::string text = validUtf8(raw);
-  if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' || text[0] == '\t' ||
-                        text[0] == '\r')) {
+  if (!text.empty() &&
+      (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' || text[0] == '\t' || text[0] == '\r')) {
     text.insert(0, 1, '\'');
   }
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -61,14 +61,11 @@ std::string csvField(std::string_view raw) {
 
 std::string csvValue(const Value& value) {
   switch (value.kind()) {
-    case CellKind::Number:
-      return shortestNumber(value.number());
+    case CellKind::Number: return shortestNumber(value.number());
     case CellKind::Boolean:
-    case CellKind::Error:
-      return cellText(value);
+    case CellKind::Error: return cellText(value);
     case CellKind::Empty:
-    case CellKind::Text:
-      break;
+    case CellKind::Text: break;
   }
   return csvField(value.text());
 }
@@ -120,9 +117,9 @@ void writeChangeReportCsv(std::ostream& out, const ChangeReport& report) {
         << changeClassName(line.change) << ',' << (line.oldRate ? csvValue(*line.oldRate) : "") << ','
         << (line.newRate ? csvValue(*line.newRate) : "") << ','
         << (line.difference ? shortestNumber(*line.difference) : "") << ','
-        << (line.percent ? shortestNumber(*line.percent) : "") << ',' << row(line.oldPlace) << ','
-        << row(line.newPlace) << ',' << routing(line.oldPlace) << ',' << routing(line.newPlace) << ','
-        << (line.similarKey ? "yes" : "") << "\r\n";
+        << (line.percent ? shortestNumber(*line.percent) : "") << ',' << row(line.oldPlace) << ',' << row(line.newPlace)
+        << ',' << routing(line.oldPlace) << ',' << routing(line.newPlace) << ',' << (line.similarKey ? "yes" : "")
+        << "\r\n";
   }
 }
 

@@ -12,28 +12,22 @@ using nlohmann::ordered_json;
 
 nlohmann::ordered_json valueJson(const Value& value) {
   switch (value.kind()) {
-    case CellKind::Number:
-      return value.number();
+    case CellKind::Number: return value.number();
     case CellKind::Boolean:
-    case CellKind::Error:
-      return static_cast<long long>(value.number());
+    case CellKind::Error: return static_cast<long long>(value.number());
     case CellKind::Empty:
-    case CellKind::Text:
-      break;
+    case CellKind::Text: break;
   }
   return value.text();
 }
 
 void writeValueJson(JsonWriter& json, const Value& value) {
   switch (value.kind()) {
-    case CellKind::Number:
-      return json.number(value.number());
+    case CellKind::Number: return json.number(value.number());
     case CellKind::Boolean:
-    case CellKind::Error:
-      return json.number(static_cast<std::int64_t>(value.number()));
+    case CellKind::Error: return json.number(static_cast<std::int64_t>(value.number()));
     case CellKind::Empty:
-    case CellKind::Text:
-      break;
+    case CellKind::Text: break;
   }
   json.string(value.text());
 }
@@ -119,7 +113,7 @@ std::uint64_t differencesJsonBytes(const RateDifferenceList& differences, std::u
   // braces and quotes, colons and commas of one entry, but for the values and N.
   std::uint64_t fixed = 3 + 2;  // the quotes and colon of "N":, the braces of its entry
   for (const std::string_view key : kKeys) fixed += key.size() + 3;  // "key":
-  fixed += 4;                                                          // the commas between the five
+  fixed += 4;                                                        // the commas between the five
   const RateLines& oldLines = differences.oldLines();
   const RateLines& newLines = differences.newLines();
   std::vector<std::uint64_t> keyBytes;

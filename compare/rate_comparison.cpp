@@ -81,7 +81,7 @@ class NewLineIndex {
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
   std::unordered_map<const RateLine*, std::uint32_t, KeyHash, KeyEqual> m_groups;
-  std::vector<std::uint32_t> m_start;    // group g holds m_members[m_start[g] .. m_start[g + 1])
+  std::vector<std::uint32_t> m_start;  // group g holds m_members[m_start[g] .. m_start[g + 1])
   std::vector<std::uint32_t> m_members;
 };
 

@@ -66,8 +66,7 @@ struct RateChanges {
 // The walk above with the new lines indexed by key: time grows with the lines
 // plus the pairs of lines sharing a key, not with their product; memory with
 // the lines alone.
-RateChanges compareRateLines(const RateLines& oldLines, const RateLines& newLines,
-                             const DifferenceSink& found = {});
+RateChanges compareRateLines(const RateLines& oldLines, const RateLines& newLines, const DifferenceSink& found = {});
 
 // The walk above as written, pair by pair: the reference that the indexed
 // comparison is checked and measured against.

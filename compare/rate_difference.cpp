@@ -66,9 +66,8 @@ void RateDifferenceList::forEach(
     const std::function<bool(std::uint64_t number, const DifferenceValues& values)>& visit) const {
   if (empty()) return;
   std::uint64_t number = 0;
-  m_compare(m_lines->oldLines, m_lines->newLines, [&](const Difference& d) {
-    return visit(++number, valuesOf(d, m_lines->oldLines, m_lines->newLines));
-  });
+  m_compare(m_lines->oldLines, m_lines->newLines,
+            [&](const Difference& d) { return visit(++number, valuesOf(d, m_lines->oldLines, m_lines->newLines)); });
 }
 
 RateDifferences findRateDifferences(const Sheet& oldSheet, const Sheet& newSheet, LineComparison compare) {
@@ -87,8 +86,8 @@ DiffSummary comp() {
   RateDifferences found = compareIssues(std::move(oldIssue.conversion), std::move(newIssue.conversion));
   saveOutputBooks(found.filledUpdated, oldIssue.updatedNames.filled, found.cubicValuesUpdated,
                   oldIssue.updatedNames.cubicValues);
-  showCompletion(desk, "Route by route (origin, via word and container): " + changeCountsText(routes) +
-                          "\nWritten:\n" + oldIssue.updatedNames.filled + "\n" + oldIssue.updatedNames.cubicValues);
+  showCompletion(desk, "Route by route (origin, via word and container): " + changeCountsText(routes) + "\nWritten:\n" +
+                           oldIssue.updatedNames.filled + "\n" + oldIssue.updatedNames.cubicValues);
   return {std::move(found.differences), std::move(oldIssue.fileName)};
 }
 

@@ -31,8 +31,7 @@ enum class Key { Down };
 // The name of a key as the recording device and --dry-run print it: "Down".
 constexpr std::string_view keyName(Key key) {
   switch (key) {
-    case Key::Down:
-      return "Down";
+    case Key::Down: return "Down";
   }
   return "?";
 }

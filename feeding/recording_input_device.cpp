@@ -17,12 +17,9 @@ std::string shortest(double number) {
 
 std::string eventLine(const InputEvent& event) {
   switch (event.kind) {
-    case InputEvent::Kind::Click:
-      return "click " + shortest(event.x) + " " + shortest(event.y);
-    case InputEvent::Kind::Press:
-      return "key " + std::string(keyName(event.key));
-    case InputEvent::Kind::Type:
-      return "type " + event.text;
+    case InputEvent::Kind::Click: return "click " + shortest(event.x) + " " + shortest(event.y);
+    case InputEvent::Kind::Press: return "key " + std::string(keyName(event.key));
+    case InputEvent::Kind::Type: return "type " + event.text;
   }
   return {};
 }

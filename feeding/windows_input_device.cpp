@@ -56,9 +56,7 @@ class DpiAwareScope {
   DPI_AWARENESS_CONTEXT m_previous = nullptr;
 };
 
-ScreenSize primaryScreen() {
-  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-}
+ScreenSize primaryScreen() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
 // The normalised coordinate of a whole pixel: the centre of its span, so that
 // Windows' conversion back to pixels lands on it whichever way it rounds.
@@ -155,9 +153,7 @@ class WindowsInputDevice : public InputDevice {
   void press(Key key) override {
     WORD virtualKey = 0;
     switch (key) {
-      case Key::Down:
-        virtualKey = VK_DOWN;
-        break;
+      case Key::Down: virtualKey = VK_DOWN; break;
     }
     const WORD scan = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
     // The arrow keys are extended keys; without the flag they read as the keypad's.

@@ -233,9 +233,7 @@ void X11InputDevice::click(double x, double y) {
 void X11InputDevice::press(Key key) {
   KeySym keysym = NoSymbol;
   switch (key) {
-    case Key::Down:
-      keysym = XK_Down;
-      break;
+    case Key::Down: keysym = XK_Down; break;
   }
   const KeyCode keycode = m_impl->keycodeOf(keysym, "the Down arrow");
   m_impl->keyDown(keycode);

@@ -64,8 +64,8 @@ class ChunkCompressor {
     const int status = isal_deflate(&stream);
     const bool whole = stream.avail_in == 0 && stream.avail_out > 0 &&
                        stream.internal_state.state == (last ? ZSTATE_END : ZSTATE_NEW_HDR);
-    if (status != COMP_OK || !whole) throw SaveError("the workbook could not be compressed (deflate status " +
-                                                     std::to_string(status) + ")");
+    if (status != COMP_OK || !whole)
+      throw SaveError("the workbook could not be compressed (deflate status " + std::to_string(status) + ")");
     out.assign(m_out.data(), bound - stream.avail_out);
   }
 

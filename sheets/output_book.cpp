@@ -165,20 +165,11 @@ std::optional<OutputCell> OutputBook::find(std::size_t row, std::size_t col) con
   OutputCell out;
   out.red = cell.red;
   switch (cell.kind) {
-    case CellKind::Empty:
-      break;
-    case CellKind::Text:
-      out.value = Value::text(std::string(textOf(cell.text)));
-      break;
-    case CellKind::Number:
-      out.value = Value::number(cell.number);
-      break;
-    case CellKind::Boolean:
-      out.value = Value::boolean(cell.number != 0);
-      break;
-    case CellKind::Error:
-      out.value = Value::error(static_cast<int>(cell.number));
-      break;
+    case CellKind::Empty: break;
+    case CellKind::Text: out.value = Value::text(std::string(textOf(cell.text))); break;
+    case CellKind::Number: out.value = Value::number(cell.number); break;
+    case CellKind::Boolean: out.value = Value::boolean(cell.number != 0); break;
+    case CellKind::Error: out.value = Value::error(static_cast<int>(cell.number)); break;
   }
   return out;
 }

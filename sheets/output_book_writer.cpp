@@ -35,7 +35,6 @@ char* put(char* at, const char (&literal)[N]) {
   return at + N - 1;
 }
 
-
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 // Most bytes putXmlText writes for one byte of text ("_x001F_").
@@ -139,8 +138,8 @@ struct RowNumber {
   std::size_t size = 0;
 
   explicit RowNumber(std::size_t row) {
-    size = static_cast<std::size_t>(std::to_chars(digits.data(), digits.data() + digits.size(), row).ptr -
-                                    digits.data());
+    size =
+        static_cast<std::size_t>(std::to_chars(digits.data(), digits.data() + digits.size(), row).ptr - digits.data());
     // Rows this far out cannot be held in memory.
     if (size > 15) throw SaveError("the workbook has more rows than can be saved");
   }
@@ -165,7 +164,7 @@ class RowPieces {
     m_number.set(row, "\"><v>");
   }
 
-  const RowPiece& text(bool red) { return red ? redPieces().text : m_text; }      // 12" t="s"><v>
+  const RowPiece& text(bool red) { return red ? redPieces().text : m_text; }        // 12" t="s"><v>
   const RowPiece& number(bool red) { return red ? redPieces().number : m_number; }  // 12"><v>
   const RowPiece& redEmpty() { return redPieces().empty; }                          // 12" s="1"/>
 
@@ -202,8 +201,16 @@ char* putIndex(char* at, std::uint32_t n) {
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  const std::size_t size = n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : n < 100000 ? 5
-                          : n < 1000000 ? 6 : n < 10000000 ? 7 : n < 100000000 ? 8 : n < 1000000000 ? 9 : 10;
+  const std::size_t size = n < 10           ? 1
+                           : n < 100        ? 2
+                           : n < 1000       ? 3
+                           : n < 10000      ? 4
+                           : n < 100000     ? 5
+                           : n < 1000000    ? 6
+                           : n < 10000000   ? 7
+                           : n < 100000000  ? 8
+                           : n < 1000000000 ? 9
+                                            : 10;
   char* const end = at + size;
   char* last = end;
   while (n >= 100) {
@@ -319,17 +326,16 @@ std::string xmlCharacterData(std::string_view text) {
 const std::vector<ZipPart>& OutputBookWriter::fixedParts() {
   static const std::vector<ZipPart> parts = [] {
     std::vector<ZipPart> out;
-    for (const auto& [name, body] : {std::pair{"[Content_Types].xml", kContentTypes}, std::pair{"_rels/.rels", kRootRels},
-                                     std::pair{"xl/workbook.xml", kWorkbook},
-                                     std::pair{"xl/_rels/workbook.xml.rels", kWorkbookRels},
-                                     std::pair{"xl/styles.xml", kStyles}}) {
+    for (const auto& [name, body] :
+         {std::pair{"[Content_Types].xml", kContentTypes}, std::pair{"_rels/.rels", kRootRels},
+          std::pair{"xl/workbook.xml", kWorkbook}, std::pair{"xl/_rels/workbook.xml.rels", kWorkbookRels},
+          std::pair{"xl/styles.xml", kStyles}}) {
       out.emplace_back(name, deflateWhole(std::string(kXmlHead) + std::string(body)));
     }
     return out;
   }();
   return parts;
 }
-
 
 void OutputBookWriter::writeParts(const OutputBook& book, DeflateWriter& sheet, DeflateWriter& sharedStrings) {
   SharedStringOrder strings(book.textCount());

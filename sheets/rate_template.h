@@ -6,12 +6,15 @@
 
 namespace ratedesk {
 
-inline constexpr std::array<std::string_view, 25> kRateTemplate = {
-    "Origin",     "Dest.",     "Via",           "Mode",     "Curr.",           "Carrier Organisation",
-    "Cont/ULD",   "Cont.Class", "Srv.Lvl.",     "Car.Lvl.", "Comm.Code",       "Ctrl.Cus.",
-    "Consignor",  "Consignee", "Units",         "T/Time",   "Freq.",           "Freq.Unit",
-    "Start Date", "Expiry Date", "Contract Number", "Dest.P/C", "Cross-Trade", "Is Pub.",
-    "Origin P/C"};
+inline constexpr std::array<std::string_view, 25> kRateTemplate = {"Origin",     "Dest.",       "Via",
+                                                                   "Mode",       "Curr.",       "Carrier Organisation",
+                                                                   "Cont/ULD",   "Cont.Class",  "Srv.Lvl.",
+                                                                   "Car.Lvl.",   "Comm.Code",   "Ctrl.Cus.",
+                                                                   "Consignor",  "Consignee",   "Units",
+                                                                   "T/Time",     "Freq.",       "Freq.Unit",
+                                                                   "Start Date", "Expiry Date", "Contract Number",
+                                                                   "Dest.P/C",   "Cross-Trade", "Is Pub.",
+                                                                   "Origin P/C"};
 
 // Columns of the template by name, counted from 1.
 namespace template_column {

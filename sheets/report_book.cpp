@@ -26,8 +26,10 @@ constexpr std::string_view kStyles =
     "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
     "<fills count=\"4\"><fill><patternFill patternType=\"none\"/></fill>"
     "<fill><patternFill patternType=\"gray125\"/></fill>"
-    "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFC7CE\"/><bgColor rgb=\"FFFFC7CE\"/></patternFill></fill>"
-    "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFC6EFCE\"/><bgColor rgb=\"FFC6EFCE\"/></patternFill></fill>"
+    "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFC7CE\"/><bgColor "
+    "rgb=\"FFFFC7CE\"/></patternFill></fill>"
+    "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFC6EFCE\"/><bgColor "
+    "rgb=\"FFC6EFCE\"/></patternFill></fill>"
     "</fills>"
     "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
     "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
@@ -60,7 +62,8 @@ std::string quotedSheetName(const std::string& name) {
 }
 
 std::string filterRange(const ReportSheet& sheet) {
-  return "A1:" + columnLetters(std::max<std::size_t>(sheet.cols(), 1) - 1) + std::to_string(std::max<std::size_t>(sheet.rows(), 1));
+  return "A1:" + columnLetters(std::max<std::size_t>(sheet.cols(), 1) - 1) +
+         std::to_string(std::max<std::size_t>(sheet.rows(), 1));
 }
 
 std::string absoluteRange(const ReportSheet& sheet) {
@@ -141,7 +144,8 @@ std::string ReportBook::package() const {
   std::string names;
   std::string rels = std::string(kXmlHead) +
                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                     "<Relationship Id=\"rId1\" Type=\"" + std::string(kRelNs) + "/styles\" Target=\"styles.xml\"/>";
+                     "<Relationship Id=\"rId1\" Type=\"" +
+                     std::string(kRelNs) + "/styles\" Target=\"styles.xml\"/>";
   std::vector<ZipPart> parts;
   for (std::size_t k = 0; k < m_sheets.size(); ++k) {
     const ReportSheet& sheet = *m_sheets[k];
@@ -153,9 +157,8 @@ std::string ReportBook::package() const {
     rels += "<Relationship Id=\"rId" + std::to_string(k + 2) + "\" Type=\"" + std::string(kRelNs) +
             "/worksheet\" Target=\"worksheets/sheet" + number + ".xml\"/>";
     if (sheet.header() == ReportSheet::HeaderRow::KeptInViewWithFilter) {
-      names += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" + std::to_string(k) +
-               "\" hidden=\"1\">" + xmlCharacterData(quotedSheetName(sheet.name()) + "!" + absoluteRange(sheet)) +
-               "</definedName>";
+      names += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" + std::to_string(k) + "\" hidden=\"1\">" +
+               xmlCharacterData(quotedSheetName(sheet.name()) + "!" + absoluteRange(sheet)) + "</definedName>";
     }
     std::vector<std::vector<std::pair<Value, ReportFill>>> cells;
     for (const auto& row : sheet.m_cells) {
@@ -174,8 +177,8 @@ std::string ReportBook::package() const {
   parts.emplace(parts.begin() + 1, "_rels/.rels",
                 deflateWhole(std::string(kXmlHead) +
                              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                             "<Relationship Id=\"rId1\" Type=\"" + std::string(kRelNs) +
-                             "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"));
+                             "<Relationship Id=\"rId1\" Type=\"" +
+                             std::string(kRelNs) + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"));
   parts.emplace(parts.begin() + 2, "xl/workbook.xml", deflateWhole(workbook));
   parts.emplace(parts.begin() + 3, "xl/_rels/workbook.xml.rels", deflateWhole(rels));
   parts.emplace(parts.begin() + 4, "xl/styles.xml", deflateWhole(std::string(kXmlHead) + std::string(kStyles)));

@@ -46,8 +46,8 @@ std::string cellName(std::size_t row, std::size_t col) { return columnLetters(co
 
 void Sheet::checkInside(std::size_t row, std::size_t col) const {
   if (row < m_rows && col < m_cols) return;
-  throw SheetError("cell " + cellName(row, col) + " lies outside the sheet, which has " +
-                   std::to_string(m_rows) + " rows and " + std::to_string(m_cols) + " columns");
+  throw SheetError("cell " + cellName(row, col) + " lies outside the sheet, which has " + std::to_string(m_rows) +
+                   " rows and " + std::to_string(m_cols) + " columns");
 }
 
 CellView Sheet::viewOf(const Entry& e) const {
@@ -75,14 +75,10 @@ CellView Sheet::view(std::size_t row, std::size_t col) const {
 Value Sheet::at(std::size_t row, std::size_t col) const {
   const CellView v = view(row, col);
   switch (v.kind) {
-    case CellKind::Empty:
-      return {};
-    case CellKind::Text:
-      return Value::text(std::string(v.text));
-    case CellKind::Number:
-      return Value::number(v.number);
-    case CellKind::Boolean:
-      return Value::boolean(v.number != 0.0);
+    case CellKind::Empty: return {};
+    case CellKind::Text: return Value::text(std::string(v.text));
+    case CellKind::Number: return Value::number(v.number);
+    case CellKind::Boolean: return Value::boolean(v.number != 0.0);
     case CellKind::Error:
       if (!v.text.empty()) return Value::uncodedError(std::string(v.text), row, col);
       return Value::error(static_cast<int>(v.number));
@@ -109,8 +105,8 @@ void SheetBuilder::reserveStrings(std::size_t count, std::size_t bytes) {
 }
 
 void SheetBuilder::beyondLimits(std::uint32_t row, std::uint32_t col) {
-  throw OpenError("a cell lies beyond the largest sheet Excel allows (row " + std::to_string(row + 1ULL) +
-                  ", column " + std::to_string(col + 1ULL) + ")");
+  throw OpenError("a cell lies beyond the largest sheet Excel allows (row " + std::to_string(row + 1ULL) + ", column " +
+                  std::to_string(col + 1ULL) + ")");
 }
 
 void SheetBuilder::setText(std::uint32_t row, std::uint32_t col, std::string_view text) {

@@ -80,8 +80,8 @@ class Sheet {
   std::size_t m_rows = 0;
   std::size_t m_cols = 0;
   DateSystem m_dateSystem = DateSystem::D1900;
-  std::vector<Entry> m_cells;            // row-major, one per (row, col)
-  std::vector<std::uint32_t> m_rowStart; // m_rows + 1 offsets into m_cells
+  std::vector<Entry> m_cells;             // row-major, one per (row, col)
+  std::vector<std::uint32_t> m_rowStart;  // m_rows + 1 offsets into m_cells
   // The text pool: its texts end to end, and where each starts, with the
   // pool's end last. One buffer rather than a string each: a sheet holds
   // hundreds of thousands of short texts.
@@ -112,7 +112,9 @@ class SheetBuilder {
   // and setPooledText when the index is not in the pool.
   void setText(std::uint32_t row, std::uint32_t col, std::string_view text);
   void setPooledText(std::uint32_t row, std::uint32_t col, std::uint32_t stringIndex);
-  void setNumber(std::uint32_t row, std::uint32_t col, double number) { add(row, col, CellKind::Number).number = number; }
+  void setNumber(std::uint32_t row, std::uint32_t col, double number) {
+    add(row, col, CellKind::Number).number = number;
+  }
   void setBoolean(std::uint32_t row, std::uint32_t col, bool value);
   void setError(std::uint32_t row, std::uint32_t col, int code);
   // An error without a code, by its text (see isUncodedErrorText).
@@ -124,7 +126,7 @@ class SheetBuilder {
   Sheet::Entry& add(std::uint32_t row, std::uint32_t col, CellKind kind);
   [[noreturn]] static void beyondLimits(std::uint32_t row, std::uint32_t col);
   Sheet m_sheet;
-  bool m_sorted = true;       // cells came row by row, column by column: rows indexed as they came
+  bool m_sorted = true;  // cells came row by row, column by column: rows indexed as they came
   std::uint32_t m_maxCol = 0;
 };
 

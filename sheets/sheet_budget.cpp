@@ -27,8 +27,9 @@ std::uint64_t machineCeiling() {
   static const std::uint64_t ceiling = [] {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
-    std::uint64_t memory = pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
-                                                     : std::uint64_t{4} << 30;
+    std::uint64_t memory = pages > 0 && pageSize > 0
+                               ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
+                               : std::uint64_t{4} << 30;
     rlimit limit{};
     if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
       memory = std::min<std::uint64_t>(memory, limit.rlim_cur);
@@ -60,8 +61,9 @@ void BudgetedSheetBuilder::check() {
                     " of memory, half of what this machine has");
   }
   throw OpenError("it holds more cells and texts than its content accounts for: they would take more than " +
-                  megabytes(m_allowed) + " of memory, for " + megabytes(taken) + " " + m_input + " (a workbook may take " +
-                  std::to_string(m_ratio) + " bytes for each, and " + megabytes(kFloor) + " whatever its size)");
+                  megabytes(m_allowed) + " of memory, for " + megabytes(taken) + " " + m_input +
+                  " (a workbook may take " + std::to_string(m_ratio) + " bytes for each, and " + megabytes(kFloor) +
+                  " whatever its size)");
 }
 
 void BudgetedSheetBuilder::chargeText(std::size_t size) {

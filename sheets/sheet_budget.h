@@ -36,8 +36,7 @@ class BudgetedSheetBuilder {
   // bytesPerInputByte: the memory allowed for each byte taken in;
   // inputBytes: the bytes taken in so far (asked again as the charge grows);
   // input: what those bytes are, for the message ("of inflated XML").
-  BudgetedSheetBuilder(std::uint64_t bytesPerInputByte, std::function<std::uint64_t()> inputBytes,
-                       std::string input);
+  BudgetedSheetBuilder(std::uint64_t bytesPerInputByte, std::function<std::uint64_t()> inputBytes, std::string input);
 
   // As SheetBuilder's; each charges what it adds, and throws OpenError
   // when the charge passes the budget.

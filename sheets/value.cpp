@@ -156,15 +156,11 @@ std::string numberText(double number) {
 
 std::string cellText(const Value& value) {
   switch (value.kind()) {
-    case CellKind::Empty:
-      return {};
-    case CellKind::Text:
-      return value.text();
-    case CellKind::Number:
-      return numberText(value.number());
+    case CellKind::Empty: return {};
+    case CellKind::Text: return value.text();
+    case CellKind::Number: return numberText(value.number());
     case CellKind::Boolean:
-    case CellKind::Error:
-      return std::to_string(static_cast<long long>(value.number()));
+    case CellKind::Error: return std::to_string(static_cast<long long>(value.number()));
   }
   return {};
 }

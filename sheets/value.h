@@ -87,10 +87,10 @@ class Value {
   static const std::string kNoText;
 
   CellKind m_kind = CellKind::Empty;
-  std::uint16_t m_col = 0;           // an error without a code: where it was read,
-  std::uint32_t m_row = kNoCell;     // when known
+  std::uint16_t m_col = 0;        // an error without a code: where it was read,
+  std::uint32_t m_row = kNoCell;  // when known
   double m_number = 0.0;
-  std::string m_text;                // text; an error without a code: its text
+  std::string m_text;  // text; an error without a code: its text
 };
 
 // The shortest decimal form of a number that reads back as the same double:

@@ -36,12 +36,9 @@ namespace {
 
 Sheet readFirstSheet(const std::string& path, WorkbookFormat format) {
   switch (format) {
-    case WorkbookFormat::Xlsx:
-      return readXlsxFirstSheet(path);
-    case WorkbookFormat::Xls:
-      return readXlsFirstSheet(path);
-    case WorkbookFormat::XlsStream:
-      return readBiffStreamSheet(path);
+    case WorkbookFormat::Xlsx: return readXlsxFirstSheet(path);
+    case WorkbookFormat::Xls: return readXlsFirstSheet(path);
+    case WorkbookFormat::XlsStream: return readBiffStreamSheet(path);
   }
   throw OpenError("unknown workbook format");
 }

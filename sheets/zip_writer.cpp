@@ -12,10 +12,10 @@ namespace {
 constexpr std::uint32_t kLocalHeader = 0x04034B50;
 constexpr std::uint32_t kCentralHeader = 0x02014B50;
 constexpr std::uint32_t kEndOfDirectory = 0x06054B50;
-constexpr std::uint16_t kVersion = 20;   // 2.0: deflate
+constexpr std::uint16_t kVersion = 20;  // 2.0: deflate
 constexpr std::uint16_t kDeflated = 8;
-constexpr std::uint16_t kDosTime = 0;    // 00:00:00
-constexpr std::uint16_t kDosDate = 0x21; // 1980-01-01
+constexpr std::uint16_t kDosTime = 0;     // 00:00:00
+constexpr std::uint16_t kDosDate = 0x21;  // 1980-01-01
 
 void put16(std::string& out, std::uint16_t v) {
   out += static_cast<char>(v & 0xFF);

@@ -10,8 +10,8 @@
 #else
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
-#include <net/if.h>
 #include <net/ethernet.h>
+#include <net/if.h>
 #include <unistd.h>
 #endif
 

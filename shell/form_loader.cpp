@@ -57,8 +57,8 @@ void loadFormInto(QMainWindow& window, const QString& fileName, const std::vecto
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
-    throw Failure("cannot open the form file \"" + text(fileName) + "\" in the working directory: " +
-                  text(file.errorString()));
+    throw Failure("cannot open the form file \"" + text(fileName) +
+                  "\" in the working directory: " + text(file.errorString()));
   }
   IntoWindowLoader loader(window);
   QWidget* root = loader.load(&file, nullptr);

@@ -27,8 +27,7 @@ FirebaseJobLog FirebaseJobLog::fromEnvironment() {
 void FirebaseJobLog::push(const std::string& nodePath, const nlohmann::ordered_json& record) {
   const std::string& base = m_settings.baseUrl;
   if (base.empty()) {
-    throw ServiceError(std::string("the job log cannot be reached: the setting ") + kJobLogUrlSetting +
-                       " is not set");
+    throw ServiceError(std::string("the job log cannot be reached: the setting ") + kJobLogUrlSetting + " is not set");
   }
   if (base.back() != '/') {
     throw ServiceError(std::string("the job log cannot be reached: the setting ") + kJobLogUrlSetting +

@@ -28,16 +28,11 @@ ordered_json wrapped(std::string_view path, ordered_json record) {
 
 std::string jobNodePath(JobKind kind, const std::string& deviceId) {
   switch (kind) {
-    case JobKind::Hyundai:
-      return "Job_Details/Excel_Automation/Hyundai/" + deviceId + "/";
-    case JobKind::Oocl:
-      return "Job_Details/Excel_Automation/OOCL/" + deviceId + "/";
-    case JobKind::Hsud:
-      return "Job_Details/Excel_Automation/HSUD/" + deviceId + "/";
-    case JobKind::RateDifference:
-      return "Job_Details/Ratesheet_Updates/" + deviceId + "/";
-    case JobKind::RateFeeding:
-      return "Job_Details/CargoWise_Automation/" + deviceId + "/";
+    case JobKind::Hyundai: return "Job_Details/Excel_Automation/Hyundai/" + deviceId + "/";
+    case JobKind::Oocl: return "Job_Details/Excel_Automation/OOCL/" + deviceId + "/";
+    case JobKind::Hsud: return "Job_Details/Excel_Automation/HSUD/" + deviceId + "/";
+    case JobKind::RateDifference: return "Job_Details/Ratesheet_Updates/" + deviceId + "/";
+    case JobKind::RateFeeding: return "Job_Details/CargoWise_Automation/" + deviceId + "/";
   }
   return {};
 }

@@ -32,8 +32,7 @@ std::string databaseKey(std::string_view text);
 // under the old file name up to its first "." (databaseKey of it; "%2E", the
 // encoded ".", for a name that starts with one).
 nlohmann::ordered_json hyundaiRecord(const std::string& start, const std::string& end, const HyundaiSummary& s);
-nlohmann::ordered_json conversionRecord(const std::string& start, const std::string& end,
-                                        const ConversionSummary& s);
+nlohmann::ordered_json conversionRecord(const std::string& start, const std::string& end, const ConversionSummary& s);
 // The largest record pushed: a Realtime Database takes at most 256 MB in one
 // REST write.
 inline constexpr std::uint64_t kMaxRecordBytes = 256'000'000;

@@ -14,16 +14,11 @@ namespace {
 
 const char* kindName(JobKind kind) {
   switch (kind) {
-    case JobKind::Hyundai:
-      return "Hyundai conversion";
-    case JobKind::Oocl:
-      return "OOCL conversion";
-    case JobKind::Hsud:
-      return "HSUD conversion";
-    case JobKind::RateDifference:
-      return "Rate Difference Finder";
-    case JobKind::RateFeeding:
-      return "rate feeding";
+    case JobKind::Hyundai: return "Hyundai conversion";
+    case JobKind::Oocl: return "OOCL conversion";
+    case JobKind::Hsud: return "HSUD conversion";
+    case JobKind::RateDifference: return "Rate Difference Finder";
+    case JobKind::RateFeeding: return "rate feeding";
   }
   return "job";
 }

@@ -19,19 +19,14 @@ ScopedLoginService::ScopedLoginService(LoginService& service) : Scoped(g_loginSe
 
 bool statusIsTrue(const nlohmann::json& status) {
   switch (status.type()) {
-    case nlohmann::json::value_t::boolean:
-      return status.get<bool>();
+    case nlohmann::json::value_t::boolean: return status.get<bool>();
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float:
-      return status.get<double>() != 0.0;
-    case nlohmann::json::value_t::string:
-      return !status.get_ref<const std::string&>().empty();
+    case nlohmann::json::value_t::number_float: return status.get<double>() != 0.0;
+    case nlohmann::json::value_t::string: return !status.get_ref<const std::string&>().empty();
     case nlohmann::json::value_t::array:
-    case nlohmann::json::value_t::object:
-      return !status.empty();
-    default:
-      return false;  // null (and nothing else can come out of parsing)
+    case nlohmann::json::value_t::object: return !status.empty();
+    default: return false;  // null (and nothing else can come out of parsing)
   }
 }
 
@@ -59,8 +54,7 @@ bool HttpLoginService::check(const std::string& email, const std::string& passwo
   const std::string url = m_baseUrl + kLoginPath;
   const std::string form = "email=" + urlEncode(email) + "&password=" + urlEncode(password);
   const std::string shownUrl = escapedControls(scrubSecrets(url, {}));
-  const HttpAnswer answer =
-      httpPost(url, shownUrl, form, "application/x-www-form-urlencoded", m_timeouts, {password});
+  const HttpAnswer answer = httpPost(url, shownUrl, form, "application/x-www-form-urlencoded", m_timeouts, {password});
   try {
     return loginAnswerStatus(answer.body);
   } catch (const ServiceError& e) {

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "shell/http_client.h"
 #include "sheets/errors.h"
 #include "sheets/scoped_override.h"
+#include "shell/http_client.h"
 
 namespace ratedesk {
 

@@ -15,12 +15,18 @@ namespace ratedesk {
 namespace {
 
 const std::vector<FormObject> kRequired = {
-    {"pushButton", &QAbstractButton::staticMetaObject}, {"Bexcel", &QAbstractButton::staticMetaObject},
-    {"btnHyundai", &QAbstractButton::staticMetaObject}, {"btnOOCL", &QAbstractButton::staticMetaObject},
-    {"btnHSUD", &QAbstractButton::staticMetaObject},    {"BNotify", &QAbstractButton::staticMetaObject},
-    {"Bcargo", &QAbstractButton::staticMetaObject},     {"Balarm", &QAbstractButton::staticMetaObject},
-    {"Bmin", &QAbstractButton::staticMetaObject},       {"Bclose", &QAbstractButton::staticMetaObject},
-    {"frame_2", &QFrame::staticMetaObject},             {"excelFrame", &QFrame::staticMetaObject},
+    {"pushButton", &QAbstractButton::staticMetaObject},
+    {"Bexcel", &QAbstractButton::staticMetaObject},
+    {"btnHyundai", &QAbstractButton::staticMetaObject},
+    {"btnOOCL", &QAbstractButton::staticMetaObject},
+    {"btnHSUD", &QAbstractButton::staticMetaObject},
+    {"BNotify", &QAbstractButton::staticMetaObject},
+    {"Bcargo", &QAbstractButton::staticMetaObject},
+    {"Balarm", &QAbstractButton::staticMetaObject},
+    {"Bmin", &QAbstractButton::staticMetaObject},
+    {"Bclose", &QAbstractButton::staticMetaObject},
+    {"frame_2", &QFrame::staticMetaObject},
+    {"excelFrame", &QFrame::staticMetaObject},
 };
 
 // The tooltips, in the order they are set.
@@ -77,7 +83,8 @@ void Window::initUI() {
   // White text needs a dark ground: on the default light tooltip background
   // it cannot be read. Qt reads the border's width, style and colour in that
   // order only: "green solid 4px" would give a border of style none.
-  setStyleSheet(QStringLiteral("QToolTip{color: white; background-color: #1d2b3a; border: 4px solid green; font: 8pt}"));
+  setStyleSheet(
+      QStringLiteral("QToolTip{color: white; background-color: #1d2b3a; border: 4px solid green; font: 8pt}"));
   for (const auto& [name, tip] : kTooltips) button(name)->setToolTip(QString::fromLatin1(tip));
   clickButtonsOnReturn(*this);
 }

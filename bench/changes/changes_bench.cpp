@@ -59,8 +59,8 @@ int run(std::size_t base) {
     if (previousJson > 0.0) {
       std::printf("; x%.2f, x%.2f and x%.2f for twice the routes (target <= 2.2)", json / previousJson,
                   csv / previousCsv, workbook / previousBook);
-      withinTarget = withinTarget && json / previousJson <= 2.2 && csv / previousCsv <= 2.2 &&
-                     workbook / previousBook <= 2.2;
+      withinTarget =
+          withinTarget && json / previousJson <= 2.2 && csv / previousCsv <= 2.2 && workbook / previousBook <= 2.2;
     }
     std::printf("\n");
     previousJson = json;

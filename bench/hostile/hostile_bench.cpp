@@ -10,9 +10,9 @@
 //
 // Sizes are of the bytes the reader takes in: the .xlsx packages store their
 // parts uncompressed, so that a MB of file is a MB of XML.
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,9 +57,8 @@ std::string column(std::size_t c) {
   return name;
 }
 
-const std::string kSheetHead =
-    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-    R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+const std::string kSheetHead = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                               R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
 
 std::string sheetOf(const std::string& sheetData) {
   return kSheetHead + "<sheetData>" + sheetData + "</sheetData></worksheet>";
@@ -89,8 +88,9 @@ std::string honestXlsx() {
     std::string row = "<row r=\"" + std::to_string(r + 1) + "\">";
     for (std::size_t c = 0; c < 10; ++c) {
       const std::string ref = column(c) + std::to_string(r + 1);
-      row += c % 2 == 0 ? "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string((r * 10 + c) % 2000) + "</v></c>"
-                        : "<c r=\"" + ref + "\"><v>" + std::to_string(r * 1.25 + static_cast<double>(c) / 8) + "</v></c>";
+      row += c % 2 == 0
+                 ? "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string((r * 10 + c) % 2000) + "</v></c>"
+                 : "<c r=\"" + ref + "\"><v>" + std::to_string(r * 1.25 + static_cast<double>(c) / 8) + "</v></c>";
     }
     return row + "</row>";
   });
@@ -124,30 +124,32 @@ std::string manyRelationships() {
     return R"(<Relationship Id="rX)" + std::to_string(i) +
            R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)";
   });
-  return package({{fz::kWorkbookRelsPart,
-                   R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)" + rels +
-                       R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
-                       R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)"
-                       "</Relationships>"}});
+  return package(
+      {{fz::kWorkbookRelsPart,
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)" + rels +
+            R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
+            R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)"
+            "</Relationships>"}});
 }
 
 std::string manySheets() {
   const std::string sheets = repeated([](std::size_t i) {
     return R"(<sheet name="S)" + std::to_string(i) + R"(" sheetId=")" + std::to_string(i + 2) + R"(" r:id="rId1"/>)";
   });
-  return package({{fz::kWorkbookPart,
-                   R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-                   R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
-                   R"(<sheet name="Sheet1" sheetId="1" r:id="rId1"/>)" +
-                       sheets + "</sheets></workbook>"}});
+  return package(
+      {{fz::kWorkbookPart, R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                           R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
+                           R"(<sheet name="Sheet1" sheetId="1" r:id="rId1"/>)" +
+                               sheets + "</sheets></workbook>"}});
 }
 
 std::string manyStyles() {
   const std::string xfs = repeated([](std::size_t i) {
     return R"(<xf numFmtId=")" + std::to_string(164 + i % 100) + R"(" fontId="0" fillId="0" borderId="0" xfId="0"/>)";
   });
-  return package({{"xl/styles.xml", R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><cellXfs>)" +
-                                         xfs + "</cellXfs></styleSheet>"}});
+  return package(
+      {{"xl/styles.xml", R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><cellXfs>)" +
+                             xfs + "</cellXfs></styleSheet>"}});
 }
 
 // Nesting as deep as the reader allows (it refuses past 100,000 levels),
@@ -162,13 +164,13 @@ std::string deepNesting() {
 
 std::string attributesOnOneElement() {
   const std::string attributes = repeated([](std::size_t i) { return " a" + std::to_string(i) + "=\"\""; });
-  return package({{fz::kSheetPart, kSheetHead + "<sheetData><row><c" + attributes + "><v>1</v></c></row></sheetData></worksheet>"}});
+  return package({{fz::kSheetPart,
+                   kSheetHead + "<sheetData><row><c" + attributes + "><v>1</v></c></row></sheetData></worksheet>"}});
 }
 
 std::string longText(const std::string& unit) {
-  return package({{fz::kSheetPart,
-                   sheetOf(R"(<row><c t="inlineStr"><is><t>)" + repeated([&](std::size_t) { return unit; }) +
-                           "</t></is></c></row>")}});
+  return package({{fz::kSheetPart, sheetOf(R"(<row><c t="inlineStr"><is><t>)" +
+                                           repeated([&](std::size_t) { return unit; }) + "</t></is></c></row>")}});
 }
 
 // The .xls shapes: a worksheet of the records, in a compound file.
@@ -296,10 +298,16 @@ std::vector<Shape> shapes() {
       {x, "honest: rows of shared strings and numbers", ".xlsx", honestXlsx},
       {x, "tiny number cells <c><v>1</v></c>", ".xlsx", [] { return cellsShape("<c><v>1</v></c>"); }},
       {x, "tiny number cells in UTF-16 (expat)", ".xlsx",
-       [] { return package({{fz::kSheetPart, utf16(sheetOf("<row>" + repeated([](std::size_t i) {
-                                                             return (i % 16384 == 16383 ? "</row><row>" : "") +
-                                                                    std::string("<c><v>1</v></c>");
-                                                           }, g_target / 2) + "</row>"))}}); }},
+       [] {
+         return package({{fz::kSheetPart, utf16(sheetOf("<row>" +
+                                                        repeated(
+                                                            [](std::size_t i) {
+                                                              return (i % 16384 == 16383 ? "</row><row>" : "") +
+                                                                     std::string("<c><v>1</v></c>");
+                                                            },
+                                                            g_target / 2) +
+                                                        "</row>"))}});
+       }},
       {x, "formatted blanks <c s=\"1\"/>", ".xlsx", [] { return cellsShape("<c s=\"1\"/>"); }},
       // Cells of shapes a reader may take off its plain path, one after another.
       {x, "cells each after a comment", ".xlsx", [] { return cellsShape("<!--c--><c><v>1</v></c>"); }},
@@ -309,15 +317,19 @@ std::vector<Shape> shapes() {
       {x, "prefixed cells <x:c>", ".xlsx",
        [] {
          std::string cells = repeated([](std::size_t i) {
-           return (i % 16384 == 0 ? std::string(i == 0 ? "" : "</x:row>") + "<x:row>" : std::string()) + "<x:c><x:v>1</x:v></x:c>";
+           return (i % 16384 == 0 ? std::string(i == 0 ? "" : "</x:row>") + "<x:row>" : std::string()) +
+                  "<x:c><x:v>1</x:v></x:c>";
          });
-         return package({{fz::kSheetPart,
-                          R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>)" +
-                              cells + "</x:row></x:sheetData></x:worksheet>"}});
+         return package(
+             {{fz::kSheetPart,
+               R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>)" +
+                   cells + "</x:row></x:sheetData></x:worksheet>"}});
        }},
       {x, "empty rows <row/>", ".xlsx",
-       [] { return package({{fz::kSheetPart, sheetOf(repeated([](std::size_t) { return "<row/>"; },
-                                                               std::min<std::size_t>(g_target, 6u << 20)))}}); }},
+       [] {
+         return package({{fz::kSheetPart, sheetOf(repeated([](std::size_t) { return "<row/>"; },
+                                                           std::min<std::size_t>(g_target, 6u << 20)))}});
+       }},
       {x, "tiny inline strings", ".xlsx", [] { return cellsShape(R"(<c t="inlineStr"><is><t>a</t></is></c>)"); }},
       {x, "cells of ten unknown attributes", ".xlsx",
        [] { return cellsShape(R"(<c a="1" b="1" d="1" e="1" f="1" g="1" h="1" i="1" j="1" k="1"><v>1</v></c>)"); }},
@@ -326,59 +338,73 @@ std::vector<Shape> shapes() {
       {x, "tiny shared strings <si><t>a</t></si>", ".xlsx",
        [] { return sharedStringsShape([](std::size_t) { return "<si><t>a</t></si>"; }); }},
       {x, "shared strings of many runs", ".xlsx",
-       [] { return sharedStringsShape([](std::size_t) {
-              std::string runs;
-              for (int r = 0; r < 20; ++r) runs += "<r><t>a</t></r>";
-              return "<si>" + runs + "</si>";
-            }); }},
+       [] {
+         return sharedStringsShape([](std::size_t) {
+           std::string runs;
+           for (int r = 0; r < 20; ++r) runs += "<r><t>a</t></r>";
+           return "<si>" + runs + "</si>";
+         });
+       }},
       {x, "character references &#x41;", ".xlsx", [] { return longText("&#x41;&amp;"); }},
       {x, "_x0041_ escapes", ".xlsx", [] { return longText("_x0041_"); }},
       {x, "comments <!--c-->", ".xlsx",
-       [] { return package({{fz::kSheetPart, sheetOf(repeated([](std::size_t) { return "<!--c-->"; }))}}); }},
+       [] {
+         return package({{fz::kSheetPart, sheetOf(repeated([](std::size_t) { return "<!--c-->"; }))}});
+       }},
       {x, "relationships", ".xlsx", manyRelationships},
       {x, "sheets", ".xlsx", manySheets},
       {x, "styles", ".xlsx", manyStyles},
 
       {b, "honest: LABELSST, NUMBER and RK cells", ".xls", honestXls},
       {b, "NUMBER cells", ".xls", [] { return xlsRecords([](std::size_t i) { return numberRecord(i); }); }},
-      {b, "BLANK records", ".xls", [] { return xlsRecords([](std::size_t i) { return biffRecord(0x0201, xfCell(i)); }); }},
-      {b, "empty unknown records", ".xls", [] { return xlsRecords([](std::size_t) { return biffRecord(0x0123, {}); }); }},
+      {b, "BLANK records", ".xls",
+       [] { return xlsRecords([](std::size_t i) { return biffRecord(0x0201, xfCell(i)); }); }},
+      {b, "empty unknown records", ".xls",
+       [] { return xlsRecords([](std::size_t) { return biffRecord(0x0123, {}); }); }},
       {b, "CONTINUE records", ".xls", [] { return xlsRecords([](std::size_t) { return biffRecord(0x003C, {}); }); }},
       {b, "MULRK of one RK", ".xls",
-       [] { return xlsRecords([](std::size_t i) {
-              Bytes d = cellHead(i);
-              putU16(d, 15);
-              putU32(d, (static_cast<std::uint32_t>(i) << 2) | 2);
-              putU16(d, static_cast<std::uint16_t>(i % 256));
-              return biffRecord(0x00BD, d);
-            }); }},
+       [] {
+         return xlsRecords([](std::size_t i) {
+           Bytes d = cellHead(i);
+           putU16(d, 15);
+           putU32(d, (static_cast<std::uint32_t>(i) << 2) | 2);
+           putU16(d, static_cast<std::uint16_t>(i % 256));
+           return biffRecord(0x00BD, d);
+         });
+       }},
       {b, "inline LABEL cells", ".xls",
-       [] { return xlsRecords([](std::size_t i) {
-              Bytes d = xfCell(i);
-              putU16(d, 1);
-              d.push_back(0);
-              d.push_back('a');
-              return biffRecord(0x0204, d);
-            }); }},
+       [] {
+         return xlsRecords([](std::size_t i) {
+           Bytes d = xfCell(i);
+           putU16(d, 1);
+           d.push_back(0);
+           d.push_back('a');
+           return biffRecord(0x0204, d);
+         });
+       }},
       {b, "formulas with text results and STRING", ".xls",
-       [] { return xlsRecords([](std::size_t i) {
-              Bytes r = ratedesk::test::formulaSpecial(static_cast<std::uint16_t>(i / 256 % 65536),
-                                                       static_cast<std::uint16_t>(i % 256), 0);
-              Bytes d;
-              putU16(d, 1);
-              d.push_back(0);
-              d.push_back('a');
-              append(r, biffRecord(0x0207, d));
-              return r;
-            }); }},
+       [] {
+         return xlsRecords([](std::size_t i) {
+           Bytes r = ratedesk::test::formulaSpecial(static_cast<std::uint16_t>(i / 256 % 65536),
+                                                    static_cast<std::uint16_t>(i % 256), 0);
+           Bytes d;
+           putU16(d, 1);
+           d.push_back(0);
+           d.push_back('a');
+           append(r, biffRecord(0x0207, d));
+           return r;
+         });
+       }},
       {b, "tiny shared strings", ".xls",
        [] { return xlsOf(sstOf(g_target / 4, [](std::size_t) { return std::string("a"); }), numberRecord(0)); }},
       {b, "embedded substreams BOF..EOF", ".xls",
-       [] { return xlsRecords([](std::size_t) {
-              Bytes r = ratedesk::test::bofRecord(0x0020);
-              append(r, biffRecord(0x000A, {}));
-              return r;
-            }); }},
+       [] {
+         return xlsRecords([](std::size_t) {
+           Bytes r = ratedesk::test::bofRecord(0x0020);
+           append(r, biffRecord(0x000A, {}));
+           return r;
+         });
+       }},
       {b, "sheets (BOUNDSHEET)", ".xls",
        [] {
          std::vector<ratedesk::test::SheetContent> sheets(g_target / 40, {0, 0, {}});
@@ -390,30 +416,38 @@ std::vector<Shape> shapes() {
 
       {s, "honest: LABEL and NUMBER cells", ".xls", honestStream},
       {s, "alternating CODEPAGE records", ".xls",
-       [] { return streamOf(repeatedRecords([](std::size_t i) {
-              Bytes r = codePage(i % 2 == 0 ? 1252 : 1251);
-              append(r, label3(i, "\xC0"));
-              return r;
-            })); }},
+       [] {
+         return streamOf(repeatedRecords([](std::size_t i) {
+           Bytes r = codePage(i % 2 == 0 ? 1252 : 1251);
+           append(r, label3(i, "\xC0"));
+           return r;
+         }));
+       }},
       {s, "CODEPAGE records cycling through eight pages", ".xls",
-       [] { return streamOf(repeatedRecords([](std::size_t i) {
-              static const std::uint16_t kPages[] = {1250, 1251, 1253, 437, 850, 10000, 1257, 932};
-              Bytes r = codePage(kPages[i % 8]);
-              append(r, label3(i, "\xC0"));
-              return r;
-            })); }},
-      {s, "NUMBER cells", ".xls", [] { return streamOf(repeatedRecords([](std::size_t i) { return numberRecord(i); })); }},
-      {s, "tiny LABEL cells", ".xls", [] { return streamOf(repeatedRecords([](std::size_t i) { return label3(i, "a"); })); }},
+       [] {
+         return streamOf(repeatedRecords([](std::size_t i) {
+           static const std::uint16_t kPages[] = {1250, 1251, 1253, 437, 850, 10000, 1257, 932};
+           Bytes r = codePage(kPages[i % 8]);
+           append(r, label3(i, "\xC0"));
+           return r;
+         }));
+       }},
+      {s, "NUMBER cells", ".xls",
+       [] { return streamOf(repeatedRecords([](std::size_t i) { return numberRecord(i); })); }},
+      {s, "tiny LABEL cells", ".xls",
+       [] { return streamOf(repeatedRecords([](std::size_t i) { return label3(i, "a"); })); }},
       {s, "BLANK records", ".xls",
        [] { return streamOf(repeatedRecords([](std::size_t i) { return biffRecord(0x0201, xfCell(i)); })); }},
       {s, "empty unknown records", ".xls",
        [] { return streamOf(repeatedRecords([](std::size_t) { return biffRecord(0x0123, {}); })); }},
       {s, "embedded substreams BOF..EOF", ".xls",
-       [] { return streamOf(repeatedRecords([](std::size_t) {
-              Bytes r = streamBof();
-              append(r, biffRecord(0x000A, {}));
-              return r;
-            })); }},
+       [] {
+         return streamOf(repeatedRecords([](std::size_t) {
+           Bytes r = streamBof();
+           append(r, biffRecord(0x000A, {}));
+           return r;
+         }));
+       }},
       {s, "nested substreams BOF BOF ...", ".xls",
        [] {
          const Bytes opens = repeatedRecords([](std::size_t) { return streamBof(); }, g_target / 2);
@@ -466,15 +500,20 @@ int main(int argc, char** argv) {
   std::string only;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
-    if (option == "--mb") g_target = static_cast<std::size_t>(std::atof(argv[i + 1]) * (1 << 20));
-    else if (option == "--runs") runs = std::atoi(argv[i + 1]);
-    else if (option == "--keep") keep = argv[i + 1];
-    else if (option == "--only") only = argv[i + 1];
+    if (option == "--mb")
+      g_target = static_cast<std::size_t>(std::atof(argv[i + 1]) * (1 << 20));
+    else if (option == "--runs")
+      runs = std::atoi(argv[i + 1]);
+    else if (option == "--keep")
+      keep = argv[i + 1];
+    else if (option == "--only")
+      only = argv[i + 1];
   }
   const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe");
   const std::string cli = (self.parent_path() / "ratedesk-cli").string();
   const std::filesystem::path folder =
-      keep.empty() ? std::filesystem::temp_directory_path() / ("bench_hostile_" + std::to_string(getpid())) : std::filesystem::path(keep);
+      keep.empty() ? std::filesystem::temp_directory_path() / ("bench_hostile_" + std::to_string(getpid()))
+                   : std::filesystem::path(keep);
   std::filesystem::create_directories(folder);
 
   std::printf("| reader | shape | MB | ms | ms/MB | x honest | exit |\n|---|---|---|---|---|---|---|\n");
@@ -483,7 +522,8 @@ int main(int argc, char** argv) {
   std::string worstName;
   double worst = 0;
   const auto finishReader = [&] {
-    if (!worstName.empty()) std::printf("| %s | worst: %s | | | | %.1fx | |\n", reader.c_str(), worstName.c_str(), worst);
+    if (!worstName.empty())
+      std::printf("| %s | worst: %s | | | | %.1fx | |\n", reader.c_str(), worstName.c_str(), worst);
   };
   int index = 0;
   for (const Shape& shape : shapes()) {

@@ -26,10 +26,10 @@
 #include "carriers/hsud.h"
 #include "carriers/port_line.h"
 #include "carriers/port_table.h"
-#include "sheets/errors.h"
 #include "sheets/desk/names.h"
-#include "sheets/output_book.h"
 #include "sheets/desk/scripted_desk.h"
+#include "sheets/errors.h"
+#include "sheets/output_book.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk {
@@ -61,18 +61,18 @@ int run(std::size_t dataRows) {
   double readWrite = 1e300;
   for (int round = 0; round < 5; ++round) {
     job = std::min(job, secondsOf([&] {
-      ScriptedDesk desk({rates});
-      ScopedDesk installed(desk);
-      summary = Excel_HSUD_Dizazid();
-    }));
+                     ScriptedDesk desk({rates});
+                     ScopedDesk installed(desk);
+                     summary = Excel_HSUD_Dizazid();
+                   }));
     // The same cells, read and written without the job's own logic.
     readWrite = std::min(readWrite, secondsOf([&] {
-      const Sheet sheet = openFirstSheet(rates);
-      const Sheet portSheet = openFirstSheet(ports);
-      cells.filled.save(names.filled);
-      cells.cubicValues.save(names.cubicValues);
-      if (sheet.rows() == 0 || portSheet.rows() == 0) std::abort();
-    }));
+                           const Sheet sheet = openFirstSheet(rates);
+                           const Sheet portSheet = openFirstSheet(ports);
+                           cells.filled.save(names.filled);
+                           cells.cubicValues.save(names.cubicValues);
+                           if (sheet.rows() == 0 || portSheet.rows() == 0) std::abort();
+                         }));
   }
   if (conversion.lineCount != summary.lines) throw SheetError("the job and the conversion wrote different line counts");
 

@@ -10,12 +10,12 @@ namespace ratedesk::bench {
 
 namespace {
 
-const std::vector<std::string> kOrigins = {"Busan", "Kobe", "Shanghai", "Ningbo", "Xiamen", "Shekou", "Hong Kong",
-                                           "Kaohsiung", "Qingdao", "Tianjin", "Dalian", "Singapore", "Port Klang",
-                                           "Laem Chabang", "Haiphong", "Yokohama"};
-const std::vector<std::string> kDestinations = {"Sydney", "Melbourne", "Brisbane", "Fremantle", "Adelaide",
-                                                "Auckland", "Lyttelton", "Napier", "Tauranga", "Wellington",
-                                                "Noumea", "Suva"};
+const std::vector<std::string> kOrigins = {"Busan",      "Kobe",         "Shanghai", "Ningbo",  "Xiamen", "Shekou",
+                                           "Hong Kong",  "Kaohsiung",    "Qingdao",  "Tianjin", "Dalian", "Singapore",
+                                           "Port Klang", "Laem Chabang", "Haiphong", "Yokohama"};
+const std::vector<std::string> kDestinations = {"Sydney",   "Melbourne",  "Brisbane",  "Fremantle",
+                                                "Adelaide", "Auckland",   "Lyttelton", "Napier",
+                                                "Tauranga", "Wellington", "Noumea",    "Suva"};
 
 // Port table columns, counted from 1.
 constexpr std::size_t kCode = 1;  // A
@@ -71,9 +71,9 @@ void writeHsudRateSheet(const std::string& path, std::size_t dataRows) {
   sheet.set(3, 2, Value::text("Agr. Eff. Date"));
   sheet.set(3, 3, Value::number(45352.0));
   sheet.set(4, 3, Value::number(45382.0));
-  const std::vector<std::pair<std::size_t, std::string>> header = {
-      {1, "No."}, {2, "Service"}, {kPol, "POL"}, {kPod, "POD"}, {kSize, "Size"}, {kType, "Type"},
-      {22, "T/Time"}, {kRate, "Rate"}, {31, "Remarks"}};
+  const std::vector<std::pair<std::size_t, std::string>> header = {{1, "No."},     {2, "Service"},  {kPol, "POL"},
+                                                                   {kPod, "POD"},  {kSize, "Size"}, {kType, "Type"},
+                                                                   {22, "T/Time"}, {kRate, "Rate"}, {31, "Remarks"}};
   for (const auto& [col, text] : header) sheet.set(7, col, Value::text(text));
   sheet.set(8, kRate, Value::text("USD/box"));
   const std::size_t first = 10;  // three rows below the label

@@ -12,8 +12,8 @@
 //             at N and 2N routes to show that the time doubles.
 // Usage: bench_hyundai [ROUTES] (default 20000; the small size is ROUTES / 10).
 // Inputs are kept in ./hyundai_bench_data between runs.
-#include <array>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,27 +65,34 @@ void benchConvert(std::size_t routes, const std::string& extension) {
   fs::copy_file(input, chosen, fs::copy_options::overwrite_existing);
 
   long long lines = 0;
-  const double job = best([&] {
-    ScriptedDesk desk({chosen});
-    ScopedDesk installed(desk);
-    lines = Excel_Hyunday().lines;
-  }, runs);
+  const double job = best(
+      [&] {
+        ScriptedDesk desk({chosen});
+        ScopedDesk installed(desk);
+        lines = Excel_Hyunday().lines;
+      },
+      runs);
   Sheet sheet;
   const double read = best([&] { sheet = openFirstSheet(input); }, runs);
   // The core as the job runs it: the lines written into the two workbooks as they are made.
   RateBooks books;
-  const double core = best([&] {
-    RateBookWriter writer(kHyundaiCubicLayout);
-    convertHyundai(sheet, OriginCodes::Mapped, writer);
-    books = std::move(writer).finish();
-  }, runs);
-  const double write = best([&] {
-    books.filled.save((out / "write_Filled.xls").string());
-    books.cubicValues.save((out / "write_CubicValues.xls").string());
-  }, runs);
-  std::printf("convert hyundai %-4s %6zu routes (%zu cells, %lld lines): job %.3f s, read %.3f s, write %.3f s, "
-              "core %.3f s; job / (read + write) = %.2f (target <= 1.5)\n",
-              extension.c_str(), routes, sheet.cellCount(), lines, job, read, write, core, job / (read + write));
+  const double core = best(
+      [&] {
+        RateBookWriter writer(kHyundaiCubicLayout);
+        convertHyundai(sheet, OriginCodes::Mapped, writer);
+        books = std::move(writer).finish();
+      },
+      runs);
+  const double write = best(
+      [&] {
+        books.filled.save((out / "write_Filled.xls").string());
+        books.cubicValues.save((out / "write_CubicValues.xls").string());
+      },
+      runs);
+  std::printf(
+      "convert hyundai %-4s %6zu routes (%zu cells, %lld lines): job %.3f s, read %.3f s, write %.3f s, "
+      "core %.3f s; job / (read + write) = %.2f (target <= 1.5)\n",
+      extension.c_str(), routes, sheet.cellCount(), lines, job, read, write, core, job / (read + write));
 }
 
 struct DiffTimes {
@@ -105,17 +112,18 @@ DiffTimes benchDiff(std::size_t routes, const std::string& extension) {
   fs::copy_file(oldPath, chosenOld, fs::copy_options::overwrite_existing);
 
   DiffTimes t;
-  t.job = best([&] {
-    ScriptedDesk desk({chosenOld, newPath});
-    ScopedDesk installed(desk);
-    t.differences = comp().differences.size();
-  }, 3);
+  t.job = best(
+      [&] {
+        ScriptedDesk desk({chosenOld, newPath});
+        ScopedDesk installed(desk);
+        t.differences = comp().differences.size();
+      },
+      3);
   t.oldSheet = openFirstSheet(oldPath);
   t.newSheet = openFirstSheet(newPath);
   t.core = best([&] { findRateDifferences(t.oldSheet, t.newSheet); }, 5);
   std::printf("diff %-4s %6zu routes (%zu and %zu cells, %zu differences): job %.3f s, core %.4f s\n",
-              extension.c_str(), routes, t.oldSheet.cellCount(), t.newSheet.cellCount(), t.differences, t.job,
-              t.core);
+              extension.c_str(), routes, t.oldSheet.cellCount(), t.newSheet.cellCount(), t.differences, t.job, t.core);
   return t;
 }
 
@@ -168,17 +176,18 @@ int run(int argc, char** argv) {
   for (const std::string extension : {"xlsx", "xls"}) {
     const DiffTimes single = benchDiff(routes, extension);
     const DiffTimes twice = benchDiff(2 * routes, extension);
-    std::printf("diff %-4s doubling the routes: job x %.2f, core x %.2f\n", extension.c_str(),
-                twice.job / single.job, twice.core / single.core);
+    std::printf("diff %-4s doubling the routes: job x %.2f, core x %.2f\n", extension.c_str(), twice.job / single.job,
+                twice.core / single.core);
     if (extension == "xls") {
       RateDifferences indexed;
       RateDifferences pairwise;
       const double fast = secondsOf([&] { indexed = findRateDifferences(single.oldSheet, single.newSheet); });
       const double slow = secondsOf(
           [&] { pairwise = findRateDifferences(single.oldSheet, single.newSheet, compareRateLinesPairwise); });
-      std::printf("diff core at %zu routes: indexed %.4f s, pairwise walk %.3f s, pairwise / indexed = %.0f; "
-                  "results %s\n",
-                  routes, fast, slow, slow / fast, sameResults(indexed, pairwise) ? "equal" : "DIFFER");
+      std::printf(
+          "diff core at %zu routes: indexed %.4f s, pairwise walk %.3f s, pairwise / indexed = %.0f; "
+          "results %s\n",
+          routes, fast, slow, slow / fast, sameResults(indexed, pairwise) ? "equal" : "DIFFER");
       if (!sameResults(indexed, pairwise)) return 1;
     }
   }

@@ -25,7 +25,8 @@ namespace ratedesk {
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: bench_job_run hyundai|diff|oocl|hsud|feed JOBLOG_URL FILE [FILE2] [--port-codes PATH]\n");
+  std::fprintf(stderr,
+               "usage: bench_job_run hyundai|diff|oocl|hsud|feed JOBLOG_URL FILE [FILE2] [--port-codes PATH]\n");
   return 2;
 }
 

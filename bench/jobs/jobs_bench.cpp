@@ -55,10 +55,10 @@ constexpr double kMostGrowth = 2.2;
 
 // What a finished child process gave.
 struct Finished {
-  double seconds = 0;   // from fork to exit
-  double peakMb = 0;    // its maxrss
-  int status = -1;      // its exit status, -1 when killed
-  std::string output;   // its stdout, when asked for
+  double seconds = 0;  // from fork to exit
+  double peakMb = 0;   // its maxrss
+  int status = -1;     // its exit status, -1 when killed
+  std::string output;  // its stdout, when asked for
 };
 
 // Runs program with args, stdout into outFile ("" for a pipe read back),
@@ -88,7 +88,8 @@ Finished runProcess(const std::string& program, const std::vector<std::string>& 
   if (outFile.empty()) {
     ::close(pipeFds[1]);
     char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) done.output.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+      done.output.append(buffer, static_cast<std::size_t>(n));
     ::close(pipeFds[0]);
   }
   int status = 0;
@@ -167,13 +168,15 @@ class Inputs {
     });
   }
   std::string ooclSheet(std::size_t rows) {
-    return made("oocl_" + std::to_string(rows) + ".xlsx", [&](const std::string& p) { bench::writeOoclRateSheet(p, rows); });
+    return made("oocl_" + std::to_string(rows) + ".xlsx",
+                [&](const std::string& p) { bench::writeOoclRateSheet(p, rows); });
   }
   std::string ooclPorts() {
     return made("oocl_port_codes.xlsx", [](const std::string& p) { bench::writeOoclPortTable(p); });
   }
   std::string hsudSheet(std::size_t rows) {
-    return made("hsud_" + std::to_string(rows) + ".xlsx", [&](const std::string& p) { bench::writeHsudRateSheet(p, rows); });
+    return made("hsud_" + std::to_string(rows) + ".xlsx",
+                [&](const std::string& p) { bench::writeHsudRateSheet(p, rows); });
   }
   std::string hsudPorts() {
     return made("hsud_port_codes.xlsx", [](const std::string& p) { bench::writeHsudPortTable(p); });
@@ -319,8 +322,8 @@ int run(int argc, char** argv) {
   fs::create_directories(out);
   const std::string errors = (out / "stderr.txt").string();
 
-  std::printf("%u cores; best of %d runs; peak memory is the process's maxrss\n",
-              std::thread::hardware_concurrency(), runs);
+  std::printf("%u cores; best of %d runs; peak memory is the process's maxrss\n", std::thread::hardware_concurrency(),
+              runs);
   std::printf("%-24s %8s %-6s | %9s %6s %8s | %9s %6s %8s\n", "job", "size", "", "CLI s", "growth", "peak MB",
               "desktop s", "growth", "peak MB");
   bool over = false;
@@ -332,8 +335,8 @@ int run(int argc, char** argv) {
       const std::size_t n = job.smallest << k;
       const Run r = job.inputs(inputs, n);
       const std::string printed = (out / (job.key + "_" + std::to_string(n) + ".out")).string();
-      cli.push_back(measure(runs, [&] { return runProcess(programs.cli, r.cliArgs, printed, errors); },
-                            "ratedesk-cli " + job.key));
+      cli.push_back(measure(
+          runs, [&] { return runProcess(programs.cli, r.cliArgs, printed, errors); }, "ratedesk-cli " + job.key));
       std::printf("%-24s %8zu %-6s | %9.3f %6s %8.1f |", k == 0 ? job.title.c_str() : "", n, job.unit.c_str(),
                   cli[k].seconds, growth(cli, k, over).c_str(), cli[k].peakMb);
       if (!job.desktop) {
@@ -344,11 +347,14 @@ int run(int argc, char** argv) {
       StandIn standIn(programs.standIn, out);
       std::vector<std::string> args = {job.key, standIn.url()};
       args.insert(args.end(), r.desktopArgs.begin(), r.desktopArgs.end());
-      desktop.push_back(measure(runs, [&] {
-        Finished done = runProcess(programs.jobRun, args, "", errors);
-        if (done.status == 0) done.seconds = std::strtod(done.output.c_str(), nullptr);  // the run, not the process
-        return done;
-      }, "the desktop run of " + job.key));
+      desktop.push_back(measure(
+          runs,
+          [&] {
+            Finished done = runProcess(programs.jobRun, args, "", errors);
+            if (done.status == 0) done.seconds = std::strtod(done.output.c_str(), nullptr);  // the run, not the process
+            return done;
+          },
+          "the desktop run of " + job.key));
       std::printf(" %9.3f %6s %8.1f\n", desktop[k].seconds, growth(desktop, k, over).c_str(), desktop[k].peakMb);
       std::fflush(stdout);
     }

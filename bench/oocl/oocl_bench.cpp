@@ -53,9 +53,9 @@ int run(std::size_t dataRows) {
   });
 
   // The same cells, read and written without the job's own logic.
-  const RateBooks cells =
-      convertOocl(openFirstSheet(rates), loadPortTable(PortNames::Oocl), [&] { return mergedRanges(rates, "SB Rates"); })
-          .books();
+  const RateBooks cells = convertOocl(openFirstSheet(rates), loadPortTable(PortNames::Oocl), [&] {
+                            return mergedRanges(rates, "SB Rates");
+                          }).books();
   const OutputNames names = outputNames(JobKind::Oocl, (folder / "plain.xlsx").string());
   const double readWrite = best([&] {
     const Sheet sheet = openFirstSheet(rates);
@@ -72,7 +72,8 @@ int run(std::size_t dataRows) {
   const PortTable portTable = loadPortTable(PortNames::Oocl);
   const double core = best([&] {
     RateBookWriter writer(kPortCubicLayout);
-    convertOocl(sheet, portTable, [&] { return merged; }, writer);
+    convertOocl(
+        sheet, portTable, [&] { return merged; }, writer);
     std::move(writer).finish();
   });
 

@@ -21,7 +21,9 @@ class PackageWriter {
     m_strings.push_back(s);
     return m_strings.size() - 1;
   }
-  void cell(std::size_t row, std::size_t col, const std::string& s) { put(row, col, "t=\"s\"><v>" + std::to_string(text(s)) + "</v>"); }
+  void cell(std::size_t row, std::size_t col, const std::string& s) {
+    put(row, col, "t=\"s\"><v>" + std::to_string(text(s)) + "</v>");
+  }
   void cell(std::size_t row, std::size_t col, double n) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.17g", n);
@@ -50,8 +52,10 @@ class PackageWriter {
       sheet += "</mergeCells>";
     }
     sheet += "</worksheet>";
-    std::string sst = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
-                      "spreadsheetml/2006/main\" count=\"" + std::to_string(m_strings.size()) + "\">";
+    std::string sst =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
+        "spreadsheetml/2006/main\" count=\"" +
+        std::to_string(m_strings.size()) + "\">";
     for (const std::string& s : m_strings) sst += "<si><t xml:space=\"preserve\">" + escaped(s) + "</t></si>";
     sst += "</sst>";
     const std::vector<std::pair<std::string, std::string>> parts = {
@@ -62,7 +66,8 @@ class PackageWriter {
          "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
          "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/><Override "
          "PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
-         "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/><Override PartName=\"/xl/sharedStrings.xml\" "
+         "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/><Override "
+         "PartName=\"/xl/sharedStrings.xml\" "
          "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/></Types>"},
         {"_rels/.rels",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
@@ -71,7 +76,8 @@ class PackageWriter {
         {"xl/workbook.xml",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
          "2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet "
-         "name=\"" + sheetName + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+         "name=\"" +
+             sheetName + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
         {"xl/_rels/workbook.xml.rels",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
          "2006/relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
@@ -86,7 +92,8 @@ class PackageWriter {
     if (archive == nullptr) fail("cannot create " + path);
     for (const auto& [name, body] : parts) {
       zip_source_t* source = zip_source_buffer(archive, body.data(), body.size(), 0);
-      if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) fail("cannot add " + name);
+      if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0)
+        fail("cannot add " + name);
     }
     if (zip_close(archive) != 0) fail("cannot write " + path);
   }
@@ -99,10 +106,14 @@ class PackageWriter {
   static std::string escaped(const std::string& s) {
     std::string out;
     for (char c : s) {
-      if (c == '&') out += "&amp;";
-      else if (c == '<') out += "&lt;";
-      else if (c == '>') out += "&gt;";
-      else out += c;
+      if (c == '&')
+        out += "&amp;";
+      else if (c == '<')
+        out += "&lt;";
+      else if (c == '>')
+        out += "&gt;";
+      else
+        out += c;
     }
     return out;
   }
@@ -115,8 +126,8 @@ class PackageWriter {
   std::vector<std::string> m_merges;
 };
 
-const std::vector<std::string> kPorts = {"Shanghai", "Ningbo", "Xiamen", "Shekou", "Hong Kong", "Kaohsiung",
-                                         "Qingdao", "Tianjin", "Dalian", "Busan", "Singapore", "Port Klang"};
+const std::vector<std::string> kPorts = {"Shanghai", "Ningbo",  "Xiamen", "Shekou", "Hong Kong", "Kaohsiung",
+                                         "Qingdao",  "Tianjin", "Dalian", "Busan",  "Singapore", "Port Klang"};
 // clang-format off
 const std::vector<std::string> kDestinations = {
     "Akl, Lyt, Npr & Trg\xEF\xBC\x88" "CNS\xEF\xBC\x89", "Bne, Syd & Melb", "Adl & Fre", "Bne, Syd, Melb, Adl & Fre",
@@ -151,7 +162,8 @@ void writeOoclPortTable(const std::string& path) {
 void writeOoclRateSheet(const std::string& path, std::size_t dataRows) {
   PackageWriter sheet;
   sheet.cell(1, 0, "OOCL SB rates");
-  const std::vector<std::string> header = {"", "Origin", "Destination", "20GP", "40GP", "40HC", "Remark", "Service", "Validity"};
+  const std::vector<std::string> header = {"",     "Origin", "Destination", "20GP",    "40GP",
+                                           "40HC", "Remark", "Service",     "Validity"};
   for (std::size_t c = 1; c < header.size(); ++c) sheet.cell(3, c, header[c]);
   std::size_t row = 4;
   for (std::size_t i = 0; i < dataRows; ++i, ++row) {

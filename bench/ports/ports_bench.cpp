@@ -69,14 +69,9 @@ std::string portName(std::size_t n, bool longNames) {
 std::string lookAlike(std::string name, std::size_t v) {
   const std::size_t at = 1 + (v / 3) % (name.size() - 2);
   switch (v % 3) {
-    case 0:
-      std::swap(name[at], name[at + 1]);
-      break;
-    case 1:
-      name[at] = name[at] == 'X' ? 'Y' : 'X';
-      break;
-    default:
-      name.erase(at, 1);
+    case 0: std::swap(name[at], name[at + 1]); break;
+    case 1: name[at] = name[at] == 'X' ? 'Y' : 'X'; break;
+    default: name.erase(at, 1);
   }
   return name;
 }
@@ -146,7 +141,8 @@ bool runShape(const fs::path& folder, const Shape& shape) {
     for (std::size_t i = 0; i < size.names; ++i) {
       // Long names: the long rows, one after another; else any row.
       const std::size_t row = shape.longNames ? 25 * (i % (size.tableRows / 25)) : i % size.tableRows;
-      missing.push_back(lookAlike(portName(row, shape.longNames), i / (shape.longNames ? size.tableRows / 25 : size.tableRows)));
+      missing.push_back(
+          lookAlike(portName(row, shape.longNames), i / (shape.longNames ? size.tableRows / 25 : size.tableRows)));
     }
     const std::string sheet = (folder / "rates.xlsx").string();
     writeSheet(sheet, missing, size.tableRows);

@@ -132,27 +132,27 @@ int run(std::size_t routes) {
   const int runs = routes > 20000 ? 9 : 25;
   std::size_t floorSize = 0;
   std::size_t zlibSize = 0;
-  const std::vector<double> t = bestInTurns(
-      {
-          [&] { filled.save(one); },
-          [&] {
-            if (filled.package().empty()) std::abort();
-          },
-          [&] {
-            floorSize = 0;
-            for (const std::string& part : parts) floorSize += deflateWhole(part).compressedSize;
-          },
-          [&] {
-            zlibSize = 0;
-            for (const std::string& part : parts) zlibSize += zlibLevel1(part);
-          },
-          [&] {
-            filled.save(seqFilled);
-            cubic.save(seqCubic);
-          },
-          [&] { saveOutputBooks(filled, bothFilled, cubic, bothCubic); },
-      },
-      runs);
+  const std::vector<double> t = bestInTurns({
+                                                [&] { filled.save(one); },
+                                                [&] {
+                                                  if (filled.package().empty()) std::abort();
+                                                },
+                                                [&] {
+                                                  floorSize = 0;
+                                                  for (const std::string& part : parts)
+                                                    floorSize += deflateWhole(part).compressedSize;
+                                                },
+                                                [&] {
+                                                  zlibSize = 0;
+                                                  for (const std::string& part : parts) zlibSize += zlibLevel1(part);
+                                                },
+                                                [&] {
+                                                  filled.save(seqFilled);
+                                                  cubic.save(seqCubic);
+                                                },
+                                                [&] { saveOutputBooks(filled, bothFilled, cubic, bothCubic); },
+                                            },
+                                            runs);
   const double save = t[0], package = t[1], floor = t[2], zlib = t[3], sequential = t[4], both = t[5];
   const bool same = fileBytes(seqFilled) == fileBytes(bothFilled) && fileBytes(seqCubic) == fileBytes(bothCubic);
 
@@ -161,16 +161,18 @@ int run(std::size_t routes) {
               cubicCells);
   std::printf("save: one book %.1f ms, %.2f million cells/s (target >= 6)\n", save * 1e3,
               static_cast<double>(filledCells) / save / 1e6);
-  std::printf("save: floor (its parts compressed alone, %.2f MB) %.1f ms; save / floor = %.2f (target <= 1.5); "
-              "zlib level 1 on the same parts %.1f ms (%.2f MB)\n",
-              static_cast<double>(floorSize) / 1e6, floor * 1e3, save / floor, zlib * 1e3,
-              static_cast<double>(zlibSize) / 1e6);
-  std::printf("save: of the one book's save, building its package in memory %.1f ms (%.2f of the floor); writing, "
-              "flushing and renaming the file the rest\n",
-              package * 1e3, package / floor);
-  std::printf("save: two books one after the other %.1f ms, at once %.1f ms; at once / one after the other = %.2f "
-              "(target <= 0.6); files %s\n",
-              sequential * 1e3, both * 1e3, both / sequential, same ? "the same bytes" : "DIFFER");
+  std::printf(
+      "save: floor (its parts compressed alone, %.2f MB) %.1f ms; save / floor = %.2f (target <= 1.5); "
+      "zlib level 1 on the same parts %.1f ms (%.2f MB)\n",
+      static_cast<double>(floorSize) / 1e6, floor * 1e3, save / floor, zlib * 1e3, static_cast<double>(zlibSize) / 1e6);
+  std::printf(
+      "save: of the one book's save, building its package in memory %.1f ms (%.2f of the floor); writing, "
+      "flushing and renaming the file the rest\n",
+      package * 1e3, package / floor);
+  std::printf(
+      "save: two books one after the other %.1f ms, at once %.1f ms; at once / one after the other = %.2f "
+      "(target <= 0.6); files %s\n",
+      sequential * 1e3, both * 1e3, both / sequential, same ? "the same bytes" : "DIFFER");
   return same ? 0 : 1;
 }
 

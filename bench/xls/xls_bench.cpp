@@ -150,14 +150,9 @@ std::size_t walkCells(const std::string& path) {
       case record::kRk:
       case record::kLabel:
       case record::kBoolErr:
-      case record::kFormula:
-        ++cells;
-        break;
-      case record::kMulRk:
-        cells += (r.data.size() - 6) / 6;
-        break;
-      default:
-        break;
+      case record::kFormula: ++cells; break;
+      case record::kMulRk: cells += (r.data.size() - 6) / 6; break;
+      default: break;
     }
   }
   return cells;
@@ -237,20 +232,22 @@ int main(int argc, char** argv) {
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
     const std::string cli = (std::filesystem::path(self).parent_path() / "ratedesk-cli").string();
 
-    std::printf(".xls reader: %d columns (a third each shared strings, doubles, RK hundredths), whole processes, "
-                "best of %d\n\n",
-                kCols, kRuns);
-    std::printf("| rows | cells | file MB | record walk s | read s | read / walk (target at most 3) | "
-                "read growth per doubling | peak RSS MB | RSS / file (target at most 2) | dump s | "
-                "dump / walk (target at most 12) |\n"
-                "|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        ".xls reader: %d columns (a third each shared strings, doubles, RK hundredths), whole processes, "
+        "best of %d\n\n",
+        kCols, kRuns);
+    std::printf(
+        "| rows | cells | file MB | record walk s | read s | read / walk (target at most 3) | "
+        "read growth per doubling | peak RSS MB | RSS / file (target at most 2) | dump s | "
+        "dump / walk (target at most 12) |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|\n");
     double previous = 0;
     for (const int rows : sizes) {
       const std::string path = (dir / ("bench_" + std::to_string(rows) + ".xls")).string();
       {
         const std::vector<std::uint8_t> file = makeWorkbook(rows);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                    static_cast<std::streamsize>(file.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
       }
       const double fileMb = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
       const ChildRun walk = runChild(self, "--walk", path);

@@ -19,15 +19,15 @@
 //   bench_xlsx [--rows N] [--routes N] [--keep DIR]
 //   bench_xlsx --depth        (the depth curve alone)
 #include <algorithm>
-#include <memory>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <iostream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,8 +35,8 @@
 #include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include "sheets/errors.h"
@@ -157,10 +157,10 @@ void writePackage(const std::string& path, const std::string& sheet, const std::
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (archive == nullptr) throw std::runtime_error("cannot create " + path);
   const std::pair<const char*, const std::string*> parts[] = {{"_rels/.rels", &rels},
-                                                               {"xl/workbook.xml", &workbook},
-                                                               {"xl/_rels/workbook.xml.rels", &workbookRels},
-                                                               {"xl/sharedStrings.xml", &strings},
-                                                               {"xl/worksheets/sheet1.xml", &sheet}};
+                                                              {"xl/workbook.xml", &workbook},
+                                                              {"xl/_rels/workbook.xml.rels", &workbookRels},
+                                                              {"xl/sharedStrings.xml", &strings},
+                                                              {"xl/worksheets/sheet1.xml", &sheet}};
   for (const auto& [name, data] : parts) {
     zip_source_t* source = zip_source_buffer(archive, data->data(), data->size(), 0);
     if (source == nullptr || zip_file_add(archive, name, source, 0) < 0) throw std::runtime_error("cannot add part");
@@ -221,7 +221,8 @@ int inflateMode(const std::string& path, const std::string& engine) {
     zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st);
     std::string compressed(st.comp_size, '\0');
     zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED);
-    if (file == nullptr || zip_fread(file, compressed.data(), compressed.size()) != static_cast<zip_int64_t>(st.comp_size)) {
+    if (file == nullptr ||
+        zip_fread(file, compressed.data(), compressed.size()) != static_cast<zip_int64_t>(st.comp_size)) {
       throw std::runtime_error("cannot read a part");
     }
     zip_fclose(file);
@@ -353,34 +354,36 @@ void depthCurve(const std::filesystem::path& dir) {
     double seconds[2] = {};
     for (const bool prefixed : {true, false}) {
       const std::string path = (dir / ("nested_" + std::to_string(depth) + (prefixed ? "_ns" : "") + ".xlsx")).string();
-      writePackage(path, nestedSheetXml(depth, prefixed), "<sst xmlns=\"http://schemas.openxmlformats.org/"
-                                                          "spreadsheetml/2006/main\"/>");
+      writePackage(path, nestedSheetXml(depth, prefixed),
+                   "<sst xmlns=\"http://schemas.openxmlformats.org/"
+                   "spreadsheetml/2006/main\"/>");
       double fastest = 1e300;
       for (int i = 0; i < kRepeats; ++i) fastest = std::min(fastest, runChild({cli, "dump", path}, true).seconds);
       seconds[prefixed ? 0 : 1] = fastest;
     }
     if (!figures.empty()) figures += "; ";
-    figures += grouped(static_cast<std::size_t>(depth)) + format(" levels %.3f s (plain %.3f s", seconds[0], seconds[1]);
+    figures +=
+        grouped(static_cast<std::size_t>(depth)) + format(" levels %.3f s (plain %.3f s", seconds[0], seconds[1]);
     figures += previous > 0.0 ? format(", x%.2f the level before)", seconds[0] / previous) : std::string(")");
     previous = seconds[0];
   }
-  printItem("`bench_xlsx --depth`: `ratedesk-cli dump` of a one-cell sheet whose worksheet then nests elements, "
-            "each with the prefix of the main namespace and a namespace declaration of its own, best of " +
-            std::to_string(kRepeats) + ": " + figures +
-            ". The lookup of a prefix costs the same at any depth, so the time grows with the document, "
-            "not with its square.");
+  printItem(
+      "`bench_xlsx --depth`: `ratedesk-cli dump` of a one-cell sheet whose worksheet then nests elements, "
+      "each with the prefix of the main namespace and a namespace declaration of its own, best of " +
+      std::to_string(kRepeats) + ": " + figures +
+      ". The lookup of a prefix costs the same at any depth, so the time grows with the document, "
+      "not with its square.");
 }
-
 
 // What one workbook gave.
 struct Figures {
   std::size_t cells = 0;
-  double floor = 0;       // the faster inflater's process
+  double floor = 0;  // the faster inflater's process
   const char* fastest = "";
-  double read = 0;        // the reading process
-  double dump = 0;        // ratedesk-cli dump
-  double peakMb = 0;      // of the reading process
-  double xmlMb = 0;       // the sheet part, inflated
+  double read = 0;    // the reading process
+  double dump = 0;    // ratedesk-cli dump
+  double peakMb = 0;  // of the reading process
+  double xmlMb = 0;   // the sheet part, inflated
 };
 
 constexpr int kRuns = 5;
@@ -456,17 +459,18 @@ int main(int argc, char** argv) {
     if (!std::filesystem::exists(mixed)) writePackage(mixed, sheetXml(rows), sharedStringsXml());
     if (!std::filesystem::exists(rates)) writePackage(rates, rateSheetXml(routes), kNoStrings);
     bool missed = false;
-    const std::string mixedText = sentence("a generated " + grouped(static_cast<std::size_t>(rows)) + " x " +
-                                               std::to_string(kCols) +
-                                               " mixed sheet (a third each shared strings, numbers, inline strings)",
-                                           measure(self, mixed), missed);
+    const std::string mixedText =
+        sentence("a generated " + grouped(static_cast<std::size_t>(rows)) + " x " + std::to_string(kCols) +
+                     " mixed sheet (a third each shared strings, numbers, inline strings)",
+                 measure(self, mixed), missed);
     const std::string ratesText =
         sentence("a " + grouped(static_cast<std::size_t>(routes)) + "-route rate sheet (texts inline)",
                  measure(self, rates), missed);
     printItem("`bench_xlsx [--rows N] [--routes N] [--keep DIR]`: the .xlsx reader as whole processes, best of " +
-              std::to_string(kRuns) + ", against the inflate floor (a process inflating the same parts, the faster "
-              "of ISA-L in pieces and libdeflate whole, CRCs checked) measured in the same run. On " + mixedText +
-              ". On " + ratesText + ". Peak RSS is the reading process's own high-water mark (VmHWM).");
+              std::to_string(kRuns) +
+              ", against the inflate floor (a process inflating the same parts, the faster "
+              "of ISA-L in pieces and libdeflate whole, CRCs checked) measured in the same run. On " +
+              mixedText + ". On " + ratesText + ". Peak RSS is the reading process's own high-water mark (VmHWM).");
     depthCurve(dir);
     if (keep.empty()) std::filesystem::remove_all(dir);
     if (missed) std::printf("a target is missed\n");

@@ -35,10 +35,8 @@ OutputNames outputNames(JobKind job, std::string_view path) {
   const std::string stem = pathStem(path);
   switch (job) {
     case JobKind::Hyundai:
-    case JobKind::Hsud:
-      return {stem + "_Filled.xls", stem + "_CubicValues.xls"};
-    case JobKind::Oocl:
-      return {stem + "_Filled.xlsx", stem + "_CubicValues.xlsx"};
+    case JobKind::Hsud: return {stem + "_Filled.xls", stem + "_CubicValues.xls"};
+    case JobKind::Oocl: return {stem + "_Filled.xlsx", stem + "_CubicValues.xlsx"};
     case JobKind::RateDifference: {
       const auto extension = firstExtension(path);
       if (!extension) {
@@ -46,8 +44,7 @@ OutputNames outputNames(JobKind job, std::string_view path) {
       }
       return {stem + "_Filled_updated." + *extension, stem + "_CubicValues_updated." + *extension};
     }
-    case JobKind::RateFeeding:
-      break;
+    case JobKind::RateFeeding: break;
   }
   throw SheetError("rate feeding writes no workbook to name");
 }

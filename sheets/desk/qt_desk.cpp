@@ -26,8 +26,8 @@ QIcon loadIcon() {
   try {
     RegularFile checked(kIconFile);
   } catch (const OpenError& e) {
-    throw DeskError(std::string("cannot load the dialog icon \"") + kIconFile + "\" from the working directory: " +
-                    e.what());
+    throw DeskError(std::string("cannot load the dialog icon \"") + kIconFile +
+                    "\" from the working directory: " + e.what());
   }
   QImageReader reader(QString::fromLatin1(kIconFile));
   if (!reader.canRead()) {

@@ -32,18 +32,10 @@ std::vector<std::string> ScriptedDesk::eventLines() const {
   std::vector<std::string> lines;
   for (const DeskEvent& e : m_events) {
     switch (e.kind) {
-      case DeskEvent::Kind::OpenFile:
-        lines.push_back("open " + e.title + " @ " + e.text);
-        break;
-      case DeskEvent::Kind::Information:
-        lines.push_back("information " + e.title + ": " + e.text);
-        break;
-      case DeskEvent::Kind::Warning:
-        lines.push_back("warning " + e.title + ": " + e.text);
-        break;
-      case DeskEvent::Kind::Error:
-        lines.push_back("error " + e.title + ": " + e.text);
-        break;
+      case DeskEvent::Kind::OpenFile: lines.push_back("open " + e.title + " @ " + e.text); break;
+      case DeskEvent::Kind::Information: lines.push_back("information " + e.title + ": " + e.text); break;
+      case DeskEvent::Kind::Warning: lines.push_back("warning " + e.title + ": " + e.text); break;
+      case DeskEvent::Kind::Error: lines.push_back("error " + e.title + ": " + e.text); break;
     }
   }
   return lines;

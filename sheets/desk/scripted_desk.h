@@ -14,7 +14,7 @@ struct DeskEvent {
   enum class Kind { OpenFile, Information, Warning, Error };
   Kind kind;
   std::string title;
-  std::string text;  // the initial folder for OpenFile
+  std::string text;     // the initial folder for OpenFile
   std::string details;  // a warning's or an information box's detail text
   bool operator==(const DeskEvent&) const = default;
 };

@@ -10,8 +10,7 @@ CellDecoder::CellDecoder(RecordReader& records, BudgetedSheetBuilder& builder, F
 
 bool CellDecoder::setting(const Record& r) {
   switch (r.type) {
-    case record::kFilePass:
-      throw OpenError(kPasswordProtected);
+    case record::kFilePass: throw OpenError(kPasswordProtected);
     case record::kCodePage:
       need(r, 2);
       m_codePage = u16At(r.data, 0);
@@ -21,8 +20,7 @@ bool CellDecoder::setting(const Record& r) {
       need(r, 2);
       m_builder.setDateSystem(u16At(r.data, 0) != 0 ? DateSystem::D1904 : DateSystem::D1900);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -50,8 +48,8 @@ void CellDecoder::skipSubstream() {
 
 void CellDecoder::checkPendingString(const Record& r) const {
   if (!m_pendingString) return;
-  bool mayPrecede = r.type == record::kString || r.type == record::kArray || r.type == record::kTable ||
-                    r.type == record::kContinue;
+  bool mayPrecede =
+      r.type == record::kString || r.type == record::kArray || r.type == record::kTable || r.type == record::kContinue;
   if (m_format == Format::Biff2To4) {
     mayPrecede = mayPrecede || r.type == record::kStringBiff2 || r.type == record::kArrayBiff2 ||
                  r.type == record::kTableBiff2 || r.type == record::kTable2Biff2;

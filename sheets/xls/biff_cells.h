@@ -73,7 +73,7 @@ class CellDecoder {
   // switch code pages at every text, and making a converter costs far more
   // than a text.
   std::map<std::uint16_t, std::unique_ptr<CodepageText>> m_converters;
-  CodepageText* m_text = nullptr;  // the converter of m_codePage, once made
+  CodepageText* m_text = nullptr;                                          // the converter of m_codePage, once made
   std::optional<std::pair<std::uint32_t, std::uint32_t>> m_pendingString;  // a formula's cell awaiting its STRING
 };
 

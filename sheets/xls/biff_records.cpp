@@ -212,17 +212,10 @@ bool storeFormulaResult(BudgetedSheetBuilder& builder, std::uint32_t row, std::u
     return false;
   }
   switch (result[0]) {
-    case 0:
-      return true;
-    case 1:
-      builder.setBoolean(row, col, result[2] != 0);
-      return false;
-    case 2:
-      builder.setError(row, col, result[2]);
-      return false;
-    case 3:
-      builder.setText(row, col, "");
-      return false;
+    case 0: return true;
+    case 1: builder.setBoolean(row, col, result[2] != 0); return false;
+    case 2: builder.setError(row, col, result[2]); return false;
+    case 3: builder.setText(row, col, ""); return false;
     default:
       throw OpenError("the formula at " + cellName(row, col) + " has a result of unknown kind " +
                       std::to_string(result[0]));

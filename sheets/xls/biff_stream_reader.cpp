@@ -44,7 +44,8 @@ class StreamReader {
  public:
   explicit StreamReader(const ByteSource& source)
       : m_records(source),
-        m_builder(kBudgetPerBiffByte, [size = source.size()] { return size; }, "in the file"),
+        m_builder(
+            kBudgetPerBiffByte, [size = source.size()] { return size; }, "in the file"),
         m_cells(m_records, m_builder, biff::Format::Biff2To4) {}
 
   Sheet read() {
@@ -78,20 +79,17 @@ void StreamReader::readBof() {
   const std::uint16_t type = u16At(r.data, 2);
   const std::string version = versionName(r.type);
   switch (type) {
-    case kWorksheet:
-      return;
+    case kWorksheet: return;
     case kWorkbook:
       if (r.type == record::kBofBiff4) {
-        throw OpenError("the file is an Excel 4.0 workbook (several sheets bound into one file), which is not read; "
-                        "open it in Excel and save it as an Excel 97-2003 or later workbook");
+        throw OpenError(
+            "the file is an Excel 4.0 workbook (several sheets bound into one file), which is not read; "
+            "open it in Excel and save it as an Excel 97-2003 or later workbook");
       }
       throw OpenError("the file is an " + version + " workspace, which holds no sheet");
-    case kChart:
-      throw OpenError("the file is an " + version + " chart, not a worksheet");
-    case kMacroSheet:
-      throw OpenError("the file is an " + version + " macro sheet, not a worksheet");
-    default:
-      throw OpenError("the file's BOF record gives the unknown sheet type " + std::to_string(type));
+    case kChart: throw OpenError("the file is an " + version + " chart, not a worksheet");
+    case kMacroSheet: throw OpenError("the file is an " + version + " macro sheet, not a worksheet");
+    default: throw OpenError("the file's BOF record gives the unknown sheet type " + std::to_string(type));
   }
 }
 
@@ -101,48 +99,23 @@ void StreamReader::readRecord(const Record& r) {
     case record::kBofBiff2:
     case record::kBofBiff3:
     case record::kBofBiff4:
-    case record::kBof:
-      m_cells.skipSubstream();
-      break;
-    case record::kIntegerBiff2:
-      m_cells.integer(r, kBiff2Value);
-      break;
-    case record::kNumberBiff2:
-      m_cells.number(r, kBiff2Value);
-      break;
-    case record::kNumber:
-      m_cells.number(r, kBiff3Value);
-      break;
-    case record::kRk:
-      m_cells.rk(r, kBiff3Value);
-      break;
-    case record::kLabelBiff2:
-      m_cells.label(r, kBiff2Value, 1);
-      break;
-    case record::kLabel:
-      m_cells.label(r, kBiff3Value, 2);
-      break;
-    case record::kBoolErrBiff2:
-      m_cells.boolErr(r, kBiff2Value);
-      break;
-    case record::kBoolErr:
-      m_cells.boolErr(r, kBiff3Value);
-      break;
+    case record::kBof: m_cells.skipSubstream(); break;
+    case record::kIntegerBiff2: m_cells.integer(r, kBiff2Value); break;
+    case record::kNumberBiff2: m_cells.number(r, kBiff2Value); break;
+    case record::kNumber: m_cells.number(r, kBiff3Value); break;
+    case record::kRk: m_cells.rk(r, kBiff3Value); break;
+    case record::kLabelBiff2: m_cells.label(r, kBiff2Value, 1); break;
+    case record::kLabel: m_cells.label(r, kBiff3Value, 2); break;
+    case record::kBoolErrBiff2: m_cells.boolErr(r, kBiff2Value); break;
+    case record::kBoolErr: m_cells.boolErr(r, kBiff3Value); break;
     case record::kFormula:  // the BIFF2 FORMULA
       m_cells.formula(r, kBiff2Value);
       break;
     case record::kFormulaBiff3:
-    case record::kFormulaBiff4:
-      m_cells.formula(r, kBiff3Value);
-      break;
-    case record::kStringBiff2:
-      m_cells.string(r, 1);
-      break;
-    case record::kString:
-      m_cells.string(r, 2);
-      break;
-    default:
-      break;  // BLANK among them: formatting alone adds no cell
+    case record::kFormulaBiff4: m_cells.formula(r, kBiff3Value); break;
+    case record::kStringBiff2: m_cells.string(r, 1); break;
+    case record::kString: m_cells.string(r, 2); break;
+    default: break;  // BLANK among them: formatting alone adds no cell
   }
 }
 

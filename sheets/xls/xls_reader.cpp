@@ -42,7 +42,8 @@ class WorkbookReader {
  public:
   explicit WorkbookReader(const CompoundStream& stream)
       : m_records(stream),
-        m_builder(kBudgetPerBiffByte, [size = stream.size()] { return size; }, "in its workbook stream") {}
+        m_builder(
+            kBudgetPerBiffByte, [size = stream.size()] { return size; }, "in its workbook stream") {}
 
   Sheet readFirstSheet() {
     readWorksheet(readGlobals());
@@ -70,8 +71,9 @@ std::uint64_t WorkbookReader::readGlobals() {
   Record r;
   if (!m_records.next(r)) throw OpenError("the workbook stream is empty");
   if (r.type == record::kBofBiff2 || r.type == record::kBofBiff3 || r.type == record::kBofBiff4) {
-    throw OpenError("the workbook stream holds the records of an Excel 2, 3 or 4 sheet, which such a sheet keeps as a "
-                    "file of its own, never inside a compound file");
+    throw OpenError(
+        "the workbook stream holds the records of an Excel 2, 3 or 4 sheet, which such a sheet keeps as a "
+        "file of its own, never inside a compound file");
   }
   if (r.type != record::kBof) throw OpenError("the workbook stream does not begin with a BOF record");
   need(r, 4);
@@ -97,15 +99,12 @@ std::uint64_t WorkbookReader::readGlobals() {
       case record::kSst:
         if (m_biff8) readSst(r);
         break;
-      case record::kBof:
-        m_cells->skipSubstream();
-        break;
+      case record::kBof: m_cells->skipSubstream(); break;
       case record::kEof:
         if (!firstWorksheet) throw OpenError("the workbook holds no worksheet (only chart or macro sheets)");
         if (!m_biff8) m_cells->prepareText();
         return *firstWorksheet;
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -141,16 +140,10 @@ void WorkbookReader::readWorksheet(std::uint64_t offset) {
     if (!m_records.next(r)) throw OpenError("the first worksheet is cut off: it ends without its EOF record");
     m_cells->checkPendingString(r);
     switch (r.type) {
-      case record::kEof:
-        return;
-      case record::kBof:
-        m_cells->skipSubstream();
-        break;
-      case record::kDimensions:
-        reserveFor(r);
-        break;
-      default:
-        readCell(r);
+      case record::kEof: return;
+      case record::kBof: m_cells->skipSubstream(); break;
+      case record::kDimensions: reserveFor(r); break;
+      default: readCell(r);
     }
   }
 }
@@ -170,33 +163,16 @@ void WorkbookReader::reserveFor(const Record& r) {
 
 void WorkbookReader::readCell(const Record& r) {
   switch (r.type) {
-    case record::kNumber:
-      m_cells->number(r, kValue);
-      break;
-    case record::kRk:
-      m_cells->rk(r, kValue);
-      break;
-    case record::kBoolErr:
-      m_cells->boolErr(r, kValue);
-      break;
-    case record::kFormula:
-      m_cells->formula(r, kValue);
-      break;
+    case record::kNumber: m_cells->number(r, kValue); break;
+    case record::kRk: m_cells->rk(r, kValue); break;
+    case record::kBoolErr: m_cells->boolErr(r, kValue); break;
+    case record::kFormula: m_cells->formula(r, kValue); break;
     case record::kLabel:
-    case record::kRString:
-      m_cells->label(r, kValue, 2);
-      break;
-    case record::kString:
-      m_cells->string(r, 2);
-      break;
-    case record::kLabelSst:
-      readLabelSst(r);
-      break;
-    case record::kMulRk:
-      readMulRk(r);
-      break;
-    default:
-      break;  // BLANK and MULBLANK among them: formatting alone adds no cell
+    case record::kRString: m_cells->label(r, kValue, 2); break;
+    case record::kString: m_cells->string(r, 2); break;
+    case record::kLabelSst: readLabelSst(r); break;
+    case record::kMulRk: readMulRk(r); break;
+    default: break;  // BLANK and MULBLANK among them: formatting alone adds no cell
   }
 }
 
@@ -231,8 +207,9 @@ Sheet readFirstSheet(const ByteSource& source) {
   const CompoundFile file(source);
   if (file.hasStream("EncryptionInfo") || file.hasStream("EncryptedPackage")) throw OpenError(kEncryptedPackage);
   if (!file.hasStream("Workbook") && !file.hasStream("Book")) {
-    throw OpenError("the compound file holds no Excel workbook (no \"Workbook\" stream); it may be another Office "
-                    "document");
+    throw OpenError(
+        "the compound file holds no Excel workbook (no \"Workbook\" stream); it may be another Office "
+        "document");
   }
   const CompoundStream stream = file.openStream({"Workbook", "Book"});
   WorkbookReader reader(stream);

@@ -43,7 +43,8 @@ std::string openFailure(int code, std::string_view head) {
   switch (code) {
     case ZIP_ER_NOZIP:
       // A password-protected .xlsx is an encrypted package inside a compound file.
-      if (isCompoundFile(head)) return "it is a compound file (an encrypted workbook or an .xls one), not an .xlsx package";
+      if (isCompoundFile(head))
+        return "it is a compound file (an encrypted workbook or an .xls one), not an .xlsx package";
       // A zip archive ends with its directory: one that begins as an archive
       // but has none was cut short (an interrupted download or copy).
       if (head.substr(0, 4) == std::string_view("PK\x03\x04", 4)) {
@@ -86,7 +87,10 @@ struct XlsxPartStream::Inflater {
 
 XlsxPartStream::XlsxPartStream(zip_file* file, std::unique_ptr<Inflater> inflater, std::string name,
                                std::uint64_t declared, std::uint64_t* inflated)
-    : m_file(file), m_inflater(std::move(inflater)), m_name(std::move(name)), m_declared(declared),
+    : m_file(file),
+      m_inflater(std::move(inflater)),
+      m_name(std::move(name)),
+      m_declared(declared),
       m_inflated(inflated) {}
 
 XlsxPartStream::XlsxPartStream(XlsxPartStream&& other) noexcept
@@ -163,7 +167,8 @@ std::size_t XlsxPartStream::inflate(char* buffer, std::size_t capacity) {
     }
     const std::uint32_t outBefore = state.avail_out;
     const std::uint32_t inBefore = state.avail_in;
-    if (isal_inflate(&state) < 0) throw OpenError("part " + m_name + " cannot be inflated: its deflated data is damaged");
+    if (isal_inflate(&state) < 0)
+      throw OpenError("part " + m_name + " cannot be inflated: its deflated data is damaged");
     if (state.avail_out == outBefore && state.avail_in == inBefore && state.block_state != ISAL_BLOCK_FINISH) {
       // Nothing more comes of the bytes there are: the entry ends too soon.
       throw OpenError("part " + m_name + " cannot be inflated: its deflated data ends before the part does");
@@ -262,9 +267,7 @@ XlsxPackage XlsxPackage::openBuffer(std::string_view bytes) {
   return XlsxPackage(archive);
 }
 
-bool XlsxPackage::has(const std::string& partName) const {
-  return locate(m_archive, entryName(partName)) >= 0;
-}
+bool XlsxPackage::has(const std::string& partName) const { return locate(m_archive, entryName(partName)) >= 0; }
 
 std::uint64_t XlsxPackage::declaredSize(const std::string& partName) const {
   const zip_int64_t index = locate(m_archive, entryName(partName));

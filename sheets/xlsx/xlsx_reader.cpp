@@ -4,11 +4,11 @@
 #include <stdexcept>
 
 #include "sheets/errors.h"
+#include "sheets/shown_text.h"
 #include "sheets/xlsx/xlsx_package.h"
 #include "sheets/xlsx/xlsx_shared_strings.h"
 #include "sheets/xlsx/xlsx_workbook.h"
 #include "sheets/xlsx/xlsx_worksheet.h"
-#include "sheets/shown_text.h"
 
 namespace ratedesk {
 
@@ -23,7 +23,8 @@ Sheet firstSheetOf(const XlsxPackage& package, const XlsxWorkbook& workbook, Xls
     }
   }
   if (first == nullptr) throw OpenError("the workbook holds no worksheet");
-  BudgetedSheetBuilder builder(kBudgetPerXmlByte, [&package] { return package.inflatedBytes(); }, "of inflated XML");
+  BudgetedSheetBuilder builder(
+      kBudgetPerXmlByte, [&package] { return package.inflatedBytes(); }, "of inflated XML");
   builder.setDateSystem(workbook.dateSystem);
   if (!workbook.sharedStringsPart.empty()) readXlsxSharedStrings(package, workbook.sharedStringsPart, builder, scan);
   const std::size_t sharedCount = builder.stringCount();
@@ -46,8 +47,8 @@ std::vector<MergedRange> mergedRangesOf(const XlsxPackage& package, const XlsxWo
   }
   std::string names;
   for (const XlsxSheetEntry& sheet : workbook.sheets) names += (names.empty() ? "\"" : ", \"") + sheet.name + "\"";
-  throw OpenError("the workbook has no sheet named \"" + sheetName + "\" (its sheets: " +
-                  (names.empty() ? "none" : names) + ")");
+  throw OpenError("the workbook has no sheet named \"" + sheetName +
+                  "\" (its sheets: " + (names.empty() ? "none" : names) + ")");
 }
 
 // Runs a read and gives every failure the file's name; an allocation that

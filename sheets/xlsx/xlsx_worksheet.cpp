@@ -248,8 +248,7 @@ class CellsHandler : public XmlHandler {
         return Refusal::None;
       }
       case CellType::Formula:
-      case CellType::Inline:
-        break;
+      case CellType::Inline: break;
     }
     return Refusal::None;
   }
@@ -259,7 +258,8 @@ class CellsHandler : public XmlHandler {
     switch (refusal) {
       case Refusal::SharedRange:
         throw OpenError("cell " + refText(m_cell) + " refers to shared string " +
-                        std::to_string(*parseXmlIndex(value)) + ", but the table holds " + std::to_string(m_sharedCount));
+                        std::to_string(*parseXmlIndex(value)) + ", but the table holds " +
+                        std::to_string(m_sharedCount));
       case Refusal::Number: what = "a number that does not parse:"; break;
       case Refusal::SharedIndex: what = "a shared-string index that does not parse:"; break;
       case Refusal::Boolean: what = "a boolean that is neither 0 nor 1:"; break;
@@ -488,8 +488,8 @@ class MergeCellsHandler : public XmlHandler {
 
 }  // namespace
 
-void readXlsxCells(const XlsxPackage& package, const std::string& part, std::size_t sharedCount,
-                   DateSystem dateSystem, BudgetedSheetBuilder& builder, XlsxScan scan) {
+void readXlsxCells(const XlsxPackage& package, const std::string& part, std::size_t sharedCount, DateSystem dateSystem,
+                   BudgetedSheetBuilder& builder, XlsxScan scan) {
   // The fewest bytes a cell with a value takes: <c><v>1</v></c>.
   constexpr std::uint64_t kSmallestCell = 15;
   CellsHandler handler(sharedCount, dateSystem, package.declaredSize(part) / kSmallestCell, builder,

@@ -17,8 +17,8 @@ namespace ratedesk {
 // date system. Throws OpenError, naming the cell, for a malformed reference,
 // an out-of-range index, an unknown type or a value that does not parse.
 // XlsxScan::Generic leaves every row to the XML scanner's callbacks.
-void readXlsxCells(const XlsxPackage& package, const std::string& part, std::size_t sharedCount,
-                   DateSystem dateSystem, BudgetedSheetBuilder& builder, XlsxScan scan = XlsxScan::Fast);
+void readXlsxCells(const XlsxPackage& package, const std::string& part, std::size_t sharedCount, DateSystem dateSystem,
+                   BudgetedSheetBuilder& builder, XlsxScan scan = XlsxScan::Fast);
 
 // The merged-cell ranges of the worksheet part, in the order it lists them.
 // Throws OpenError for a missing or malformed part or a malformed range.

@@ -232,8 +232,7 @@ bool needsExpat(std::string_view head) {
   return name != "UTF-8" && name != "UTF8" && name != "US-ASCII";
 }
 
-void parseWithExpat(XlsxPartStream& stream, const std::string& head, const std::string& partName,
-                    XmlHandler& handler) {
+void parseWithExpat(XlsxPartStream& stream, const std::string& head, const std::string& partName, XmlHandler& handler) {
   // A buffer sized to the part, up to a chunk.
   const int chunk = static_cast<int>(std::clamp<std::uint64_t>(stream.declaredSize() + 1, 4096, kChunk));
   std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr), &XML_ParserFree);
@@ -264,8 +263,8 @@ void parseWithExpat(XlsxPartStream& stream, const std::string& head, const std::
           throw OpenError("part " + partName + ": " + e.what());
         }
       }
-      throw OpenError("part " + partName + " is not well-formed XML: " +
-                      XML_ErrorString(XML_GetErrorCode(parser.get())) + " at line " +
+      throw OpenError("part " + partName +
+                      " is not well-formed XML: " + XML_ErrorString(XML_GetErrorCode(parser.get())) + " at line " +
                       std::to_string(XML_GetCurrentLineNumber(parser.get())) + ", column " +
                       std::to_string(XML_GetCurrentColumnNumber(parser.get())));
     }

@@ -9,10 +9,9 @@ namespace {
 // The elements a rich text may hold beside <t>: runs, their properties, and
 // phonetic runs with their properties. Any other is the scanner's.
 bool isRichTextElement(std::string_view name) {
-  static constexpr std::string_view kNames[] = {"r",       "rPr",      "rPh",    "phoneticPr", "rFont",  "charset",
-                                                "family",  "b",        "i",      "strike",     "outline", "shadow",
-                                                "condense", "extend",  "color",  "sz",         "u",       "vertAlign",
-                                                "scheme"};
+  static constexpr std::string_view kNames[] = {"r",     "rPr", "rPh",    "phoneticPr", "rFont",  "charset",  "family",
+                                                "b",     "i",   "strike", "outline",    "shadow", "condense", "extend",
+                                                "color", "sz",  "u",      "vertAlign",  "scheme"};
   for (const std::string_view known : kNames) {
     if (name == known) return true;
   }

@@ -85,8 +85,7 @@ Got richText(Cursor& cursor, std::string_view name, std::string& out);
 
 // Defined here, as startTag is: the fast paths call them for every tag.
 inline bool isNameByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-         c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
 }
 
 // A byte that ends an attribute's name for the scanner, or that it refuses

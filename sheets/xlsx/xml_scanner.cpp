@@ -14,8 +14,8 @@ namespace ratedesk {
 
 namespace {
 
-constexpr std::size_t kChunk = kXmlScanPiece;  // the most read at once
-constexpr std::size_t kSmallChunk = 4096;   // the least, for a tiny document
+constexpr std::size_t kChunk = kXmlScanPiece;              // the most read at once
+constexpr std::size_t kSmallChunk = 4096;                  // the least, for a tiny document
 constexpr std::size_t kMaxToken = std::size_t{256} << 20;  // one tag or text run
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -371,8 +371,7 @@ class Scanner {
 
   std::size_t nameEnd(std::size_t from, std::size_t to) const {
     std::size_t i = from;
-    while (i < to && !isSpace(m_buf[i]) && m_buf[i] != '/' && m_buf[i] != '=' && m_buf[i] != '"' &&
-           m_buf[i] != '\'') {
+    while (i < to && !isSpace(m_buf[i]) && m_buf[i] != '/' && m_buf[i] != '=' && m_buf[i] != '"' && m_buf[i] != '\'') {
       // A NUL would cut the name short for the callbacks, which take C strings.
       if (isControl(m_buf[i])) malformed("a control character, which XML cannot hold", offset(i));
       ++i;
@@ -452,8 +451,8 @@ class Scanner {
   bool m_highBytes = false;  // set by decode()
   std::vector<const char*> m_attrs;
   std::deque<std::string> m_repaired;  // the current tag's names and values that needed U+FFFD
-  std::string m_names;              // the open elements' names, one after the other
-  std::vector<std::size_t> m_open;  // where each open element's name starts in m_names
+  std::string m_names;                 // the open elements' names, one after the other
+  std::vector<std::size_t> m_open;     // where each open element's name starts in m_names
 };
 
 }  // namespace

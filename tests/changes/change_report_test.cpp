@@ -43,12 +43,12 @@ std::string describe(const ChangeReport& report) {
   for (std::size_t i = 0; i < report.lines.size(); ++i) {
     const RouteChange& line = report.lines[i];
     out += std::to_string(i + 1) + ": origin " + test::describe(line.origin) + "; via " + test::describe(line.via) +
-           "; container " + test::describe(line.container) + "; class " +
-           std::string(changeClassName(line.change)) + "; old_rate " + describeOptional(line.oldRate) +
-           "; new_rate " + describeOptional(line.newRate) + "; difference " + describeOptional(line.difference) +
-           "; percent " + describeOptional(line.percent) + "; rows " + describeRow(line.oldPlace) + " " +
-           describeRow(line.newPlace) + "; routing " + describeRouting(line.oldPlace) + " " +
-           describeRouting(line.newPlace) + (line.similarKey ? "; similar key" : "") + "\n";
+           "; container " + test::describe(line.container) + "; class " + std::string(changeClassName(line.change)) +
+           "; old_rate " + describeOptional(line.oldRate) + "; new_rate " + describeOptional(line.newRate) +
+           "; difference " + describeOptional(line.difference) + "; percent " + describeOptional(line.percent) +
+           "; rows " + describeRow(line.oldPlace) + " " + describeRow(line.newPlace) + "; routing " +
+           describeRouting(line.oldPlace) + " " + describeRouting(line.newPlace) +
+           (line.similarKey ? "; similar key" : "") + "\n";
   }
   return out;
 }
@@ -91,8 +91,11 @@ ChangeReport handMade() {
       {Value::text("=HYPERLINK(\"x\")"), Value::text("+VIA"), Value::text("40Gp"), ChangeClass::Changed,
        Value::text("-ON REQUEST"), Value::text("@NOW\nLATER"), std::nullopt, std::nullopt, at(13, "+VIA"),
        at(15, "+VIA"), false},
-      {Value::number(7), Value::text("D\xC3\x9C" "SSELDORF\xFF"), Value::text("40Hc"), ChangeClass::New, std::nullopt,
-       Value::text(""), std::nullopt, std::nullopt, std::nullopt, LinePlace{16, Value::number(3)}, true},
+      {Value::number(7),
+       Value::text("D\xC3\x9C"
+                   "SSELDORF\xFF"),
+       Value::text("40Hc"), ChangeClass::New, std::nullopt, Value::text(""), std::nullopt, std::nullopt, std::nullopt,
+       LinePlace{16, Value::number(3)}, true},
       {Value::text("CNNGB"), Value::text("DIRECT"), Value::text("20Gp"), ChangeClass::Decreased, Value::number(0.5),
        Value::number(-2.5), -3.0, -600.0, at(20, "DIRECT"), at(21, "DIRECT"), false},
       {Value::text("CNXMN"), Value::text("DIRECT"), Value::text("20Gp"), ChangeClass::Removed, Value::boolean(true),
@@ -110,7 +113,8 @@ TEST(ChangeReportText, CsvAsRfc4180WithFormulasDefused) {
             "similar_key\r\n"
             "\"CN,SHA\",\"SAY \"\"HI\"\"\",20Gp,increased,1000,1100.5,100.5,10.05,12,14,\"VIA \"\"HI\"\"\",'=VIA,\r\n"
             "\"'=HYPERLINK(\"\"x\"\")\",'+VIA,40Gp,changed,'-ON REQUEST,\"'@NOW\nLATER\",,,13,15,'+VIA,'+VIA,\r\n"
-            "7,D\xC3\x9C" "SSELDORF\xEF\xBF\xBD,40Hc,new,,,,,,16,,3,yes\r\n"  // a stray byte as U+FFFD
+            "7,D\xC3\x9C"
+            "SSELDORF\xEF\xBF\xBD,40Hc,new,,,,,,16,,3,yes\r\n"  // a stray byte as U+FFFD
             "CNNGB,DIRECT,20Gp,decreased,0.5,-2.5,-3,-600,20,21,DIRECT,DIRECT,\r\n"
             "CNXMN,DIRECT,20Gp,removed,1,,,,22,,DIRECT,,yes\r\n");
 }
@@ -127,7 +131,8 @@ TEST(ChangeReportText, JsonWithNullsForWhatALineHasNot) {
             R"j({"origin":"=HYPERLINK(\"x\")","via":"+VIA","container":"40Gp","class":"changed",)j"
             R"("old_rate":"-ON REQUEST","new_rate":"@NOW\nLATER","difference":null,"percent":null,"old_row":13,)"
             R"("new_row":15,"old_routing":"+VIA","new_routing":"+VIA","similar_key":false},)"
-            "{\"origin\":7.0,\"via\":\"D\xC3\x9C" "SSELDORF\xEF\xBF\xBD"
+            "{\"origin\":7.0,\"via\":\"D\xC3\x9C"
+            "SSELDORF\xEF\xBF\xBD"
             R"(","container":"40Hc","class":"new","old_rate":null,)"
             R"("new_rate":"","difference":null,"percent":null,"old_row":null,"new_row":16,"old_routing":null,)"
             R"("new_routing":3.0,"similar_key":true},)"
@@ -209,7 +214,10 @@ TEST(ChangesCommand, FailsAsTheRateDifferenceFinderFails) {
 TEST(ChangesCommand, UsageErrors) {
   const std::string good = goldenFile("empty_rate/old.xlsx");
   const std::vector<std::vector<std::string>> cases = {
-      {"changes"}, {"changes", good}, {"changes", good, good, good}, {"changes", good, good, "--json"},
+      {"changes"},
+      {"changes", good},
+      {"changes", good, good, good},
+      {"changes", good, good, "--json"},
       {"changes", "--csv", good},
   };
   for (const std::vector<std::string>& args : cases) {
@@ -308,8 +316,8 @@ TEST(ChangesCommand, WritesTheReportAsAWorkbook) {
   test::ScratchDir dir;
   fs::copy_file(goldenFile("rounding_and_negative_rates/old.xlsx"), dir.file("March.xlsx"));
   fs::copy_file(goldenFile("rounding_and_negative_rates/new.xls"), dir.file("April.xls"));
-  const CliRun run = test::runCli({"changes", dir.file("March.xlsx"), dir.file("April.xls"), "--xlsx",
-                                   dir.file("report.xlsx")});
+  const CliRun run =
+      test::runCli({"changes", dir.file("March.xlsx"), dir.file("April.xls"), "--xlsx", dir.file("report.xlsx")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");

@@ -64,8 +64,8 @@ TEST(CliArguments, DoubleDashEndsTheOptionsOfEveryCommand) {
   }
   EXPECT_TRUE(fs::exists(dir.path() / "--rates_Filled.xls"));
   EXPECT_TRUE(fs::exists(dir.path() / "-hsud_CubicValues.xls"));
-  const test::CliRun fed = test::runCli({"feed", "--dry-run", "--screen", "1366x768", "--", "-lead.xlsx"},
-                                        dir.path().string());
+  const test::CliRun fed =
+      test::runCli({"feed", "--dry-run", "--screen", "1366x768", "--", "-lead.xlsx"}, dir.path().string());
   EXPECT_NE(fed.out.find("type 1200\n"), std::string::npos) << fed.out << fed.err;
 }
 

@@ -27,11 +27,10 @@ TEST(DiffCommand, PrintsTheDifferencesAndWritesTheUpdatedWorkbooks) {
   const test::CliRun run = test::runCli({"diff", oldPath, newPath});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "Process Status: Process Completed\n");
-  EXPECT_EQ(run.out,
-            R"({"differences":{"1":{"Origin":"CNSHA","Destination":"AUEC","Cubic_Value":"20Gp",)"
-            R"("Old_Rate":"1000","New_Rate":1000.0},"2":{"Origin":7.0,"Destination":"AUEC",)"
-            R"("Cubic_Value":"20Gp","Old_Rate":10.0,"New_Rate":11.0}},"old_file_name":"Rates.Jan.xls"})"
-            "\n");
+  EXPECT_EQ(run.out, R"({"differences":{"1":{"Origin":"CNSHA","Destination":"AUEC","Cubic_Value":"20Gp",)"
+                     R"("Old_Rate":"1000","New_Rate":1000.0},"2":{"Origin":7.0,"Destination":"AUEC",)"
+                     R"("Cubic_Value":"20Gp","Old_Rate":10.0,"New_Rate":11.0}},"old_file_name":"Rates.Jan.xls"})"
+                     "\n");
   EXPECT_EQ(test::filesIn(dir.path().string()),
             (std::vector<std::string>{"Rates.Feb.xls", "Rates.Jan.xls", "Rates_CubicValues_updated.Jan",
                                       "Rates_Filled_updated.Jan"}));
@@ -101,16 +100,18 @@ TEST(DiffCommand, MillionsOfDifferencesAreWrittenAsTheyAreFound) {
   const std::string command =
       limit + "(" + test::shellQuote(std::string(RATEDESK_RUNTIME_DIR) + "/ratedesk-cli") + " diff " +
       test::shellQuote(oldPath) + " " + test::shellQuote(newPath) + " 2>" + test::shellQuote(dir.file("err")) +
-      "; echo $? >" + test::shellQuote(dir.file("status")) + ") | (head -c " + std::to_string(head.size()) + " >" + test::shellQuote(dir.file("head")) +
-      "; tail -c 170 >" + test::shellQuote(dir.file("tail")) + ")";
+      "; echo $? >" + test::shellQuote(dir.file("status")) + ") | (head -c " + std::to_string(head.size()) + " >" +
+      test::shellQuote(dir.file("head")) + "; tail -c 170 >" + test::shellQuote(dir.file("tail")) + ")";
   ASSERT_EQ(std::system(("sh -c " + test::shellQuote(command)).c_str()), 0);
   EXPECT_EQ(test::readFile(dir.file("status")), "0\n") << test::readFile(dir.file("err"));
   EXPECT_EQ(test::readFile(dir.file("head")), head);
   const std::string last = std::to_string(3 * routes * routes);
   const std::string tail = test::readFile(dir.file("tail"));
   EXPECT_EQ(tail.substr(tail.find(",\"" + last + "\":") + 1),
-            "\"" + last + R"(":{"Origin":"CNSHA","Destination":"AUEC","Cubic_Value":"40Hc","Old_Rate":1100.0,)"
-            R"("New_Rate":1200.0}},"old_file_name":"Old.xlsx"})" "\n");
+            "\"" + last +
+                R"(":{"Origin":"CNSHA","Destination":"AUEC","Cubic_Value":"40Hc","Old_Rate":1100.0,)"
+                R"("New_Rate":1200.0}},"old_file_name":"Old.xlsx"})"
+                "\n");
 }
 
 }  // namespace

@@ -45,11 +45,10 @@ TEST(DifferenceJson, ValuesKeepTheirKind) {
 using test::rateLine;
 
 TEST(DifferenceJson, NumberedFromOneInOrder) {
-  const RateDifferenceList differences(
-      {rateLine(Value::text("CNSHA"), Value::text("20Gp"), Value::number(1000)),
-       rateLine(Value::text("CNSHA"), Value::text("40Gp"), Value())},
-      {rateLine(Value::text("CNSHA"), Value::text("40Gp"), Value::text("ON REQUEST")),
-       rateLine(Value::text("CNSHA"), Value::text("20Gp"), Value::number(1200))});
+  const RateDifferenceList differences({rateLine(Value::text("CNSHA"), Value::text("20Gp"), Value::number(1000)),
+                                        rateLine(Value::text("CNSHA"), Value::text("40Gp"), Value())},
+                                       {rateLine(Value::text("CNSHA"), Value::text("40Gp"), Value::text("ON REQUEST")),
+                                        rateLine(Value::text("CNSHA"), Value::text("20Gp"), Value::number(1200))});
   const std::string expected =
       R"({"1":{"Origin":"CNSHA","Destination":"AUEC","Cubic_Value":"20Gp","Old_Rate":1000.0,"New_Rate":1200.0},)"
       R"("2":{"Origin":"CNSHA","Destination":"AUEC","Cubic_Value":"40Gp","Old_Rate":"","New_Rate":"ON REQUEST"}})";
@@ -89,16 +88,11 @@ Value anyValue(std::mt19937_64& random, bool invalidUtf8 = false) {
                                               4.9e-324, 1.7976931348623157e308, 9007199254740993.0};
   // clang-format on
   switch (random() % 5) {
-    case 0:
-      return Value::text(texts[random() % texts.size()]);
-    case 1:
-      return Value();
-    case 2:
-      return Value::number(numbers[random() % numbers.size()]);
-    case 3:
-      return Value::boolean(random() % 2 == 0);
-    default:
-      return Value::number(static_cast<double>(random() % 100000) / 4);
+    case 0: return Value::text(texts[random() % texts.size()]);
+    case 1: return Value();
+    case 2: return Value::number(numbers[random() % numbers.size()]);
+    case 3: return Value::boolean(random() % 2 == 0);
+    default: return Value::number(static_cast<double>(random() % 100000) / 4);
   }
 }
 
@@ -107,9 +101,10 @@ Value anyValue(std::mt19937_64& random, bool invalidUtf8 = false) {
 RateLines anyLines(std::mt19937_64& random, std::size_t count, bool invalidUtf8) {
   RateLines lines;
   for (std::size_t i = 0; i < count; ++i) {
-    RateLine l = rateLine(random() % 8 == 0 ? anyValue(random, invalidUtf8) : Value::text(random() % 2 ? "CNSHA" : "CNNGB"),
-                      random() % 3 == 0 ? Value::text("40Hc") : Value::text("20Gp"),
-                      i % 97 == 0 ? Value::error(7) : anyValue(random, invalidUtf8));
+    RateLine l =
+        rateLine(random() % 8 == 0 ? anyValue(random, invalidUtf8) : Value::text(random() % 2 ? "CNSHA" : "CNNGB"),
+                 random() % 3 == 0 ? Value::text("40Hc") : Value::text("20Gp"),
+                 i % 97 == 0 ? Value::error(7) : anyValue(random, invalidUtf8));
     if (random() % 10 == 0) l.destination = anyValue(random, invalidUtf8);
     lines.push_back(std::move(l));
   }

@@ -78,10 +78,14 @@ TEST(RateComparison, RatesCompareAsCellValues) {
     Value newRate;
     bool changed;
   } cases[] = {
-      {Value::number(1000), Value::number(1000), false},   {Value::text("1000"), Value::number(1000), true},
-      {Value::boolean(true), Value::number(1), false},     {Value::error(42), Value::number(42), false},
-      {Value(), Value::text(""), false},                   {Value(), Value::number(900), true},
-      {Value::number(-0.0), Value::number(0.0), false},    {Value::text("ON REQUEST"), Value::text("ON REQUEST"), false},
+      {Value::number(1000), Value::number(1000), false},
+      {Value::text("1000"), Value::number(1000), true},
+      {Value::boolean(true), Value::number(1), false},
+      {Value::error(42), Value::number(42), false},
+      {Value(), Value::text(""), false},
+      {Value(), Value::number(900), true},
+      {Value::number(-0.0), Value::number(0.0), false},
+      {Value::text("ON REQUEST"), Value::text("ON REQUEST"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(test::describe(c.oldRate) + " / " + test::describe(c.newRate));

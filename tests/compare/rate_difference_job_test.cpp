@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "compare/rate_difference.h"
-#include "sheets/errors.h"
 #include "sheets/desk/scripted_desk.h"
+#include "sheets/errors.h"
 #include "sheets/workbook.h"
 #include "tests/compare/difference_text.h"
 #include "tests/support/test_support.h"
@@ -142,11 +142,19 @@ TEST(RateDifferenceJob, FailuresWriteNothing) {
   } cases[] = {
       {"old dialog cancelled", "", "", good, "New.xlsx", {kOpenOld}},
       {"old sheet without POL", hyundaiGolden("no_pol/input.xls"), "Old.xls", good, "New.xlsx", {kOpenOld}},
-      {"old sheet not a workbook", test::sourcePath("tests/compare/make_golden.py"), "Old.xls", good, "New.xlsx",
+      {"old sheet not a workbook",
+       test::sourcePath("tests/compare/make_golden.py"),
+       "Old.xls",
+       good,
+       "New.xlsx",
        {kOpenOld}},
       {"old name without a dot", good, "Old", good, "New.xlsx", {kOpenOld}},
       {"new dialog cancelled", good, "Old.xlsx", "", "", {kOpenOld, kOpenNew}},
-      {"new sheet with a route without via word", good, "Old.xlsx", hyundaiGolden("via_empty/input.xlsx"), "New.xlsx",
+      {"new sheet with a route without via word",
+       good,
+       "Old.xlsx",
+       hyundaiGolden("via_empty/input.xlsx"),
+       "New.xlsx",
        {kOpenOld, kOpenNew}},
       {"new name without a dot", good, "Old.xlsx", good, "New", {kOpenOld, kOpenNew}},
   };
@@ -160,7 +168,8 @@ TEST(RateDifferenceJob, FailuresWriteNothing) {
     ScopedDesk installed(desk);
     EXPECT_THROW(comp(), Failure);
     EXPECT_EQ(desk.eventLines(), c.events);
-    EXPECT_EQ(test::filesIn(dir.file("Rates.2024")).size(), (c.oldSource.empty() ? 0u : 1u) + (c.newSource.empty() ? 0u : 1u));
+    EXPECT_EQ(test::filesIn(dir.file("Rates.2024")).size(),
+              (c.oldSource.empty() ? 0u : 1u) + (c.newSource.empty() ? 0u : 1u));
   }
 }
 

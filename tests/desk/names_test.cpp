@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "sheets/errors.h"
 #include "sheets/desk/messages.h"
 #include "sheets/desk/names.h"
 #include "sheets/desk/scripted_desk.h"
+#include "sheets/errors.h"
 
 namespace ratedesk {
 namespace {
@@ -81,7 +81,7 @@ TEST(Messages, WarningThenCompletionOnTheDesk) {
   showCompletion(desk);
   showMismatchWarning(desk, 0, 0);
   EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{"warning Warning: 5 POL mismatches found",
-                                                        "information Process Status: Process Completed"}));
+                                                         "information Process Status: Process Completed"}));
 }
 
 TEST(Desk, ScopedInstallAndNone) {

@@ -1,15 +1,15 @@
-#include <filesystem>
 #include <sys/stat.h>
+#include <filesystem>
 #include <fstream>
 
+#include <gtest/gtest.h>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
 
-#include "sheets/errors.h"
 #include "sheets/desk/qt_desk.h"
+#include "sheets/errors.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_support.h"
 
@@ -123,7 +123,8 @@ TEST(QtDesk, BoxesWithDetails) {
   whenModal<QMessageBox>(answer);
   desk.warning("Warning", "2 POL mismatches found");
   whenModal<QMessageBox>(answer);
-  desk.information("Process Status", "Process Completed", "2 increased, 0 decreased\nWritten:\n/r/March_Filled_updated.xls");
+  desk.information("Process Status", "Process Completed",
+                   "2 increased, 0 decreased\nWritten:\n/r/March_Filled_updated.xls");
   whenModal<QMessageBox>(answer);
   desk.information("Process Status", "Process Completed");
   EXPECT_EQ(seen, (QStringList{"Warning|2 POL mismatches found|\"Atlantis\" in H10 (2 rate lines): nothing close|2",

@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-
 #include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"

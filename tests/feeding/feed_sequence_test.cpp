@@ -22,17 +22,10 @@ Sheet columnA(const std::vector<Value>& values) {
     const Value& v = values[row];
     const auto r = static_cast<std::uint32_t>(row);
     switch (v.kind()) {
-      case CellKind::Empty:
-        break;
-      case CellKind::Text:
-        builder.setText(r, 0, v.text());
-        break;
-      case CellKind::Number:
-        builder.setNumber(r, 0, v.number());
-        break;
-      case CellKind::Boolean:
-        builder.setBoolean(r, 0, v.number() != 0);
-        break;
+      case CellKind::Empty: break;
+      case CellKind::Text: builder.setText(r, 0, v.text()); break;
+      case CellKind::Number: builder.setNumber(r, 0, v.number()); break;
+      case CellKind::Boolean: builder.setBoolean(r, 0, v.number() != 0); break;
       case CellKind::Error:
         if (v.isUsable()) {
           builder.setError(r, 0, static_cast<int>(v.number()));
@@ -42,11 +35,12 @@ Sheet columnA(const std::vector<Value>& values) {
         break;
     }
   }
-  if (!values.empty() && values.back().isEmpty()) builder.setText(static_cast<std::uint32_t>(values.size() - 1), 1, "x");
+  if (!values.empty() && values.back().isEmpty())
+    builder.setText(static_cast<std::uint32_t>(values.size() - 1), 1, "x");
   return std::move(builder).finish();
 }
 
-const Lines kOpening1366 = {"click 60 252", "click 728 354", "type 5",  "click 62 270", "click 728 354",
+const Lines kOpening1366 = {"click 60 252", "click 728 354", "type 5",        "click 62 270", "click 728 354",
                             "type 11",      "click 60 287",  "click 728 354", "type -3"};
 
 Lines concat(Lines a, const Lines& b) {
@@ -62,11 +56,7 @@ TEST(FeedColumnA, EventSequences) {
     std::optional<long long> valueCount;  // nullopt: the job fails with reason
     const char* reason;
   } cases[] = {
-      {"three rows",
-       {Value::number(5), Value::text("11"), Value::number(-3.7)},
-       kOpening1366,
-       0,
-       ""},
+      {"three rows", {Value::number(5), Value::text("11"), Value::number(-3.7)}, kOpening1366, 0, ""},
       {"five rows",
        {Value::number(5), Value::text("11"), Value::number(-3.7), Value::text("11"), Value::boolean(true)},
        concat(kOpening1366, {"click 60 287", "key Down", "click 728 354", "type 11", "click 60 287", "key Down",
@@ -92,21 +82,21 @@ TEST(FeedColumnA, EventSequences) {
       {"a bad cell in the loop fails after its clicks and its Down",
        {Value::number(5), Value::text("11"), Value::number(-3.7), Value::text("+8"), Value::text("1,200"),
         Value::number(9)},
-       concat(kOpening1366, {"click 60 287", "key Down", "click 728 354", "type 8", "click 60 287", "key Down",
-                             "click 728 354"}),
+       concat(kOpening1366,
+              {"click 60 287", "key Down", "click 728 354", "type 8", "click 60 287", "key Down", "click 728 354"}),
        std::nullopt,
        "A5 holds \"1,200\", which is not a whole number"},
       {"#GETTING_DATA types its code; an error without one fails after its clicks and its Down",
        {Value::number(5), Value::text("11"), Value::number(-3.7), Value::error(43), Value::uncodedError("#SPILL!"),
         Value::number(9)},
-       concat(kOpening1366, {"click 60 287", "key Down", "click 728 354", "type 43", "click 60 287", "key Down",
-                             "click 728 354"}),
+       concat(kOpening1366,
+              {"click 60 287", "key Down", "click 728 354", "type 43", "click 60 287", "key Down", "click 728 354"}),
        std::nullopt,
        "cell A5 holds the error value #SPILL!, which has no error code to write, type or compare"},
       {"an empty cell where column B reaches further down",
        {Value::number(5), Value::text("11"), Value::number(-3.7), Value::number(4), Value()},
-       concat(kOpening1366, {"click 60 287", "key Down", "click 728 354", "type 4", "click 60 287", "key Down",
-                             "click 728 354"}),
+       concat(kOpening1366,
+              {"click 60 287", "key Down", "click 728 354", "type 4", "click 60 287", "key Down", "click 728 354"}),
        std::nullopt,
        "A5 is empty, where a whole number is needed"},
   };
@@ -154,8 +144,13 @@ TEST(DevicePixel, RoundsToTheNearestPixel) {
   const struct {
     double position;
     long pixel;
-  } cases[] = {{84.33382137628111, 84}, {379.6875, 380}, {1023.2503660322109, 1023}, {497.8125, 498},
-               {354.5, 355},            {0.49, 0},       {60.0, 60}};
+  } cases[] = {{84.33382137628111, 84},
+               {379.6875, 380},
+               {1023.2503660322109, 1023},
+               {497.8125, 498},
+               {354.5, 355},
+               {0.49, 0},
+               {60.0, 60}};
   for (const auto& c : cases) EXPECT_EQ(devicePixel(c.position), c.pixel) << c.position;
 }
 

@@ -24,9 +24,9 @@ namespace {
 // twice in a row (across clicks only, and across a Down), negative numbers,
 // repeated digits, more rows than the grid shows.
 const std::vector<Value> kColumnA = {
-    Value::number(1250),  Value::text("11"),   Value::text("11"),      Value::number(-3.7),
-    Value::text("-42"),   Value::number(11),   Value::number(11),      Value::number(100),
-    Value::text("007"),   Value::number(1e20), Value::number(-0.5),    Value::text(" +7 "),
+    Value::number(1250), Value::text("11"),   Value::text("11"),   Value::number(-3.7),
+    Value::text("-42"),  Value::number(11),   Value::number(11),   Value::number(100),
+    Value::text("007"),  Value::number(1e20), Value::number(-0.5), Value::text(" +7 "),
 };
 constexpr const char* kLanded =
     "row 1 1250\nrow 2 11\nrow 3 11\nrow 4 -3\nrow 5 -42\nrow 6 11\nrow 7 11\nrow 8 100\nrow 9 7\n"
@@ -147,7 +147,8 @@ TEST_P(FeedingDesktop, AHundredValuesLandInTheirRowsRunAfterRun) {
     landed += "row " + std::to_string(row) + " " + std::to_string(value) + "\n";
   }
   test::ScratchDir dir;
-  ScriptedDesk desk(std::vector<std::string>(static_cast<std::size_t>(kRuns), test::saveColumnA(dir.file("rates.xlsx"), column)));
+  ScriptedDesk desk(
+      std::vector<std::string>(static_cast<std::size_t>(kRuns), test::saveColumnA(dir.file("rates.xlsx"), column)));
   ScopedDesk installedDesk(desk);
   for (int run = 1; run <= kRuns; ++run) {
     const std::string landedFile = dir.file("landed" + std::to_string(run) + ".txt");

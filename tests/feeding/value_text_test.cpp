@@ -43,9 +43,9 @@ TEST(ValueText, WholeNumbersOfEveryKind) {
       {Value::text("+000"), "0"},
       {Value::text("\t-15\r\n"), "-15"},
       // Unicode's white space, as pasted from a web page or an e-mail.
-      {Value::text("1200\xC2\xA0"), "1200"},                  // no-break space
-      {Value::text("\xE3\x80\x80+7\xE2\x80\xAF"), "7"},       // ideographic, narrow no-break space
-      {Value::text("\xE2\x80\x87-015\xC2\x85 "), "-15"},       // figure space, next line
+      {Value::text("1200\xC2\xA0"), "1200"},              // no-break space
+      {Value::text("\xE3\x80\x80+7\xE2\x80\xAF"), "7"},   // ideographic, narrow no-break space
+      {Value::text("\xE2\x80\x87-015\xC2\x85 "), "-15"},  // figure space, next line
       {Value::text("123456789012345678901234567890"), "123456789012345678901234567890"},
   };
   for (const auto& c : cases) {
@@ -68,9 +68,18 @@ TEST(ValueText, EveryOtherCellFailsNamingTheCell) {
       {Value::text("+-1"), "A5 holds \"+-1\", which is not a whole number"},
       {Value::text("- 1"), "A5 holds \"- 1\", which is not a whole number"},
       {Value::text("1 2"), "A5 holds \"1 2\", which is not a whole number"},
-      {Value::text("1\xC2\xA0" "2"), "A5 holds \"1\xC2\xA0" "2\", which is not a whole number"},
-      {Value::text("-\xC2\xA0" "1"), "A5 holds \"-\xC2\xA0" "1\", which is not a whole number"},
-      {Value::text("\xE2\x80\x8B" "12"), "A5 holds \"\xE2\x80\x8B" "12\", which is not a whole number"},  // zero width
+      {Value::text("1\xC2\xA0"
+                   "2"),
+       "A5 holds \"1\xC2\xA0"
+       "2\", which is not a whole number"},
+      {Value::text("-\xC2\xA0"
+                   "1"),
+       "A5 holds \"-\xC2\xA0"
+       "1\", which is not a whole number"},
+      {Value::text("\xE2\x80\x8B"
+                   "12"),
+       "A5 holds \"\xE2\x80\x8B"
+       "12\", which is not a whole number"},  // zero width
       {Value::text("1e3"), "A5 holds \"1e3\", which is not a whole number"},
       {Value::text("0x10"), "A5 holds \"0x10\", which is not a whole number"},
       {Value::text("\xD9\xA3"), "A5 holds \"\xD9\xA3\", which is not a whole number"},  // an Arabic-Indic three

@@ -14,8 +14,8 @@
 
 #include "carriers/hsud.h"
 #include "carriers/port_table.h"
-#include "sheets/errors.h"
 #include "sheets/desk/scripted_desk.h"
+#include "sheets/errors.h"
 #include "sheets/workbook.h"
 #include "tests/support/test_support.h"
 
@@ -113,7 +113,8 @@ TEST_P(HsudGolden, JobAndConversion) {
 
   if (!fs::exists(folder + "/filled.txt")) {
     const std::string at = firstLine(folder + "/failure_at.txt");
-    EXPECT_NE(outcome.reason.find(at), std::string::npos) << "the reason does not name " << at << ": " << outcome.reason;
+    EXPECT_NE(outcome.reason.find(at), std::string::npos)
+        << "the reason does not name " << at << ": " << outcome.reason;
     EXPECT_EQ(test::filesIn(placed.folder), std::vector<std::string>{fs::path(placed.input).filename().string()})
         << "a failed job wrote a file";
     return;

@@ -9,8 +9,8 @@
 
 #include "carriers/hsud.h"
 #include "carriers/port_table.h"
-#include "sheets/errors.h"
 #include "sheets/desk/scripted_desk.h"
+#include "sheets/errors.h"
 #include "sheets/workbook.h"
 #include "tests/support/test_support.h"
 
@@ -28,19 +28,30 @@ Value text(const std::string& s) { return Value::text(s); }
 // An HSUD sheet: dates in B2 and B3, "POL" in H5, one rate row in row 8
 // (POL in H, POD in M, container in R and S, rate in AD).
 Cells hsudSheet(const std::string& pol, const std::string& pod) {
-  return {{2, 1, text("Agr. Eff. Date")}, {2, 2, Value::number(45383.0)}, {3, 2, text("30/06/2024")},
-          {5, 8, text("POL")},            {5, 13, text("POD")},           {8, 8, text(pol)},
-          {8, 13, text(pod)},             {8, 18, text("40")},            {8, 19, text("HC")},
+  return {{2, 1, text("Agr. Eff. Date")},
+          {2, 2, Value::number(45383.0)},
+          {3, 2, text("30/06/2024")},
+          {5, 8, text("POL")},
+          {5, 13, text("POD")},
+          {8, 8, text(pol)},
+          {8, 13, text(pod)},
+          {8, 18, text("40")},
+          {8, 19, text("HC")},
           {8, 30, Value::number(1920.0)}};
 }
 
 // Busan K1, Kobe K2, Sydney AUSYD, Brisbane AUBNE; a heading row first.
 void writePortTable(const std::string& path) {
-  test::saveSheet(path, {{1, 1, text("Code")}, {1, 5, text("Port Name")},
-                   {2, 1, text("K1")},   {2, 5, text("Busan")},
-                   {3, 1, text("K2")},   {3, 5, text("Kobe, Hyogo")},
-                   {4, 1, text("AUSYD")}, {4, 5, text("Sydney")},
-                   {5, 1, text("AUBNE")}, {5, 5, text("Brisbane")}});
+  test::saveSheet(path, {{1, 1, text("Code")},
+                         {1, 5, text("Port Name")},
+                         {2, 1, text("K1")},
+                         {2, 5, text("Busan")},
+                         {3, 1, text("K2")},
+                         {3, 5, text("Kobe, Hyogo")},
+                         {4, 1, text("AUSYD")},
+                         {4, 5, text("Sydney")},
+                         {5, 1, text("AUBNE")},
+                         {5, 5, text("Brisbane")}});
 }
 
 struct Folder {
@@ -106,7 +117,8 @@ TEST(HsudJob, WritesBesideTheSheetUnderItsFirstNameAndReportsIt) {
   EXPECT_EQ(summary.lines, 2);
   EXPECT_EQ(summary.polMismatches, 0);
   EXPECT_EQ(summary.podMismatches, 0);
-  EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{kDialogOnly[0], "information Process Status: Process Completed"}));
+  EXPECT_EQ(desk.eventLines(),
+            (std::vector<std::string>{kDialogOnly[0], "information Process Status: Process Completed"}));
   EXPECT_EQ(test::filesIn(folder.dir.path() / "rate.sheets"),
             (std::vector<std::string>{"HSUD.final.xls", "HSUD_CubicValues.xls", "HSUD_Filled.xls"}));
 

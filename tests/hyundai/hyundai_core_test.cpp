@@ -21,8 +21,8 @@ Value number(double n) { return Value::number(n); }
 
 // A route in row `row`: origin in C, rates in D to F, via in K, validity in P and Q.
 std::vector<Cell> route(std::uint32_t row, const char* origin, double rate) {
-  return {{row, 2, text(origin)},      {row, 3, number(rate)},    {row, 4, number(rate + 1)},
-          {row, 5, number(rate + 2)},  {row, 10, text("VIA BUSAN")}, {row, 15, number(45292)},
+  return {{row, 2, text(origin)},     {row, 3, number(rate)},       {row, 4, number(rate + 1)},
+          {row, 5, number(rate + 2)}, {row, 10, text("VIA BUSAN")}, {row, 15, number(45292)},
           {row, 16, number(45657)}};
 }
 
@@ -70,7 +70,9 @@ TEST(ConvertHyundai, ScansAndRouteLoop) {
         kClosingAt20},
        "start 5 end 19 routes 2 lines 39 contract text \"HDMU-1\""},
       {"an S/C NO. right of POL in its row is never seen",
-       {kContract, {{3, 2, text("POL")}, {3, 5, text("S/C NO.")}, {3, 6, text("HIDDEN")}}, route(6, "CNAAA", 1),
+       {kContract,
+        {{3, 2, text("POL")}, {3, 5, text("S/C NO.")}, {3, 6, text("HIDDEN")}},
+        route(6, "CNAAA", 1),
         kClosingAt20},
        "start 5 end 19 routes 1 lines 39 contract text \"HDMU-1\""},
       {"the label scan runs on after POL: a lower S/C NO. wins",
@@ -86,7 +88,10 @@ TEST(ConvertHyundai, ScansAndRouteLoop) {
        {kContract, kPolAt3, {{16, 1, text("x")}, {16, 2, number(0)}}, route(17, "CNAAA", 1), kClosingAt20},
        "start 5 end 19 routes 1 lines 39 contract text \"HDMU-1\""},
       {"a single space in B closes; a single space in C does not count as empty",
-       {kContract, kPolAt3, {{16, 1, text(" ")}, {16, 2, text(" ")}, {16, 3, number(1)}}, {{17, 16, number(1)}},
+       {kContract,
+        kPolAt3,
+        {{16, 1, text(" ")}, {16, 2, text(" ")}, {16, 3, number(1)}},
+        {{17, 16, number(1)}},
         {{18, 1, text(" ")}}},
        "fails: the via text in cell K17 is empty"},
       {"three columns and no route row reads nothing outside the sheet",
@@ -95,12 +100,14 @@ TEST(ConvertHyundai, ScansAndRouteLoop) {
       {"a closing row at the POL row gives an empty loop and a negative count",
        {{{16, 2, text("POL")}, {16, 1, text("NO.")}}, {{17, 1, text("REMARKS")}}, route(18, "CNAAA", 1)},
        "start 18 end 16 routes 0 lines -9"},
-      {"no POL", {kContract, route(6, "CNAAA", 1), kClosingAt20},
+      {"no POL",
+       {kContract, route(6, "CNAAA", 1), kClosingAt20},
        "fails: no cell holds \"POL\": the sheet has no Hyundai rate table"},
       {"a POL label with a trailing space is no label",
        {kContract, {{3, 2, text("POL ")}}, route(6, "CNAAA", 1), kClosingAt20},
        "fails: no cell holds \"POL\": the sheet has no Hyundai rate table"},
-      {"fewer than 17 rows", {kContract, kPolAt3, route(6, "CNAAA", 1), {{15, 1, text("REMARKS")}}},
+      {"fewer than 17 rows",
+       {kContract, kPolAt3, route(6, "CNAAA", 1), {{15, 1, text("REMARKS")}}},
        "fails: no closing row: no row from row 17 on has column B filled and column C empty"},
   };
   for (const auto& c : cases) {
@@ -135,8 +142,8 @@ TEST(ConvertHyundai, OriginCodeMapOnlyForTheConversion) {
 }
 
 TEST(ConvertHyundai, DatesInTheSheetsDateSystem) {
-  const std::vector<std::vector<Cell>> groups = {kContract, kPolAt3, route(5, "CNSHA", 1),
-                                                 {{5, 15, number(43831)}, {5, 16, number(43831.99)}}, kClosingAt20};
+  const std::vector<std::vector<Cell>> groups = {
+      kContract, kPolAt3, route(5, "CNSHA", 1), {{5, 15, number(43831)}, {5, 16, number(43831.99)}}, kClosingAt20};
   const HyundaiConversion d1900 = convertHyundai(sheetOf(groups, DateSystem::D1900), OriginCodes::Mapped);
   const HyundaiConversion d1904 = convertHyundai(sheetOf(groups, DateSystem::D1904), OriginCodes::Mapped);
   ASSERT_EQ(d1900.lines.size(), 3u);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "carriers/hyundai.h"
-#include "sheets/errors.h"
 #include "sheets/desk/scripted_desk.h"
+#include "sheets/errors.h"
 #include "sheets/workbook.h"
 #include "tests/support/test_support.h"
 

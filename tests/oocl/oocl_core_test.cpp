@@ -23,7 +23,8 @@ Sheet sheetOf(const std::vector<Cell>& cells) {
   for (const Cell& cell : cells) {
     std::uint32_t col = 0;
     std::size_t i = 0;
-    for (; cell.ref[i] >= 'A' && cell.ref[i] <= 'Z'; ++i) col = col * 26 + static_cast<std::uint32_t>(cell.ref[i] - 'A' + 1);
+    for (; cell.ref[i] >= 'A' && cell.ref[i] <= 'Z'; ++i)
+      col = col * 26 + static_cast<std::uint32_t>(cell.ref[i] - 'A' + 1);
     const auto row = static_cast<std::uint32_t>(std::stoul(cell.ref.substr(i)));
     const Value& v = cell.value;
     switch (v.kind()) {
@@ -65,13 +66,22 @@ TEST(FindOoclTable, HeaderAndClosingRows) {
     const char* what;
   };
   const std::vector<Case> cases = {
-      {{{"H2", t("Origin")}, {"B5", t("Origin")}, {"B17", t("End")}, {"D20", n(1)}}, OoclTableRows{1, 16},
+      {{{"H2", t("Origin")}, {"B5", t("Origin")}, {"B17", t("End")}, {"D20", n(1)}},
+       OoclTableRows{1, 16},
        "\"Origin\" in any column, the first row wins"},
-      {{{"B1", t("origin")}, {"B2", t("Origin ")}, {"C4", t("Origin")}, {"B30", t("End")}, {"D30", t("")}, {"E30", n(1)}},
-       OoclTableRows{3, 29}, "exact comparison; an empty text is empty"},
+      {{{"B1", t("origin")},
+        {"B2", t("Origin ")},
+        {"C4", t("Origin")},
+        {"B30", t("End")},
+        {"D30", t("")},
+        {"E30", n(1)}},
+       OoclTableRows{3, 29},
+       "exact comparison; an empty text is empty"},
       {{{"B1", t("Origin")}, {"B10", t("Early")}, {"B20", t("Zero")}, {"D20", n(0)}, {"B21", t("End")}, {"D22", n(1)}},
-       OoclTableRows{0, 20}, "closing from row 17 on; a 0 in D is not empty"},
-      {{{"B1", t("Origin")}, {"B18", t("Note")}, {"C18", t("x")}, {"B19", t("End")}, {"D19", t("")}}, OoclTableRows{0, 18},
+       OoclTableRows{0, 20},
+       "closing from row 17 on; a 0 in D is not empty"},
+      {{{"B1", t("Origin")}, {"B18", t("Note")}, {"C18", t("x")}, {"B19", t("End")}, {"D19", t("")}},
+       OoclTableRows{0, 18},
        "C must be empty too"},
       {{{"B1", t("Origin")}, {"B17", t("End")}, {"D17", n(1)}}, std::nullopt, "no closing row"},
       {{{"B1", t("Origin")}, {"B16", t("End")}, {"D16", n(1)}}, std::nullopt, "sixteen rows"},
@@ -95,19 +105,16 @@ TEST(FindOoclTable, HeaderAndClosingRows) {
 TEST(OriginRanges, FromMergedRangeReferences) {
   const Sheet sheet = sheetOf({{"B2", t("Ningbo")}, {"B5", n(7)}, {"B8", t("Xiamen")}, {"B12", t("")}, {"D12", n(1)}});
   const std::vector<MergedRange> merged = {
-      {"B2", "B4"},    // top row read
-      {"B4", "B6"},    // the first non-empty row below an empty top
-      {"B7", "B8"},    // the bottom row is never searched
-      {"B8", "B8"},    // a single row is not searched at all
-      {"A1", "A9"},    // other columns are dropped
-      {"BA1", "BB12"},
-      {"b1", "b3"},
-      {"B9", "C12"},   // reaching right of B still counts; rows 9 to 11 are empty
-      {"B2", "B3"},    // overlaps: kept, but the earlier range answers first
+      {"B2", "B4"},                                  // top row read
+      {"B4", "B6"},                                  // the first non-empty row below an empty top
+      {"B7", "B8"},                                  // the bottom row is never searched
+      {"B8", "B8"},                                  // a single row is not searched at all
+      {"A1", "A9"},                                  // other columns are dropped
+      {"BA1", "BB12"}, {"b1", "b3"}, {"B9", "C12"},  // reaching right of B still counts; rows 9 to 11 are empty
+      {"B2", "B3"},                                  // overlaps: kept, but the earlier range answers first
   };
-  const std::vector<OriginRange> expected = {
-      {2, 4, t("Ningbo")}, {4, 6, n(7)}, {7, 8, std::nullopt}, {8, 8, std::nullopt},
-      {9, 12, std::nullopt}, {2, 3, t("Ningbo")}};
+  const std::vector<OriginRange> expected = {{2, 4, t("Ningbo")},  {4, 6, n(7)},          {7, 8, std::nullopt},
+                                             {8, 8, std::nullopt}, {9, 12, std::nullopt}, {2, 3, t("Ningbo")}};
   EXPECT_EQ(originRanges(sheet, merged), expected);
   EXPECT_TRUE(originRanges(sheet, {}).empty());
 }
@@ -115,9 +122,13 @@ TEST(OriginRanges, FromMergedRangeReferences) {
 TEST(OriginRanges, BadReferencesAndSearchesBelowTheSheetFail) {
   const Sheet sheet = sheetOf({{"B2", t("Ningbo")}, {"D12", n(1)}});
   for (const MergedRange& bad : std::vector<MergedRange>{
-           {"B", "B4"}, {"B2", ""}, {"B0", "B4"}, {"B2x", "B4"}, {"B99999999999999999999", "B4"},
-           {"B12", "B14"},       // searches row 13, below the last row 12
-           {"A12", "A14"},       // searched before it is dropped
+           {"B", "B4"},
+           {"B2", ""},
+           {"B0", "B4"},
+           {"B2x", "B4"},
+           {"B99999999999999999999", "B4"},
+           {"B12", "B14"},  // searches row 13, below the last row 12
+           {"A12", "A14"},  // searched before it is dropped
        }) {
     EXPECT_THROW(originRanges(sheet, {bad}), SheetError) << bad.topLeft << ":" << bad.bottomRight;
   }
@@ -130,8 +141,12 @@ TEST(CheckRange, FirstCoveringRange) {
     std::size_t row;
     std::optional<Value> origin;
   };
-  for (const Case& c : std::vector<Case>{{2, std::nullopt}, {3, t("Shanghai")}, {5, t("Shanghai")},
-                                         {6, t("Ningbo")}, {8, t("Ningbo")}, {12, std::nullopt}}) {
+  for (const Case& c : std::vector<Case>{{2, std::nullopt},
+                                         {3, t("Shanghai")},
+                                         {5, t("Shanghai")},
+                                         {6, t("Ningbo")},
+                                         {8, t("Ningbo")},
+                                         {12, std::nullopt}}) {
     EXPECT_EQ(checkRange(c.row, ranges), c.origin) << "row index " << c.row;
   }
   EXPECT_THROW(checkRange(9, ranges), SheetError);
@@ -189,8 +204,9 @@ TEST(ConvertOocl, MergedRangesAreAskedForOnlyOnceTheTableIsFound) {
 }
 
 TEST(ConvertOocl, RatesKeepTheirKindsAndAMergedOriginCarriesDown) {
-  const OoclConversion out =
-      convertOocl(sheetOf(rateSheet()), ports(), [] { return std::vector<MergedRange>{{"B4", "B6"}}; });
+  const OoclConversion out = convertOocl(sheetOf(rateSheet()), ports(), [] {
+    return std::vector<MergedRange>{{"B4", "B6"}};
+  });
   EXPECT_EQ(out.combinations, 3);
   EXPECT_EQ(out.polMismatches, 0);
   EXPECT_EQ(out.podMismatches, 0);
@@ -222,8 +238,8 @@ TEST(ConvertOocl, RatesKeepTheirKindsAndAMergedOriginCarriesDown) {
 
 TEST(ConvertOocl, AValidityColumnOutsideTheSheetFails) {
   // Columns A to D only: the validity in column I lies outside the sheet.
-  const std::vector<Cell> narrow = {{"B3", t("Origin")}, {"B4", t("Shanghai")}, {"C4", t("Adl")}, {"D4", n(1)},
-                                    {"B17", t("Remarks")}};
+  const std::vector<Cell> narrow = {
+      {"B3", t("Origin")}, {"B4", t("Shanghai")}, {"C4", t("Adl")}, {"D4", n(1)}, {"B17", t("Remarks")}};
   EXPECT_THROW(convertOocl(sheetOf(narrow), ports(), [] { return std::vector<MergedRange>{}; }), SheetError);
 }
 

@@ -10,8 +10,8 @@
 
 #include "carriers/oocl.h"
 #include "carriers/port_table.h"
-#include "sheets/errors.h"
 #include "sheets/desk/scripted_desk.h"
+#include "sheets/errors.h"
 #include "sheets/workbook.h"
 #include "tests/support/test_support.h"
 
@@ -36,8 +36,8 @@ TEST_P(OoclGolden, JobAndConversion) {
     try {
       const ConversionSummary s = Excel_OOCL();
       for (const std::string& line : desk.eventLines()) result += line + "\n";
-      result += "summary " + s.fileName + " " + std::to_string(s.lines) + " " + std::to_string(s.polMismatches) +
-                " " + std::to_string(s.podMismatches) + "\n";
+      result += "summary " + s.fileName + " " + std::to_string(s.lines) + " " + std::to_string(s.polMismatches) + " " +
+                std::to_string(s.podMismatches) + "\n";
     } catch (const Failure& e) {
       for (const std::string& line : desk.eventLines()) result += line + "\n";
       result += "failure " + test::failureName(e) + "\n";

@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
-
 #include <gtest/gtest.h>
 
 #include "carriers/oocl.h"
 #include "carriers/port_table.h"
-#include "sheets/errors.h"
 #include "sheets/desk/scripted_desk.h"
+#include "sheets/errors.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
@@ -115,9 +114,9 @@ TEST(OoclJob, SavesBothWorkbooksOverOldOnesWithTheRedFills) {
   ScopedPortTablePath table(portCodes());
   ScriptedDesk desk({input});
   ASSERT_EQ(runJob(desk), "");
-  const std::string fills = test::runPython(
-      kFillsWithOpenpyxl, test::shellQuote(dir.file("Rates_Filled.xlsx")) + " " +
-                              test::shellQuote(dir.file("Rates_CubicValues.xlsx")));
+  const std::string fills =
+      test::runPython(kFillsWithOpenpyxl, test::shellQuote(dir.file("Rates_Filled.xlsx")) + " " +
+                                              test::shellQuote(dir.file("Rates_CubicValues.xlsx")));
   // Rate lines 1-6 and 16-18 miss their POL; 4-6, 13-15 and 19-24 their POD.
   EXPECT_EQ(fills, redCells({{'A', 2, 7}, {'A', 17, 19}, {'B', 5, 7}, {'B', 14, 16}, {'B', 20, 25}}) +
                        redCells({{'C', 1, 6}, {'C', 16, 18}, {'D', 4, 6}, {'D', 13, 15}, {'D', 19, 24}}));

@@ -19,14 +19,13 @@ std::optional<std::vector<std::string>> described(const std::optional<std::vecto
 }
 
 PortTable portTable(bool withEmptyName) {
-  std::vector<Value> codes = {Value::text("CNSHA"), Value::text("CNNGB"), Value::text("CNXMN"),
-                              Value::text("HKHKG"), Value::text("TWKHH"), Value::text("PTUND"),
-                              Value::number(12345), Value::text("XXDUP"), Value::text("XXLOW"),
-                              Value::text("XXNUM")};
-  std::vector<Value> names = {Value::text("SHANGHAI"),  Value::text("NINGBO"),        Value::text("XIAMEN"),
-                              Value::text("HONG KONG"), Value::text("KAOHSIUNG, TW"), Value::text("PORT_[A]"),
-                              Value::text("NUMBER PORT"), Value::text("SHANGHAI"),    Value::text("xiamen"),
-                              Value::number(7)};
+  std::vector<Value> codes = {Value::text("CNSHA"), Value::text("CNNGB"), Value::text("CNXMN"), Value::text("HKHKG"),
+                              Value::text("TWKHH"), Value::text("PTUND"), Value::number(12345), Value::text("XXDUP"),
+                              Value::text("XXLOW"), Value::text("XXNUM")};
+  std::vector<Value> names = {
+      Value::text("SHANGHAI"),      Value::text("NINGBO"),   Value::text("XIAMEN"),      Value::text("HONG KONG"),
+      Value::text("KAOHSIUNG, TW"), Value::text("PORT_[A]"), Value::text("NUMBER PORT"), Value::text("SHANGHAI"),
+      Value::text("xiamen"),        Value::number(7)};
   if (withEmptyName) {
     codes.push_back(Value::text("EMPTY"));
     names.emplace_back();
@@ -40,8 +39,8 @@ const Codes kNoCodes = std::vector<std::string>{};
 
 struct OriginsCase {
   std::string text;
-  Codes codes;            // with a table that has no empty port name
-  Codes codesWithEmpty;   // with a table that has a row whose column E is empty
+  Codes codes;           // with a table that has no empty port name
+  Codes codesWithEmpty;  // with a table that has a row whose column E is empty
 };
 
 TEST(Origins, TableOfTexts) {
@@ -71,8 +70,8 @@ TEST(Origins, TableOfTexts) {
       {"Shanghai/", kFails, Codes({"CNSHA", "EMPTY"})},
       {"Shanghai;", kFails, Codes({"CNSHA", "EMPTY"})},
       {"Shanghai//Ningbo", kFails, Codes({"CNSHA", "EMPTY", "CNNGB"})},
-      {"Shanghai/ ", sha, sha},                         // the name of one space is not finished
-      {"Shanghai/ \xC3\xA9", sha, sha},                  // ... nor when an ignored character follows
+      {"Shanghai/ ", sha, sha},                                  // the name of one space is not finished
+      {"Shanghai/ \xC3\xA9", sha, sha},                          // ... nor when an ignored character follows
       {"Shanghai/\xC3\xA9", kFails, Codes({"CNSHA", "EMPTY"})},  // an ignored last character finishes ""
       // stop characters end the scan right after the name before them
       {"Shanghai (CY) / Ningbo", sha, sha},
@@ -90,7 +89,9 @@ TEST(Origins, TableOfTexts) {
       // characters above "z" vanish from the name
       {"Shang\xC3\xA9hai", sha, sha},
       {"Xiamen\xC2\xA0", Codes({"CNXMN"}), Codes({"CNXMN"})},
-      {"Ningbo\xEF\xBC\x88" "CY\xEF\xBC\x89", kFails, kFails},  // full-width parentheses do not stop: "NINGBOCY"
+      {"Ningbo\xEF\xBC\x88"
+       "CY\xEF\xBC\x89",
+       kFails, kFails},  // full-width parentheses do not stop: "NINGBOCY"
       {"{Ning|bo}~\x7F", Codes({"CNNGB"}), Codes({"CNNGB"})},
       {"Ningbo\xFF", Codes({"CNNGB"}), Codes({"CNNGB"})},  // a stray byte is skipped too
       // one miss fails the whole call
@@ -132,7 +133,9 @@ TEST(Destinations, TableOfTexts) {
   const Codes nz4 = Codes({"NZAKL", "NZLYT", "NZNPR", "NZTRG"});
   const std::vector<DestinationsCase> cases = {
       // every key of the table
-      {"Akl, Lyt, Npr & Trg\xEF\xBC\x88" "CNS\xEF\xBC\x89", nz5},
+      {"Akl, Lyt, Npr & Trg\xEF\xBC\x88"
+       "CNS\xEF\xBC\x89",
+       nz5},
       {"Bne, Syd & Melb", Codes({"AUEC"})},
       {"Adl & Fre", Codes({"AUADL", "AUFRE"})},
       {"Bne, Syd, Melb, Adl & Fre", Codes({"AU"})},
@@ -141,7 +144,9 @@ TEST(Destinations, TableOfTexts) {
       {"Akl, Lyt, Npr, Wel & Trg", nz4},  // names Wel, gives no NZWLG
       {"Bne, Syd, Melb, Ade & Fre", Codes({"AU"})},
       {"Akl, Lyt, Npr & Trg", nz4},
-      {"Akl, Lyt, Npr & Trg\xEF\xBC\x88" "NZS\xEF\xBC\x89", nz4},
+      {"Akl, Lyt, Npr & Trg\xEF\xBC\x88"
+       "NZS\xEF\xBC\x89",
+       nz4},
       {"Adl", Codes({"AUADL"})},
       {"Fre", Codes({"AUFRE"})},
       {" Fre", Codes({"AUFRE"})},
@@ -155,7 +160,9 @@ TEST(Destinations, TableOfTexts) {
       {"Wel ", kFails},
       {"Akl, Lyt, Npr & Trg(NZS)", kFails},
       {"Akl, Lyt, Npr & Trg (CNS)", kFails},
-      {"Akl, Lyt, Npr & Trg \xEF\xBC\x88" "CNS\xEF\xBC\x89", kFails},
+      {"Akl, Lyt, Npr & Trg \xEF\xBC\x88"
+       "CNS\xEF\xBC\x89",
+       kFails},
       {"Akl, Lyt, Npr & Trg(CNS\xEF\xBC\x89", kFails},
       {"Bne,Syd & Melb", kFails},
       {"", kFails},

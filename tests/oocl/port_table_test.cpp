@@ -62,14 +62,14 @@ TEST(PortTable, LookupsByFirstExactMatchInBothModes) {
   const std::vector<LookupCase> cases = {
       {"SHANGHAI", "text \"CNSHA\"", "text \"CNSHA\""},  // the upper of two rows wins
       {"Port Name", "text \"Code\"", "text \"Code\""},   // the heading row takes part
-      {"NUMERIC", "number 4001.0", "number 4001.0"},         // a numeric code stays a number
+      {"NUMERIC", "number 4001.0", "number 4001.0"},     // a numeric code stays a number
       {"KAOHSIUNG, TAIWAN", "text \"TWKHH\"", "miss"},
       {"KAOHSIUNG", "miss", "text \"TWKHH\""},
-      {"BUSAN ", "miss", "text \"KRPUS\""},              // the space before the comma stays
+      {"BUSAN ", "miss", "text \"KRPUS\""},  // the space before the comma stays
       {"BUSAN", "miss", "miss"},
-      {"", "empty", "empty"},                            // the empty row's empty code
+      {"", "empty", "empty"},  // the empty row's empty code
       {"Ningbo", "text \"XXLOW\"", "text \"XXLOW\""},
-      {"NINGBO", "miss", "miss"},                        // no case change inside the table
+      {"NINGBO", "miss", "miss"},                           // no case change inside the table
       {" XIAMEN", "text \" CNXMN \"", "text \" CNXMN \""},  // nothing trimmed, codes unchanged
       {"XIAMEN", "miss", "miss"},
       {"shanghai", "miss", "miss"},

@@ -94,9 +94,13 @@ const std::vector<ReportCase>& reportCases() {
       // Full-width punctuation is part of a name; folded, its words are found.
       {"hsud", "tests/hsud/golden/line_breaks_and_full_width/input.xlsx", kHsudTable,
        R"({"file_name":"input","pol_mismatches":1,"pod_mismatches":1,"unmatched":[)"
-       "{\"name\":\"North Asia\xEF\xBC\x9A" "Busan\",\"text\":\"North Asia\xEF\xBC\x9A" R"(Busan","cells":["H12"],)"
+       "{\"name\":\"North Asia\xEF\xBC\x9A"
+       "Busan\",\"text\":\"North Asia\xEF\xBC\x9A"
+       R"(Busan","cells":["H12"],)"
        R"("red_lines":1,"suggestions":[{"name":"Busan","code":"K1","row":2,"alias":null}],"fix":"row 2 reads \"Busan\""},)"
-       "{\"name\":\"Brisbane\xEF\xBC\x88" "direct\xEF\xBC\x89\",\"text\":\"Brisbane\xEF\xBC\x88" "direct\xEF\xBC\x89"
+       "{\"name\":\"Brisbane\xEF\xBC\x88"
+       "direct\xEF\xBC\x89\",\"text\":\"Brisbane\xEF\xBC\x88"
+       "direct\xEF\xBC\x89"
        R"(","cells":["M14"],"red_lines":1,"suggestions":[{"name":"Brisbane","code":"AUBNE","row":5,"alias":null}],)"
        R"("fix":"row 5 reads \"Brisbane\""}],"alias_warning":null})"},
       // An empty port cell looks up the empty name.
@@ -144,8 +148,8 @@ TEST(PortsCommand, FailsAsConvertFails) {
     std::string table;  // --port-codes; "" for the working directory's (there is none)
   };
   const Case cases[] = {
-      {"oocl", "", test::sourcePath(kOoclTable)},                                                   // no sheet
-      {"oocl", "tests/oocl/golden/mismatches/input.xlsx", ""},                                      // no table
+      {"oocl", "", test::sourcePath(kOoclTable)},               // no sheet
+      {"oocl", "tests/oocl/golden/mismatches/input.xlsx", ""},  // no table
       {"oocl", "tests/oocl/golden/no_header/input.xlsx", test::sourcePath(kOoclTable)},
       {"oocl", "tests/oocl/golden/no_sb_rates_sheet/input.xlsx", test::sourcePath(kOoclTable)},
       {"oocl", "tests/oocl/golden/mismatches/input.xlsx", test::sourcePath("tests/oocl/port_tables/four_columns.xlsx")},
@@ -269,8 +273,9 @@ TEST(PortAliases, SuggestOnlyAndNeverFail) {
     std::string amoy;     // the details line of "Amoy"
     std::string warning;  // the last paragraph of the details, "" for none
   };
-  const std::string nothing = "\"Amoy\" in B7 (3 rate lines), looked up as \"AMOY\": nothing close in the port table; "
-                              "add AMOY to port_codes.xlsx";
+  const std::string nothing =
+      "\"Amoy\" in B7 (3 rate lines), looked up as \"AMOY\": nothing close in the port table; "
+      "add AMOY to port_codes.xlsx";
   const std::string viaAlias =
       "\"Amoy\" in B7 (3 rate lines), looked up as \"AMOY\": row 4 reads \"XIAMEN\" (CNXMN), which "
       "port_aliases.xlsx row 2 gives for \"Amoy\"";
@@ -321,7 +326,8 @@ TEST(PortAliases, SuggestOnlyAndNeverFail) {
     } else {
       EXPECT_TRUE(tail.starts_with(c.warning)) << tail;
     }
-    const CliRun run = test::runCli({"ports", "oocl", dir.file("Rates.xlsx"), "--port-codes", dir.file("port_codes.xlsx")});
+    const CliRun run =
+        test::runCli({"ports", "oocl", dir.file("Rates.xlsx"), "--port-codes", dir.file("port_codes.xlsx")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out.find("\"alias_warning\":null") != std::string::npos, c.warning.empty()) << run.out;
   }
@@ -333,8 +339,12 @@ TEST(MismatchDetails, TextOfManyCellsAndSuggestions) {
   many.suggestions = {{"BUSAN", Value::text("KRPUS"), 12, std::nullopt, 0},
                       {"busan", Value::number(4001), 40, std::nullopt, 0},
                       {"Bu San", Value::text(""), 41, std::nullopt, 0}};
-  const UnmatchedPort two{"Kobe", "Kobe", {"M3"}, 2,
-                          {{"KOBE", Value::text("JPUKB"), 7, "Kobe City", 5}, {"KOBE-PORT", Value::text("JPX"), 8, std::nullopt, 0}}};
+  const UnmatchedPort two{
+      "Kobe",
+      "Kobe",
+      {"M3"},
+      2,
+      {{"KOBE", Value::text("JPUKB"), 7, "Kobe City", 5}, {"KOBE-PORT", Value::text("JPX"), 8, std::nullopt, 0}}};
   EXPECT_EQ(unmatchedPortsText({many, two}),
             "\"Busan \" in H1, H2, H3, H4, H5, H6, H7, H8 and 2 more cells (1 rate line), looked up as \"BUSAN\": "
             "row 12 reads \"BUSAN\" (KRPUS), or perhaps row 40 \"busan\" (4001.0), row 41 \"Bu San\" ()\n"
@@ -359,7 +369,7 @@ TEST(MismatchDetails, ARowWhoseCodeCannotBeWrittenIsNeverSuggested) {
 TEST(PortMisses, EachNameOnceATextEachCellOnceAName) {
   PortMisses misses;
   misses.note({{"ATLANTIS", "Atlantis"}, {"LEMURIA", "Lemuria"}, {"ATLANTIS", "atlantis"}}, 3, 1, 3);  // B4: once
-  misses.note({{"ATLANTIS", "ATLANTIS"}}, 3, 1, 6);  // B4 again, for a row inheriting it
+  misses.note({{"ATLANTIS", "ATLANTIS"}}, 3, 1, 6);   // B4 again, for a row inheriting it
   misses.note({{"ATLANTIS", "Atlantis "}}, 7, 1, 3);  // B8
   misses.note({}, 9, 1, 3);                           // a red text without a missing name
   misses.noteDestination("Auckland", 3, 2, 3);

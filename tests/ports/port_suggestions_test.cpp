@@ -44,19 +44,19 @@ TEST(PortNameFolding, CaseWidthSpacesAndPunctuation) {
 // One table for every case; the rows' positions are those of the list.
 const std::vector<Value>& table() {
   static const std::vector<Value> names = {
-      Value::text("Port Name"),                 // a heading row is an entry like any other
+      Value::text("Port Name"),  // a heading row is an entry like any other
       Value::text("BUSAN"),
       Value::text("HO CHI MINH CITY"),
       Value::text("KOBE"),
       Value::text("SHANGHAI"),
-      Value::text("BUSAN"),                     // a repeated name: a lookup never reaches this row
+      Value::text("BUSAN"),  // a repeated name: a lookup never reaches this row
       Value::text("PORT KELANG"),
       Value::text("PORT LOUIS"),
       Value::text("NINGBO"),
       Value::text("busan"),
-      Value::number(7),                         // a number never matches a key
-      Value::text(""),                          // folds to nothing
-      Value::text("--"),                        // folds to nothing
+      Value::number(7),   // a number never matches a key
+      Value::text(""),    // folds to nothing
+      Value::text("--"),  // folds to nothing
       Value::text("XIAMEN"),
       Value::text("LAE"),
       Value::text("PUDONG"),
@@ -77,8 +77,8 @@ const std::vector<Value>& table() {
 // Names sheets use for rows that spell them otherwise.
 const std::vector<PortAlias>& aliases() {
   static const std::vector<PortAlias> list = {
-      {"SAIGON", 2}, {"MADRAS", 22}, {"PUSAN", 1},
-      {"BOMBAY", 5},   // a repeated row is never suggested, nor its aliases
+      {"SAIGON", 2},    {"MADRAS", 22},
+      {"PUSAN", 1},     {"BOMBAY", 5},  // a repeated row is never suggested, nor its aliases
       {"KOBE CITY", 3},
   };
   return list;
@@ -103,15 +103,17 @@ TEST(PortSuggestions, RankedByClassThenTableOrder) {
     Names expected;
   };
   const Case cases[] = {
-      {"equal after folding, in table order; the repeated row left out", "Busan ",
+      {"equal after folding, in table order; the repeated row left out", "Busan ", {"BUSAN", "busan", "Bu San"}},
+      {"full-width letters",
+       "\xEF\xBC\xA2\xEF\xBC\xB5\xEF\xBC\xB3\xEF\xBC\xA1\xEF\xBC\xAE",
        {"BUSAN", "busan", "Bu San"}},
-      {"full-width letters", "\xEF\xBC\xA2\xEF\xBC\xB5\xEF\xBC\xB3\xEF\xBC\xA1\xEF\xBC\xAE", {"BUSAN", "busan", "Bu San"}},
       {"punctuation inside", "B.U.S.A.N", {"BUSAN", "busan", "Bu San"}},
       {"Latin-1 letters fold too", "S\xC3\xA3o Paulo", {"S\xC3\x83O PAULO"}},
       {"all words among the row's", "Ho Chi Minh", {"HO CHI MINH CITY"}},
       {"all the row's words among the name's", "Kobe (direct)", {"KOBE"}},
       {"equal after folding before shared words", "Kobe Port", {"KOBE-PORT", "KOBE"}},
-      {"the most shared words first, then table order", "Shanghai Pudong",
+      {"the most shared words first, then table order",
+       "Shanghai Pudong",
        {"SHANGHAI PUDONG NEW AREA", "SHANGHAI", "PUDONG"}},
       {"one common word is not enough; one edit in ten letters is", "Port Klang", {"PORT KELANG"}},
       {"one edit in seven letters", "Ningboo", {"NINGBO"}},
@@ -171,7 +173,8 @@ std::size_t plainDistance(const std::string& a, const std::string& b) {
   for (std::size_t i = 1; i <= a.size(); ++i) {
     for (std::size_t j = 1; j <= b.size(); ++j) {
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
   }
   return d[a.size()][b.size()];
@@ -187,17 +190,38 @@ bool startAlike(const std::string& a, const std::string& b) {
 }
 
 TEST(PortSuggestions, CloseExactlyWhenThePlainDistanceIsWithinTheBound) {
-  const Names words = {"abcdefgh", "abcdefg", "bacdefgh", "abcdxfgh", "abcdefghij", "xbcdefgy", "abcd", "abdc",
-                       "bacd", "abcdefghijkl", "hgfedcba", "aabbccdd", "abcdefhg", "bcdefgha", "abcefgh", "abxyefgh",
-                       "acbdefhgij", "abcdefghijklmnop", "abdcefghijklmnpo", "bacdefghijklmnopq", "abc", "acb",
-                       "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwxzy", "bacdefghijklmnopqrstuvwxy",
-                       "abcdefghijklmnopqrstuvwx", "abcdefghijklnmopqrstuvwxzy"};
+  const Names words = {"abcdefgh",
+                       "abcdefg",
+                       "bacdefgh",
+                       "abcdxfgh",
+                       "abcdefghij",
+                       "xbcdefgy",
+                       "abcd",
+                       "abdc",
+                       "bacd",
+                       "abcdefghijkl",
+                       "hgfedcba",
+                       "aabbccdd",
+                       "abcdefhg",
+                       "bcdefgha",
+                       "abcefgh",
+                       "abxyefgh",
+                       "acbdefhgij",
+                       "abcdefghijklmnop",
+                       "abdcefghijklmnpo",
+                       "bacdefghijklmnopq",
+                       "abc",
+                       "acb",
+                       "abcdefghijklmnopqrstuvwxyz",
+                       "abcdefghijklmnopqrstuvwxzy",
+                       "bacdefghijklmnopqrstuvwxy",
+                       "abcdefghijklmnopqrstuvwx",
+                       "abcdefghijklnmopqrstuvwxzy"};
   for (const std::string& row : words) {
     const PortSuggester suggester({Value::text(row)});
     for (const std::string& name : words) {
       if (name == row) continue;
-      const bool close = startAlike(name, row) &&
-                         plainDistance(name, row) <= allowedEdits(name.size(), row.size());
+      const bool close = startAlike(name, row) && plainDistance(name, row) <= allowedEdits(name.size(), row.size());
       EXPECT_EQ(suggester.suggest(name).size(), close ? 1U : 0U) << name << " against " << row;
     }
   }

@@ -22,7 +22,7 @@ TEST(DateText, BothSystems) {
       {59, DateSystem::D1900, "1900-02-28"},
       {1, DateSystem::D1900, "1900-01-01"},
       {1, DateSystem::D1904, "1904-01-02"},
-      {45292.75, DateSystem::D1900, "2024-01-01"},            // the time of day is dropped
+      {45292.75, DateSystem::D1900, "2024-01-01"},  // the time of day is dropped
       {45292.0 + 86399.4 / 86400, DateSystem::D1900, "2024-01-01"},
       {45292.0 + 86399.6 / 86400, DateSystem::D1900, "2024-01-02"},  // rounds to midnight
       {2958465, DateSystem::D1900, "9999-12-31"},
@@ -33,7 +33,12 @@ TEST(DateText, BothSystems) {
 }
 
 TEST(DateText, ValuesWithoutDateText) {
-  const double none[] = {0.0, 0.5, -1.0, 60.0, 2958466.0, std::numeric_limits<double>::infinity(),
+  const double none[] = {0.0,
+                         0.5,
+                         -1.0,
+                         60.0,
+                         2958466.0,
+                         std::numeric_limits<double>::infinity(),
                          std::numeric_limits<double>::quiet_NaN()};
   for (double serial : none) EXPECT_FALSE(dateTextOf(serial, DateSystem::D1900)) << serial;
   EXPECT_FALSE(dateTextOf(0.0, DateSystem::D1904));

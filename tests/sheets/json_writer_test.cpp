@@ -55,12 +55,31 @@ std::string writerText(const ordered_json& json) {
 }
 
 TEST(JsonWriter, TextsAsNlohmannEscapesAndReplacesThem) {
-  const std::string texts[] = {
-      "", "plain", "20' \"GP\"", "back\\slash", std::string("nul\0byte", 8), "\b\f\n\r\t\x01\x1f\x7f",
-      "Ünïcödé 上海 \xF0\x9F\x9A\xA2",  // two-, three- and four-byte characters
-      "\xFF lone", "\x80", "\xC0\xAF", "\xC1\xBF", "\xE0\x80\x80", "\xE0\xA0", "\xE0\xA0\x41", "\xED\xA0\x80",
-      "\xED\x9F\xBF", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xF5\x80", "cut \xE4\xB8",
-      "\xC3", "\xE4\xB8\xE4\xB8\xAD", "\xF0\x9F\x9A", "\xF0\x9F\x9A\xA2\xA2"};
+  const std::string texts[] = {"",
+                               "plain",
+                               "20' \"GP\"",
+                               "back\\slash",
+                               std::string("nul\0byte", 8),
+                               "\b\f\n\r\t\x01\x1f\x7f",
+                               "Ünïcödé 上海 \xF0\x9F\x9A\xA2",  // two-, three- and four-byte characters
+                               "\xFF lone",
+                               "\x80",
+                               "\xC0\xAF",
+                               "\xC1\xBF",
+                               "\xE0\x80\x80",
+                               "\xE0\xA0",
+                               "\xE0\xA0\x41",
+                               "\xED\xA0\x80",
+                               "\xED\x9F\xBF",
+                               "\xF0\x8F\xBF\xBF",
+                               "\xF4\x90\x80\x80",
+                               "\xF4\x8F\xBF\xBF",
+                               "\xF5\x80",
+                               "cut \xE4\xB8",
+                               "\xC3",
+                               "\xE4\xB8\xE4\xB8\xAD",
+                               "\xF0\x9F\x9A",
+                               "\xF0\x9F\x9A\xA2\xA2"};
   for (const std::string& text : texts) {
     const ordered_json json = {{text, text}, {"k", ordered_json::array({text})}};
     EXPECT_EQ(writerText(json), nlohmannText(json)) << testing::PrintToString(text);
@@ -73,16 +92,32 @@ TEST(JsonWriter, TextsAsNlohmannEscapesAndReplacesThem) {
 }
 
 TEST(JsonWriter, NumbersAsNlohmannPrintsThem) {
-  const double doubles[] = {0.0, -0.0, 1.0, 1000.0, 20.5, 0.1 + 0.2, 1e15, 1e16, 1e17, 123456789012345678.0,
-                            1e-4, 1e-5, 1.5e-7, 5e-324, std::numeric_limits<double>::max(), -2.5e300,
-                            std::nan(""), std::numeric_limits<double>::infinity(), 44927.999988425923};
+  const double doubles[] = {0.0,
+                            -0.0,
+                            1.0,
+                            1000.0,
+                            20.5,
+                            0.1 + 0.2,
+                            1e15,
+                            1e16,
+                            1e17,
+                            123456789012345678.0,
+                            1e-4,
+                            1e-5,
+                            1.5e-7,
+                            5e-324,
+                            std::numeric_limits<double>::max(),
+                            -2.5e300,
+                            std::nan(""),
+                            std::numeric_limits<double>::infinity(),
+                            44927.999988425923};
   for (const double number : doubles) {
     const ordered_json json = ordered_json::array({number});
     EXPECT_EQ(writerText(json), nlohmannText(json)) << number;
   }
-  const ordered_json integers = ordered_json::array(
-      {std::numeric_limits<std::int64_t>::min(), std::int64_t{-1}, std::int64_t{0}, std::int64_t{42},
-       std::numeric_limits<std::uint64_t>::max(), true, false, nullptr});
+  const ordered_json integers =
+      ordered_json::array({std::numeric_limits<std::int64_t>::min(), std::int64_t{-1}, std::int64_t{0},
+                           std::int64_t{42}, std::numeric_limits<std::uint64_t>::max(), true, false, nullptr});
   EXPECT_EQ(writerText(integers), nlohmannText(integers));
 }
 

@@ -2,18 +2,18 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -54,11 +54,11 @@ TEST(OutputBook, KindsAndRedFillReadBackByOpenpyxl) {
   book.set(1, 4, Value::text("007"));         // never turned into a number
   book.set(2, 1, Value::boolean(true));       // written as the whole number it reads as
   book.set(2, 2, Value::error(42));
-  book.set(2, 3, Value::text(""));            // the empty text writes no cell
-  book.set(2, 4, Value::number(0.1 + 0.2));   // every digit kept
+  book.set(2, 3, Value::text(""));           // the empty text writes no cell
+  book.set(2, 4, Value::number(0.1 + 0.2));  // every digit kept
   book.set(3, 1, Value::text("CNSHA"));
   book.setRed(3, 1);
-  book.setRed(3, 2);                          // empty but red: a styled blank
+  book.setRed(3, 2);  // empty but red: a styled blank
   book.set(3, 26, Value::text(" lead & <trail> "));
   book.set(4, 1, Value::text(std::string("tab\there\x01")));
   const std::string path = dir.file("March_Filled.xls");
@@ -107,7 +107,8 @@ TEST(OutputBook, TextsXmlCannotHoldAreEscapedAndReadBackAsTheyWere) {
       {"_x0041_ _x005f_ _xD83D_", "_x0041_ _x005f_ _xD83D_", "'_x0041_ _x005f_ _xD83D_'"},
       {"_x004_ _X0041_ _x00411", "_x004_ _X0041_ _x00411", "'_x004_ _X0041_ _x00411'"},
       {"del\x7F c1\xC2\x85", "del\x7F c1\xC2\x85", "'del\\x7f c1\\x85'"},
-      {"bad\xC0\xAF\xED\xA0\x80|\xF4\x90\x80\x80|\xFF", "bad\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD|\uFFFD",
+      {"bad\xC0\xAF\xED\xA0\x80|\xF4\x90\x80\x80|\xFF",
+       "bad\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD|\uFFFD",
        "'bad\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD|\uFFFD'"},
   };
   OutputBook book;
@@ -146,9 +147,8 @@ TEST(OutputBook, RefusesAnErrorWithoutACode) {
 TEST(OutputBook, NumbersAreWrittenAsTheirShortestRoundTripForm) {
   // Whole numbers below 100000 take a short way; the rest go through
   // std::to_chars. Either way the text is the one std::to_chars gives.
-  const double numbers[] = {0,      7,       42,    99999,   100000,       123000000, 0.5,   -0.0,
-                            -5,     1e16,    1e-05, 99999.5, 12345,        0.1 + 0.2, 1e300, -99999,
-                            4e-320, 65536.0, 1e5 - 1e-10};
+  const double numbers[] = {0,     7,       42,    99999,     100000, 123000000, 0.5,    -0.0,    -5,         1e16,
+                            1e-05, 99999.5, 12345, 0.1 + 0.2, 1e300,  -99999,    4e-320, 65536.0, 1e5 - 1e-10};
   OutputBook book;
   std::string expected;
   std::size_t row = 1;
@@ -165,7 +165,8 @@ import re, sys, zipfile
 sheet = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
 for v in re.findall(r"<v>([^<]*)</v>", sheet):
     print(v)
-)", test::shellQuote(dir.file("numbers.xlsx")));
+)",
+                                             test::shellQuote(dir.file("numbers.xlsx")));
   EXPECT_EQ(values, expected);
 }
 
@@ -203,7 +204,6 @@ TEST(OutputBook, FailedSaveLeavesNothingAndKeepsTheOldFile) {
   EXPECT_THROW(book.save(dir.file("taken.xls")), SaveError);
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "taken.xls"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
-
 }
 
 TEST(OutputBook, SaveThatFailsWhileWritingKeepsTheEarlierFile) {
@@ -252,8 +252,9 @@ TEST(OutputBook, CopiesKeepTheirTextsAndGiveTheSamePackage) {
   copy.set(3, 1, Value::text("AUEC"));
   const OutputBook moved = std::move(copy);
   EXPECT_EQ(moved.find(3, 1)->value, Value::text("AUEC"));
-  EXPECT_EQ(test::describe(moved), "A1 text \"AUEC\"\nA2 text \"a text longer than a short string\"\nB2 empty red\n"
-                                   "A3 text \"AUEC\"\n");
+  EXPECT_EQ(test::describe(moved),
+            "A1 text \"AUEC\"\nA2 text \"a text longer than a short string\"\nB2 empty red\n"
+            "A3 text \"AUEC\"\n");
   EXPECT_EQ(moved.package(), OutputBook(moved).package());
 }
 
@@ -490,8 +491,10 @@ TEST(SaveOutputBooks, ASaveKilledMidWayLeavesNothingBehind) {
   test::ScratchDir dir;
   const std::string firstPath = dir.file("Rates_Filled.xls");
   const std::string secondPath = dir.file("Rates_CubicValues.xls");
-  const std::vector<std::string> names = killedMidSave(dir, [&] { saveOutputBooks(first, firstPath, second, secondPath); });
-  for (const std::string& name : names) EXPECT_TRUE(name == "Rates_Filled.xls" || name == "Rates_CubicValues.xls") << name;
+  const std::vector<std::string> names =
+      killedMidSave(dir, [&] { saveOutputBooks(first, firstPath, second, secondPath); });
+  for (const std::string& name : names)
+    EXPECT_TRUE(name == "Rates_Filled.xls" || name == "Rates_CubicValues.xls") << name;
   // The second is never in place without the first.
   if (std::filesystem::exists(secondPath)) {
     EXPECT_EQ(test::readFile(firstPath), first.package());
@@ -529,20 +532,20 @@ TEST(ReplaceFile, TemporariesLeftByKilledSavesGoOnceADayOld) {
     const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(ageHours);
     std::filesystem::last_write_time(dir.path() / name, when);
   };
-  make(".ratedesk-save-AbC123", 25);    // ours, stale: removed
-  make(".ratedesk-save-XyZ789", 23);    // ours, a day old not yet: kept
-  make(".ratedesk-save-AbC1234", 48);   // not our scheme: kept
-  make(".ratedesk-save-Ab-123", 48);    // not our scheme: kept
-  make("ratedesk-save-AbC123", 48);     // not our scheme: kept
+  make(".ratedesk-save-AbC123", 25);                                        // ours, stale: removed
+  make(".ratedesk-save-XyZ789", 23);                                        // ours, a day old not yet: kept
+  make(".ratedesk-save-AbC1234", 48);                                       // not our scheme: kept
+  make(".ratedesk-save-Ab-123", 48);                                        // not our scheme: kept
+  make("ratedesk-save-AbC123", 48);                                         // not our scheme: kept
   std::filesystem::create_directory(dir.path() / ".ratedesk-save-Dir123");  // not a file: kept
   std::filesystem::last_write_time(dir.path() / ".ratedesk-save-Dir123",
                                    std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
   OutputBook book;
   book.set(1, 1, Value::number(7));
   book.save(dir.file("out.xls"));
-  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{".ratedesk-save-Ab-123", ".ratedesk-save-AbC1234",
-                                                    ".ratedesk-save-Dir123", ".ratedesk-save-XyZ789", "out.xls",
-                                                    "ratedesk-save-AbC123"}));
+  EXPECT_EQ(namesIn(dir),
+            (std::vector<std::string>{".ratedesk-save-Ab-123", ".ratedesk-save-AbC1234", ".ratedesk-save-Dir123",
+                                      ".ratedesk-save-XyZ789", "out.xls", "ratedesk-save-AbC123"}));
 }
 
 }  // namespace

@@ -89,8 +89,7 @@ TEST(Workbook, FormatByContentNotName) {
     return dir.file(name);
   };
   EXPECT_EQ(detectFormat(write("book.xls", std::string("PK\x03\x04rest", 8))), WorkbookFormat::Xlsx);
-  EXPECT_EQ(detectFormat(write("book.xlsx", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))),
-            WorkbookFormat::Xls);
+  EXPECT_EQ(detectFormat(write("book.xlsx", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))), WorkbookFormat::Xls);
   EXPECT_THROW(detectFormat(write("notes.xls", "Origin,Dest\n")), OpenError);
   EXPECT_THROW(detectFormat(write("empty.xlsx", "")), OpenError);
   EXPECT_THROW(detectFormat(""), OpenError);
@@ -118,9 +117,10 @@ std::string describe(const std::vector<MergedRange>& ranges) {
 
 TEST(Workbook, OneOpenGivesWhatTheSeparateReadsGive) {
   // The first sheet, then a named sheet's merged ranges, as the OOCL job asks for them.
-  for (const char* name : {"tests/oocl/golden/origin_ranges/input.xlsx", "tests/oocl/golden/sb_rates_second_sheet/input.xlsx",
-                           "tests/oocl/golden/no_sb_rates_sheet/input.xlsx", "tests/oocl/legacy.xls",
-                           "tests/hyundai/golden/main/input.xls"}) {
+  for (const char* name :
+       {"tests/oocl/golden/origin_ranges/input.xlsx", "tests/oocl/golden/sb_rates_second_sheet/input.xlsx",
+        "tests/oocl/golden/no_sb_rates_sheet/input.xlsx", "tests/oocl/legacy.xls",
+        "tests/hyundai/golden/main/input.xls"}) {
     const std::string path = test::sourcePath(name);
     SCOPED_TRACE(path);
     const Workbook workbook(path);
@@ -129,8 +129,8 @@ TEST(Workbook, OneOpenGivesWhatTheSeparateReadsGive) {
     EXPECT_EQ(ranges, outcomeOf([&] { return describe(mergedRanges(path, "SB Rates")); }));
     EXPECT_NE(ranges, "");
   }
-  for (const std::string& path : {std::string(), test::sourcePath("tests/oocl/missing.xlsx"),
-                                  test::sourcePath("tests/oocl/make_fixtures.py")}) {
+  for (const std::string& path :
+       {std::string(), test::sourcePath("tests/oocl/missing.xlsx"), test::sourcePath("tests/oocl/make_fixtures.py")}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(outcomeOf([&] { return test::describe(Workbook(path).firstSheet()); }),
               outcomeOf([&] { return test::describe(openFirstSheet(path)); }));

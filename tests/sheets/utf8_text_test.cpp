@@ -18,16 +18,25 @@ TEST(Utf8Text, CharactersAndStrayBytes) {
   const Case cases[] = {
       {"Ab", {U'A', U'b'}, "Ab"},
       {"\xC3\x9C\xE3\x80\x80\xF0\x9F\x9A\xA2", {0xDC, 0x3000, 0x1F6A2}, "\xC3\x9C\xE3\x80\x80\xF0\x9F\x9A\xA2"},
-      {"a\xFF" "b", {U'a', kStrayByte + 0xFF, U'b'}, "a\xEF\xBF\xBD" "b"},
-      {"\xC0\xAF", {kStrayByte + 0xC0, kStrayByte + 0xAF}, "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong "/"
-      {"\xE0\x80\xAF", {kStrayByte + 0xE0, kStrayByte + 0x80, kStrayByte + 0xAF},                // overlong, 3 bytes
+      {"a\xFF"
+       "b",
+       {U'a', kStrayByte + 0xFF, U'b'},
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xC0\xAF", {kStrayByte + 0xC0, kStrayByte + 0xAF}, "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong "/"
+      {"\xE0\x80\xAF",
+       {kStrayByte + 0xE0, kStrayByte + 0x80, kStrayByte + 0xAF},  // overlong, 3 bytes
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"\xED\xA0\x80", {kStrayByte + 0xED, kStrayByte + 0xA0, kStrayByte + 0x80},                // a surrogate
+      {"\xED\xA0\x80",
+       {kStrayByte + 0xED, kStrayByte + 0xA0, kStrayByte + 0x80},  // a surrogate
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"\xF4\x90\x80\x80", {kStrayByte + 0xF4, kStrayByte + 0x90, kStrayByte + 0x80, kStrayByte + 0x80},  // past U+10FFFF
+      {"\xF4\x90\x80\x80",
+       {kStrayByte + 0xF4, kStrayByte + 0x90, kStrayByte + 0x80, kStrayByte + 0x80},  // past U+10FFFF
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"x\xE3\x80", {U'x', kStrayByte + 0xE3, kStrayByte + 0x80}, "x\xEF\xBF\xBD\xEF\xBF\xBD"},  // cut off
-      {"\xF4\x8F\xBF\xBF\xED\x9F\xBF\xEE\x80\x80", {0x10FFFF, 0xD7FF, 0xE000}, "\xF4\x8F\xBF\xBF\xED\x9F\xBF\xEE\x80\x80"},
+      {"\xF4\x8F\xBF\xBF\xED\x9F\xBF\xEE\x80\x80",
+       {0x10FFFF, 0xD7FF, 0xE000},
+       "\xF4\x8F\xBF\xBF\xED\x9F\xBF\xEE\x80\x80"},
       {"", {}, ""},
   };
   for (const Case& c : cases) {
@@ -49,11 +58,15 @@ TEST(Utf8Text, ValidPrefixStopsAtTheFirstStrayByte) {
   const Case cases[] = {
       {"", 0},
       {"plain ascii, longer than a word", 31},
-      {"0123456789abcdef\xFF", 16},             // after two whole words
-      {"0123456\xC3\x9C" "89abcdef", 17},       // a character across a word's end
-      {"0123456\xC3", 7},                       // cut off at the end
+      {"0123456789abcdef\xFF", 16},  // after two whole words
+      {"0123456\xC3\x9C"
+       "89abcdef",
+       17},                // a character across a word's end
+      {"0123456\xC3", 7},  // cut off at the end
       {"\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC0\xAF", 8},
-      {"01234567\xED\xA0\x80" "0123456789", 8},
+      {"01234567\xED\xA0\x80"
+       "0123456789",
+       8},
       {"\xF0\x9F\x9A\xA2\xF4\x90\x80\x80", 4},
   };
   for (const Case& c : cases) EXPECT_EQ(validUtf8Prefix(c.text), c.valid) << c.text;

@@ -106,7 +106,8 @@ std::string sheetErrorOf(Fn&& fn) {
 
 TEST(CellValue, AnErrorWithoutACodeCanBeScannedButNotUsed) {
   const Value spill = Value::uncodedError("#SPILL!", 11, 10);
-  const std::string reason = "cell K12 holds the error value #SPILL!, which has no error code to write, type or compare";
+  const std::string reason =
+      "cell K12 holds the error value #SPILL!, which has no error code to write, type or compare";
   // What a scan asks of a cell answers without failing.
   EXPECT_EQ(spill.kind(), CellKind::Error);
   EXPECT_FALSE(spill.isEmpty());

@@ -5,18 +5,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
-#include <array>
-#include <algorithm>
-#include <cmath>
-#include <map>
 
 #include "shell/device_id.h"
 #include "tests/support/desktop_session.h"
@@ -74,10 +74,10 @@ class Desktop : public testing::Test {
     m_display.emplace(m_logs.file("xvfb.log"));
     ASSERT_FALSE(m_display->name().empty()) << test::readFile(m_logs.file("xvfb.log"));
 
-    m_standin.emplace(std::vector<std::string>{RATEDESK_RUNTIME_DIR "/ratedesk-standin", "--port-file",
-                                               m_logs.file("port"), "--data", m_logs.file("joblog.json"),
-                                               "--user", kEmail + ":" + kPassword, "--auth", kSecret},
-                      test::ProcessSetup{.logFile = m_logs.file("standin.log")});
+    m_standin.emplace(
+        std::vector<std::string>{RATEDESK_RUNTIME_DIR "/ratedesk-standin", "--port-file", m_logs.file("port"), "--data",
+                                 m_logs.file("joblog.json"), "--user", kEmail + ":" + kPassword, "--auth", kSecret},
+        test::ProcessSetup{.logFile = m_logs.file("standin.log")});
     for (int i = 0; i < 200 && !fs::exists(m_logs.file("port")); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
@@ -92,9 +92,10 @@ class Desktop : public testing::Test {
     std::vector<std::string> environment = test::qtEnvironment(*m_display, "fast_unwind_on_malloc=0");
     environment.insert(environment.end(), {"RATEDESK_LOGIN_URL=" + base, "RATEDESK_JOBLOG_URL=" + base + "/",
                                            "RATEDESK_JOBLOG_AUTH=" + kSecret});
-    m_program.emplace(std::vector<std::string>{RATEDESK_RUNTIME_DIR "/ratedesk"},
-                      test::ProcessSetup{.environment = environment, .workingDir = m_work.path().string(),
-                                         .logFile = m_logs.file("ratedesk.log")});
+    m_program.emplace(
+        std::vector<std::string>{RATEDESK_RUNTIME_DIR "/ratedesk"},
+        test::ProcessSetup{
+            .environment = environment, .workingDir = m_work.path().string(), .logFile = m_logs.file("ratedesk.log")});
   }
 
   void startWindowManager() {
@@ -165,8 +166,7 @@ class DesktopUnder : public Desktop, public testing::WithParamInterface<test::De
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Desktops, DesktopUnder,
-                         testing::Values(test::Desktop::Bare, test::Desktop::WithWindowManager),
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopUnder, testing::Values(test::Desktop::Bare, test::Desktop::WithWindowManager),
                          [](const auto& info) { return test::desktopName(info.param); });
 
 TEST_P(DesktopUnder, LogInConvertHyundaiAndHsudSheetsAndCancelARun) {
@@ -254,8 +254,7 @@ TEST_P(DesktopUnder, LogInConvertHyundaiAndHsudSheetsAndCancelARun) {
   EXPECT_EQ(converted.at("Status"), "Success");
   EXPECT_EQ(converted.at("File Name "), "HSUD_AU_Q2");
   EXPECT_EQ(converted.at("Number Of Lines Processed"), 16);
-  EXPECT_EQ(converted.at("Location mismatches"),
-            nlohmann::json({{"Port Of Loading", 0}, {"Port Of Destination", 2}}));
+  EXPECT_EQ(converted.at("Location mismatches"), nlohmann::json({{"Port Of Loading", 0}, {"Port Of Destination", 2}}));
   EXPECT_EQ(std::next(hsud.begin()).value().at("Status"), "Fail");
 }
 
@@ -381,8 +380,9 @@ TEST_P(DesktopUnder, TheTooltipIsFramedGreenAndReadable) {
     }
   }
   ASSERT_FALSE(colours.empty());
-  const auto ground = std::max_element(colours.begin(), colours.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+  const auto ground = std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
+                        return a.second < b.second;
+                      })->first;
   double best = 1;
   int textPixels = 0;
   for (const auto& [colour, count] : colours) {

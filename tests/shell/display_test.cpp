@@ -68,14 +68,17 @@ TEST(Display, WithoutOneTheProgramSaysSoInOneLineAndEndsWithStatusOne) {
     std::vector<std::string> args;
     std::string line;
   } cases[] = {
-      {{"DISPLAY=", "QT_QPA_PLATFORM="}, {},
+      {{"DISPLAY=", "QT_QPA_PLATFORM="},
+       {},
        "ratedesk: no display: DISPLAY is not set, so no window can be shown (QT_QPA_PLATFORM=offscreen runs without "
        "one)\n"},
-      {{"DISPLAY=", "QT_QPA_PLATFORM=xcb"}, {},
+      {{"DISPLAY=", "QT_QPA_PLATFORM=xcb"},
+       {},
        "ratedesk: no display: DISPLAY is not set, so no window can be shown (QT_QPA_PLATFORM=offscreen runs without "
        "one)\n"},
       {{"DISPLAY=:9876", "QT_QPA_PLATFORM=xcb"}, {}, "ratedesk: no display: the X display \":9876\" does not answer\n"},
-      {{"DISPLAY=", "QT_QPA_PLATFORM=offscreen"}, {"-platform", "xcb"},
+      {{"DISPLAY=", "QT_QPA_PLATFORM=offscreen"},
+       {"-platform", "xcb"},
        "ratedesk: no display: DISPLAY is not set, so no window can be shown (QT_QPA_PLATFORM=offscreen runs without "
        "one)\n"},
   };

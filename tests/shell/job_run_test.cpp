@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "sheets/errors.h"
 #include "feeding/recording_input_device.h"
 #include "sheets/desk/messages.h"
 #include "sheets/desk/scripted_desk.h"
+#include "sheets/errors.h"
 #include "shell/device_id.h"
 #include "shell/job_log.h"
 #include "shell/job_run.h"
@@ -49,18 +49,26 @@ std::vector<RunCase> successCases() {
   twoChanges.oldFileName = "Rates.Jan.xlsx";
   return {
       {"Hyundai, wrapped under the file name up to its first dot", JobKind::Hyundai,
-       [] { return runHyundaiJob([] { return HyundaiSummary{1.23457, "C:/Rates.2020/Rates", 81}; }); },
+       [] { return runHyundaiJob([] {
+              return HyundaiSummary{1.23457, "C:/Rates.2020/Rates", 81};
+            }); },
        R"({"Rates":{"Status":"Success","Process Started at":"2024-03-05 09:15:00",)"
        R"("Process Ended at":"2024-03-05 09:15:01.500000","Execution Time ":1.23457,"Number Of Lines":81}})"},
       {"Hyundai, forbidden key characters percent-encoded", JobKind::Hyundai,
-       [] { return runHyundaiJob([] { return HyundaiSummary{0.0, "/srv/Q1 $ [v2] #3", -54}; }); },
+       [] { return runHyundaiJob([] {
+              return HyundaiSummary{0.0, "/srv/Q1 $ [v2] #3", -54};
+            }); },
        R"({"Q1 %24 %5Bv2%5D %233":{"Status":"Success","Process Started at":"2024-03-05 09:15:00",)"
        R"("Process Ended at":"2024-03-05 09:15:01.500000","Execution Time ":0.0,"Number Of Lines":-54}})"},
-      {"OOCL", JobKind::Oocl, [] { return runOoclJob([] { return ConversionSummary{"SB_March", 120, 2, 0}; }); },
+      {"OOCL", JobKind::Oocl, [] { return runOoclJob([] {
+                                     return ConversionSummary{"SB_March", 120, 2, 0};
+                                   }); },
        R"({"Status":"Success","Process Started at":"2024-03-05 09:15:00","Process Ended at":"2024-03-05 09:15:01.500000",)"
        R"("File Name ":"SB_March","Number Of Lines Processed":120,)"
        R"("Location mismatches":{"Port Of Loading":2,"Port Of Destination":0}})"},
-      {"HSUD", JobKind::Hsud, [] { return runHsudJob([] { return ConversionSummary{"HSUD Q2", 7, 0, 3}; }); },
+      {"HSUD", JobKind::Hsud, [] { return runHsudJob([] {
+                                     return ConversionSummary{"HSUD Q2", 7, 0, 3};
+                                   }); },
        R"({"Status":"Success","Process Started at":"2024-03-05 09:15:00","Process Ended at":"2024-03-05 09:15:01.500000",)"
        R"("File Name ":"HSUD Q2","Number Of Lines Processed":7,)"
        R"("Location mismatches":{"Port Of Loading":0,"Port Of Destination":3}})"},
@@ -70,7 +78,9 @@ std::vector<RunCase> successCases() {
        R"("Updates":{"1":{"Origin":"CNSHA","Destination":"AUEC","Cubic_Value":"20Gp","Old_Rate":1000.0,"New_Rate":1200.5},)"
        R"("2":{"Origin":"CNNGB","Destination":"AUEC","Cubic_Value":"40Hc","Old_Rate":"TBA","New_Rate":1900.0}}}})"},
       {"Rate Difference Finder, nothing changed, a name without a dot", JobKind::RateDifference,
-       [] { return runRateDifferenceJob([] { return DiffSummary{{}, "March"}; }); },
+       [] { return runRateDifferenceJob([] {
+              return DiffSummary{{}, "March"};
+            }); },
        R"({"March":{"Start":"2024-03-05 09:15:00","End":"2024-03-05 09:15:01.500000","Status":"Successfull",)"
        R"("Updates":{}}})"},
       {"rate feeding, three values only", JobKind::RateFeeding, [] { return runRateFeedingJob([] { return 0LL; }); },
@@ -151,8 +161,9 @@ TEST(JobRun, ASuccessRecordTheDatabaseRefusesBecomesAFailureRecord) {
   EXPECT_TRUE(std::filesystem::exists(written));
   const auto node = jobLog.server().node(jobNodePath(JobKind::Hyundai, deviceId()));
   ASSERT_EQ(node.size(), 1u);
-  EXPECT_EQ(node.begin()->dump(),
-            R"({"Status":"Fail","Process Ended at":"2024-03-05 09:15:03","Error":"Couldnt find the correct excel file "})");
+  EXPECT_EQ(
+      node.begin()->dump(),
+      R"({"Status":"Fail","Process Ended at":"2024-03-05 09:15:03","Error":"Couldnt find the correct excel file "})");
   EXPECT_NE(stderrText.find("HTTP 500"), std::string::npos) << stderrText;
 }
 
@@ -181,8 +192,7 @@ TEST(JobRun, AFailureRecordThatCannotBePushedEndsNothing) {
     SCOPED_TRACE(f.name);
     standin::Server server(f.options);
     server.start();
-    const std::string base =
-        f.port == 0 ? server.jobLogUrl() : "http://127.0.0.1:" + std::to_string(f.port) + "/";
+    const std::string base = f.port == 0 ? server.jobLogUrl() : "http://127.0.0.1:" + std::to_string(f.port) + "/";
     FirebaseJobLog log({base, "", f.timeouts});
     ScopedJobLog installedLog(log);
     ScriptedDesk desk;
@@ -238,15 +248,20 @@ TEST(JobRun, TheDatabaseSecretGoesAlongAndIsNeverShown) {
 // on stderr may quote it, in any form, whatever kind of failure the answer is.
 TEST(JobRun, AnAnswerEchoingTheRequestNeverShowsTheSecret) {
   const std::string secret = "db-Secret&token=x y/\"<>";
-  const std::string forms[] = {secret, "db-Secret%26token%3Dx%20y%2F%22%3C%3E", "db-Secret%26token%3dx%20y%2f%22%3c%3e",
-                               "db-Secret&token=x y\\/\\\"<>", "db-Secret&amp;token=x y/&quot;&lt;&gt;", "db-Secret"};
+  const std::string forms[] = {secret,
+                               "db-Secret%26token%3Dx%20y%2F%22%3C%3E",
+                               "db-Secret%26token%3dx%20y%2f%22%3c%3e",
+                               "db-Secret&token=x y\\/\\\"<>",
+                               "db-Secret&amp;token=x y/&quot;&lt;&gt;",
+                               "db-Secret"};
   struct Case {
     const char* name;
     standin::Fault fault;
     std::string reason;
   };
   const Case cases[] = {
-      {"an HTTP 500 page", standin::Fault::EchoPage, "(HTTP 500): <html><body><h1>Bad request</h1><pre>POST /Job_Details"},
+      {"an HTTP 500 page", standin::Fault::EchoPage,
+       "(HTTP 500): <html><body><h1>Bad request</h1><pre>POST /Job_Details"},
       {"a text", standin::Fault::EchoText, "(HTTP 200): POST /Job_Details"},
       {"a JSON object without \"name\"", standin::Fault::EchoJson, "(HTTP 200): {\"error\":\"POST /Job_Details"},
   };
@@ -264,7 +279,8 @@ TEST(JobRun, AnAnswerEchoingTheRequestNeverShowsTheSecret) {
     EXPECT_EQ(desk.eventLines(), kErrorBox);
     EXPECT_NE(stderrText.find(c.reason), std::string::npos) << stderrText;
     EXPECT_NE(stderrText.find("auth=***"), std::string::npos) << stderrText;
-    for (const std::string& form : forms) EXPECT_EQ(stderrText.find(form), std::string::npos) << form << "\n" << stderrText;
+    for (const std::string& form : forms)
+      EXPECT_EQ(stderrText.find(form), std::string::npos) << form << "\n" << stderrText;
     // Both the success and the failure record reached the stand-in, secret and all.
     ASSERT_EQ(jobLog.server().pushes().size(), 2u);
   }

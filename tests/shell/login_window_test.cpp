@@ -1,26 +1,26 @@
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "sheets/desk/scripted_desk.h"
+#include "shell/busy_cursor.h"
 #include "shell/device_id.h"
 #include "shell/job_records.h"
-#include "shell/busy_cursor.h"
 #include "shell/login_service.h"
 #include "shell/login_window.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
-#include "tests/support/qt_app.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QToolTip>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,14 +12,14 @@
 
 #include <sys/stat.h>
 
-#include "sheets/errors.h"
 #include "sheets/desk/scripted_desk.h"
+#include "sheets/errors.h"
 #include "shell/device_id.h"
 #include "shell/job_records.h"
 #include "shell/login_window.h"
 #include "shell/main_window.h"
-#include "tests/support/qt_app.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
@@ -169,9 +169,8 @@ TEST(MainWindow, MinimiseAndClose) {
 TEST(MainWindow, EachJobButtonRunsItsJobKind) {
   test::qtApp();
   const std::pair<const char*, JobKind> cases[] = {
-      {"btnHyundai", JobKind::Hyundai}, {"btnOOCL", JobKind::Oocl},
-      {"btnHSUD", JobKind::Hsud},       {"BNotify", JobKind::RateDifference},
-      {"Bcargo", JobKind::RateFeeding},
+      {"btnHyundai", JobKind::Hyundai},     {"btnOOCL", JobKind::Oocl},       {"btnHSUD", JobKind::Hsud},
+      {"BNotify", JobKind::RateDifference}, {"Bcargo", JobKind::RateFeeding},
   };
   Window w;
   w.show();

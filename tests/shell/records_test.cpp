@@ -15,8 +15,10 @@ namespace {
 
 TEST(DeviceId, TextIsLowerCaseHexWithoutLeadingZeros) {
   const std::pair<std::uint64_t, const char*> cases[] = {
-      {0x001A2B3C4D5EULL, "0x1a2b3c4d5e"}, {0xF0DEF1C2A3B4ULL, "0xf0def1c2a3b4"},
-      {0x000000000001ULL, "0x1"},          {0, "0x0"},
+      {0x001A2B3C4D5EULL, "0x1a2b3c4d5e"},
+      {0xF0DEF1C2A3B4ULL, "0xf0def1c2a3b4"},
+      {0x000000000001ULL, "0x1"},
+      {0, "0x0"},
   };
   for (const auto& [address, text] : cases) EXPECT_EQ(deviceIdText(address), text);
 }

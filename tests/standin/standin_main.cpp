@@ -1,11 +1,11 @@
 // ratedesk-standin: the local stand-in for the login service and the job-log
 // database, for development, the demo and tests. Not part of the product.
+#include <pthread.h>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <pthread.h>
 #include <string>
 #include <thread>
 

@@ -186,15 +186,12 @@ struct Server::Impl {
   // Answers a fault; false when there is none.
   bool answerFault(Fault fault, const httplib::Request& req, httplib::Response& res) {
     switch (fault) {
-      case Fault::None:
-        return false;
+      case Fault::None: return false;
       case Fault::Stall:
         std::this_thread::sleep_for(std::chrono::milliseconds(options.stallMs));
         sendJson(res, 504, {{"error", "stand-in stalled"}});
         return true;
-      case Fault::Error500:
-        sendJson(res, 500, {{"error", "stand-in internal error"}});
-        return true;
+      case Fault::Error500: sendJson(res, 500, {{"error", "stand-in internal error"}}); return true;
       case Fault::Nonsense:
         res.status = 200;
         res.set_content("<html><body>stand-in nonsense</body></html>", "text/html");
@@ -207,12 +204,10 @@ struct Server::Impl {
         res.status = 200;
         res.set_content(echo(req), "text/plain");
         return true;
-      case Fault::EchoJson:
-        sendJson(res, 200, {{"error", echo(req)}});
-        return true;
+      case Fault::EchoJson: sendJson(res, 200, {{"error", echo(req)}}); return true;
       case Fault::Huge:
-        sendJson(res, 200, {{"name", "-Huge"}, {"data", {{"status", true}}},
-                            {"padding", std::string(options.hugeBytes, 'x')}});
+        sendJson(res, 200,
+                 {{"name", "-Huge"}, {"data", {{"status", true}}}, {"padding", std::string(options.hugeBytes, 'x')}});
         return true;
     }
     return false;
@@ -285,8 +280,8 @@ struct Server::Impl {
     }
     if (!validKeys(record)) return sendJson(res, 400, {{"error", "Invalid data; couldn't parse key."}});
     std::lock_guard<std::mutex> guard(lock);
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
     const std::string id = ids.next(now.count());
     ordered_json* node = &data;
     for (const std::string& segment : *segments) {

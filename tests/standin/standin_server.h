@@ -41,15 +41,15 @@ struct FaultRule {
 
 struct Options {
   std::vector<std::pair<std::string, std::string>> users;  // e-mail, password
-  std::string auth;      // the "auth" secret the database wants; "" for none
-  std::string dataFile;  // where the database is kept; "" for memory only
-  std::optional<std::string> loginAnswer;  // a fixed body for every login
-  int loginAnswerStatus = 200;             // its HTTP status
+  std::string auth;                                        // the "auth" secret the database wants; "" for none
+  std::string dataFile;                                    // where the database is kept; "" for memory only
+  std::optional<std::string> loginAnswer;                  // a fixed body for every login
+  int loginAnswerStatus = 200;                             // its HTTP status
   FaultRule loginFault;
   FaultRule jobLogFault;
-  int stallMs = 2000;     // how long a stalled request waits before its answer
+  int stallMs = 2000;                            // how long a stalled request waits before its answer
   std::size_t hugeBytes = std::size_t{3} << 20;  // the size of a Huge answer
-  int refuseAfter = -1;   // stop listening after this many requests (refusing later ones)
+  int refuseAfter = -1;                          // stop listening after this many requests (refusing later ones)
 };
 
 // A push as it arrived: the request path and the body, unparsed.

@@ -35,10 +35,17 @@ TEST(StandIn, FormFieldsKeepTheirOrderAndDecode) {
 
 TEST(StandIn, KeysTheDatabaseRefuses) {
   const std::pair<const char*, bool> cases[] = {
-      {R"({"Rates": {"Status": "Success"}})", true}, {R"({"Execution Time ": 1.5})", true},
-      {R"({"a.b": 1})", false},  {R"({"a$b": 1})", false},  {R"({"#": 1})", false},
-      {R"({"[x]": 1})", false},  {R"({"a/b": 1})", false},  {R"({"": 1})", false},
-      {"{\"a\\u0001\": 1}", false}, {R"({"ok": [{"b]": 1}]})", false}, {R"({"Rates%24": 1})", true},
+      {R"({"Rates": {"Status": "Success"}})", true},
+      {R"({"Execution Time ": 1.5})", true},
+      {R"({"a.b": 1})", false},
+      {R"({"a$b": 1})", false},
+      {R"({"#": 1})", false},
+      {R"({"[x]": 1})", false},
+      {R"({"a/b": 1})", false},
+      {R"({"": 1})", false},
+      {"{\"a\\u0001\": 1}", false},
+      {R"({"ok": [{"b]": 1}]})", false},
+      {R"({"Rates%24": 1})", true},
   };
   for (const auto& [text, valid] : cases) EXPECT_EQ(validKeys(ordered_json::parse(text)), valid) << text;
 }
@@ -52,7 +59,11 @@ TEST(StandIn, ParsesInOrderAsNlohmannDoes) {
       R"({"a": 1, "b": 2, "a": 3})",  // a key given twice in a small object
       wide,                           // ... and in one large enough for an index
       R"([1, 2.0, "3", {"x": [], "y": {}}])",
-      R"("text")", "42", "-0.0", "18446744073709551615", R"({"\u00e9t\u00e9": "caf\u00e9"})",
+      R"("text")",
+      "42",
+      "-0.0",
+      "18446744073709551615",
+      R"({"\u00e9t\u00e9": "caf\u00e9"})",
   };
   for (const std::string& text : cases) {
     const ordered_json ours = parseInOrder(text);
@@ -142,7 +153,8 @@ TEST(StandIn, LoginChecksTheUsersAndKeepsNoPassword) {
   server.start();
   const std::pair<std::string, std::string> cases[] = {
       {"email=clerk%40example.com&password=pa+ss%26word", R"({"data":{"status":true}})"},
-      {"email=clerk%40example.com&password=pass", R"({"data":{"status":false},"message":"Invalid e-mail or password"})"},
+      {"email=clerk%40example.com&password=pass",
+       R"({"data":{"status":false},"message":"Invalid e-mail or password"})"},
       {"email=&password=", R"({"data":{"status":false},"message":"Invalid e-mail or password"})"},
   };
   for (const auto& [form, answer] : cases) {

@@ -93,7 +93,8 @@ ShellRun runOnDisplay(const VirtualDisplay& display, const std::string& command)
 // Runs an input or picture tool on the display; fails the test when it fails.
 void act(const VirtualDisplay& display, const std::string& command) {
   const ShellRun run = runOnDisplay(display, command);
-  if (run.exitCode != 0) ADD_FAILURE() << "on display " << display.name() << ", " << command << " exited " << run.exitCode;
+  if (run.exitCode != 0)
+    ADD_FAILURE() << "on display " << display.name() << ", " << command << " exited " << run.exitCode;
 }
 
 }  // namespace
@@ -151,8 +152,7 @@ Process::Process(const std::vector<std::string>& argv, const ProcessSetup& setup
   }
   int error = 0;
   ssize_t n = 0;
-  while ((n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
-  }
+  while ((n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {}
   close(report[0]);
   if (n > 0) {
     ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(error);
@@ -210,7 +210,8 @@ std::string LinePipe::readLine(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::string line;
   while (m_read >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return "";
     pollfd p{m_read, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
@@ -268,8 +269,7 @@ std::vector<std::string> qtEnvironment(const VirtualDisplay& display, const std:
   return {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=" + asan};
 }
 
-std::string waitForWindow(const VirtualDisplay& display, const std::string& title,
-                          std::chrono::milliseconds timeout) {
+std::string waitForWindow(const VirtualDisplay& display, const std::string& title, std::chrono::milliseconds timeout) {
   const auto until = std::chrono::steady_clock::now() + timeout;
   const std::string command = "/usr/bin/xdotool search --onlyvisible --name " + shellQuote("^" + title + "$");
   while (true) {

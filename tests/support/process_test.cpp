@@ -66,9 +66,8 @@ TEST(Process, StartsWithTheGivenEnvironmentFolderAndDescriptors) {
 TEST(Process, AProgramThatCannotStartFailsTheTest) {
   EXPECT_NONFATAL_FAILURE(test::Process(std::vector<std::string>{"/nonexistent/program"}),
                           "cannot start /nonexistent/program: No such file or directory");
-  EXPECT_NONFATAL_FAILURE(
-      test::Process(std::vector<std::string>{"/bin/true"}, {.workingDir = "/nonexistent/folder"}),
-      "cannot start /bin/true");
+  EXPECT_NONFATAL_FAILURE(test::Process(std::vector<std::string>{"/bin/true"}, {.workingDir = "/nonexistent/folder"}),
+                          "cannot start /bin/true");
 }
 
 // The descriptors a process holds, in order: "0 1 2".

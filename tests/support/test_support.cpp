@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -58,7 +58,8 @@ std::string readFile(const std::string& path) {
 
 std::vector<std::string> filesIn(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -178,8 +179,8 @@ std::string describe(const Value& value) {
 }
 
 std::string describe(const Sheet& sheet) {
-  std::string out = "rows " + std::to_string(sheet.rows()) + " cols " + std::to_string(sheet.cols()) +
-                    " date1904 " + (sheet.dateSystem() == DateSystem::D1904 ? "1" : "0") + "\n";
+  std::string out = "rows " + std::to_string(sheet.rows()) + " cols " + std::to_string(sheet.cols()) + " date1904 " +
+                    (sheet.dateSystem() == DateSystem::D1904 ? "1" : "0") + "\n";
   sheet.forEachCell([&](std::size_t r, std::size_t c, const CellView&) {
     out += cellRef(r + 1, c + 1) + " " + describe(sheet.at(r, c)) + "\n";
   });

@@ -18,8 +18,8 @@
 namespace ratedesk {
 namespace {
 
-using test::Bytes;
 using test::biffRecord;
+using test::Bytes;
 using test::putF64;
 using test::putU16;
 using test::putU8;
@@ -97,7 +97,12 @@ TEST(BiffStream, ReadsWhatItsRecordsHold) {
     Bytes file;
     std::string expected;
   } cases[] = {
-      {"no CODEPAGE: Windows Latin 1", bof(record::kBofBiff3) + label3(0, 0, "\x80 5\x96" "6") + eof(),
+      {"no CODEPAGE: Windows Latin 1",
+       bof(record::kBofBiff3) +
+           label3(0, 0,
+                  "\x80 5\x96"
+                  "6") +
+           eof(),
        "rows 1 cols 1 date1904 0\nA1 text \"€ 5–6\"\n"},
       {"the CODEPAGE record's code page",
        bof(record::kBofBiff4) + codePage(1251) + label3(0, 0, "\xCF\xEE\xF0\xF2") + eof(),
@@ -125,8 +130,8 @@ TEST(BiffStream, ReadsWhatItsRecordsHold) {
        bof(record::kBofBiff3) + biffRecord(0x0231, Bytes(20, 7)) + biffRecord(record::kString, u16s({1, 'x'})) +
            number3(0, 1, 5) + eof(),
        "rows 1 cols 2 date1904 0\nB1 number 5.0\n"},
-      {"a later value for a cell replaces the earlier",
-       bof2() + number2(0, 0, 1) + number2(0, 0, 2) + eof(), "rows 1 cols 1 date1904 0\nA1 number 2.0\n"},
+      {"a later value for a cell replaces the earlier", bof2() + number2(0, 0, 1) + number2(0, 0, 2) + eof(),
+       "rows 1 cols 1 date1904 0\nA1 number 2.0\n"},
       {"an empty sheet", bof2() + eof(), "rows 0 cols 0 date1904 0\n"},
   };
   for (const auto& c : cases) {
@@ -141,8 +146,8 @@ TEST(BiffStream, RefusesWithAReason) {
     Bytes file;
     const char* phrase;
   } cases[] = {
-      {"FILEPASS: password-protected", bof(record::kBofBiff4) + biffRecord(record::kFilePass, Bytes(4, 1)) +
-                                           number3(0, 0, 1) + eof(),
+      {"FILEPASS: password-protected",
+       bof(record::kBofBiff4) + biffRecord(record::kFilePass, Bytes(4, 1)) + number3(0, 0, 1) + eof(),
        "password-protected"},
       {"a BIFF4 workbook of several sheets",
        bof(record::kBofBiff4, 0x0100) + biffRecord(0x008F, Bytes(12, 0)) + bof(record::kBofBiff4) + eof() + eof(),
@@ -159,8 +164,8 @@ TEST(BiffStream, RefusesWithAReason) {
       {"a record running past the end", bof2() + Bytes{0x03, 0x00, 0x0F, 0x00, 0, 0}, "runs past the end"},
       {"a cell record too short", bof2() + biffRecord(record::kIntegerBiff2, Bytes(8, 0)) + eof(),
        "INTEGER record at offset 8 holds 8 bytes, fewer than the 9"},
-      {"a label longer than its record", bof(record::kBofBiff3) + biffRecord(record::kLabel, u16s({0, 0, 0, 9, 'a'})) +
-                                             eof(),
+      {"a label longer than its record",
+       bof(record::kBofBiff3) + biffRecord(record::kLabel, u16s({0, 0, 0, 9, 'a'})) + eof(),
        "the LABEL record at offset 10 is cut off"},
       {"a BIFF2 label longer than its record",
        bof2() + biffRecord(record::kLabelBiff2, Bytes{0, 0, 0, 0, 0, 0, 0, 5, 'a'}) + eof(), "cut off"},
@@ -194,8 +199,8 @@ TEST(BiffStream, OpenedByContentWhateverItsName) {
   test::ScratchDir dir;
   auto write = [&](const std::string& name, const Bytes& bytes) {
     const std::string path = dir.file(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   };
   const Bytes sheet = goldenInput("biff3_worksheet");
@@ -211,8 +216,7 @@ TEST(BiffStream, OpenedByContentWhateverItsName) {
     openFirstSheet(workbook);
     ADD_FAILURE() << "a BIFF4 workbook was read";
   } catch (const OpenError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("cannot read \"" + workbook + "\": the file is an Excel 4.0 workbook", 0),
-              0U)
+    EXPECT_EQ(std::string(e.what()).rfind("cannot read \"" + workbook + "\": the file is an Excel 4.0 workbook", 0), 0U)
         << e.what();
   }
   const std::string cut = write("cut.xls", Bytes(sheet.begin(), sheet.end() - 3));
@@ -233,8 +237,8 @@ TEST(BiffStream, OpenedByContentWhateverItsName) {
     EXPECT_FALSE(startsBiffStream(bytes));
     EXPECT_THROW(detectFormat(write("other.xls", bytes)), OpenError);
   }
-  for (const Bytes& bytes : {bof2(), bof(record::kBofBiff3), bof(record::kBofBiff4), bof2(0x0040),
-                             bof(record::kBofBiff4, 0x0100)}) {
+  for (const Bytes& bytes :
+       {bof2(), bof(record::kBofBiff3), bof(record::kBofBiff4), bof2(0x0040), bof(record::kBofBiff4, 0x0100)}) {
     EXPECT_TRUE(startsBiffStream(bytes));
   }
 }

@@ -55,7 +55,8 @@ std::string reasonOf(const Bytes& file) {
 TEST(XlsBudget, TenMillionEmptySharedStringsFail) {
   // A 30 MB file; before, 593 MB of memory.
   const Bytes file =
-      test::compoundFile({{"Workbook", test::workbookStream(emptyStringTable(10'000'000), {{0, 0, labelSst(0, 0, 0)}})}})
+      test::compoundFile(
+          {{"Workbook", test::workbookStream(emptyStringTable(10'000'000), {{0, 0, labelSst(0, 0, 0)}})}})
           .bytes;
   EXPECT_GT(file.size(), 30'000'000u);
   const std::string reason = reasonOf(file);

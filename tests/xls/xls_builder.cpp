@@ -151,9 +151,7 @@ Bytes workbookStream(const Bytes& globals, const std::vector<SheetContent>& shee
   return out;
 }
 
-std::size_t CompoundImage::sectorOffset(std::uint32_t sector) const {
-  return (std::size_t{sector} + 1) * sectorSize;
-}
+std::size_t CompoundImage::sectorOffset(std::uint32_t sector) const { return (std::size_t{sector} + 1) * sectorSize; }
 
 std::size_t CompoundImage::fatEntryOffset(std::uint32_t sector) const {
   // The FAT sectors are the first sectors of the file, in order.

@@ -47,9 +47,9 @@ struct StreamContent {
   Bytes bytes;
 };
 struct CompoundLayout {
-  int version = 3;                 // 3: 512-byte sectors; 4: 4096-byte sectors
-  bool backwards = false;          // each chain runs from the last sector down: nothing is contiguous
-  std::uint32_t freeSectors = 0;   // unused sectors before the streams (a large FAT needs a DIFAT)
+  int version = 3;                // 3: 512-byte sectors; 4: 4096-byte sectors
+  bool backwards = false;         // each chain runs from the last sector down: nothing is contiguous
+  std::uint32_t freeSectors = 0;  // unused sectors before the streams (a large FAT needs a DIFAT)
 };
 struct CompoundImage {
   Bytes bytes;

@@ -75,7 +75,8 @@ TEST(XlsDumpCommand, RefusedExcel4WorksheetsFailWithTheReason) {
   const CliRun run = dump(dir, cut);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "ratedesk-cli: cannot read \"" + cut + "\": the worksheet is cut off: it ends without its EOF record\n");
+  EXPECT_EQ(run.err,
+            "ratedesk-cli: cannot read \"" + cut + "\": the worksheet is cut off: it ends without its EOF record\n");
 }
 
 }  // namespace

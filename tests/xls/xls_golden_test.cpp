@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "sheets/workbook.h"
 #include "sheets/xls/biff_records.h"
 #include "sheets/xls/compound_file.h"
-#include "sheets/workbook.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "sheets/xls/biff_records.h"
 #include "sheets/errors.h"
 #include "sheets/sheet.h"
+#include "sheets/xls/biff_records.h"
 #include "sheets/xls/xls_reader.h"
 #include "tests/support/test_support.h"
 #include "tests/xls/xls_builder.h"
@@ -19,8 +19,8 @@
 namespace ratedesk {
 namespace {
 
-using test::Bytes;
 using test::biffRecord;
+using test::Bytes;
 using test::cellStart;
 using test::putF64;
 using test::putU16;
@@ -126,8 +126,9 @@ Sample sample(bool large) {
   s.sheet = labelSstCell(0, 0, 0) + labelSstCell(0, 1, 1) + numberCell(1, 0, 1250.5) + rkCell(1, 1, (20 << 2) | 2) +
             boolErrCell(2, 0, 1, false) + boolErrCell(2, 1, 42, true) + test::formulaSpecial(3, 0, 0) +
             stringRecord(u"abc");
-  std::string cells = "A1 text \"POL\"\nB1 text \"Ωμέγα\"\nA2 number 1250.5\nB2 number 20.0\nA3 boolean 1\n"
-                      "B3 error 42\nA4 text \"abc\"\n";
+  std::string cells =
+      "A1 text \"POL\"\nB1 text \"Ωμέγα\"\nA2 number 1250.5\nB2 number 20.0\nA3 boolean 1\n"
+      "B3 error 42\nA4 text \"abc\"\n";
   const int extra = large ? 400 : 0;
   for (int i = 0; i < extra; ++i) {
     s.sheet = s.sheet + numberCell(static_cast<std::uint16_t>(10 + i), 0, i * 1.25);
@@ -180,10 +181,7 @@ TEST(XlsStructure, SharedStringsSplitAcrossContinueRecords) {
        1,
        {stringHead(6, 0) + latin1("abc"), Bytes{1} + utf16(u"Ωψχ")},
        {"abcΩψχ"}},
-      {"16-bit characters go on as 8-bit",
-       1,
-       {stringHead(4, 1) + utf16(u"Ωψ"), Bytes{0} + latin1("ab")},
-       {"Ωψab"}},
+      {"16-bit characters go on as 8-bit", 1, {stringHead(4, 1) + utf16(u"Ωψ"), Bytes{0} + latin1("ab")}, {"Ωψab"}},
       {"rich-text runs go on without an option byte",
        2,
        {stringHead(3, 0x08, 2) + latin1("abc") + Bytes(4, 0), Bytes(4, 0) + stringHead(2, 0) + latin1("de")},
@@ -204,9 +202,16 @@ TEST(XlsStructure, SharedStringsSplitAcrossContinueRecords) {
        1,
        {stringHead(2, 1) + utf16(u"\xD83D"), Bytes{1} + utf16(u"\xDE00")},
        {"\xF0\x9F\x98\x80"}},
-      {"lone surrogates become U+FFFD", 1, {stringHead(3, 1) + utf16(u"\xD800" u"a" u"\xDC00")}, {"\uFFFDa\uFFFD"}},
+      {"lone surrogates become U+FFFD",
+       1,
+       {stringHead(3, 1) + utf16(u"\xD800"
+                                 u"a"
+                                 u"\xDC00")},
+       {"\uFFFDa\uFFFD"}},
       {"the empty string", 2, {stringHead(0, 0) + stringHead(1, 0) + latin1("x")}, {"", "x"}},
-      {"a count larger than the strings present", 9, {stringHead(1, 0) + latin1("a") + stringHead(1, 0) + latin1("b")},
+      {"a count larger than the strings present",
+       9,
+       {stringHead(1, 0) + latin1("a") + stringHead(1, 0) + latin1("b")},
        {"a", "b"}},
       {"8-bit characters are Latin-1", 1, {stringHead(4, 0) + Bytes{'c', 'a', 'f', 0xE9}}, {"café"}},
   };
@@ -250,8 +255,8 @@ TEST(XlsStructure, TextRecordsOfBiff8AndExcel95) {
   Bytes rstring = cellStart(1, 0) + test::unicodeString(u"Ωx");
   putU16(rstring, 1);
   putU32(rstring, 0);
-  const Bytes biff8 = workbook({}, labelCell(0, 0, u"Port of Hamburg") + labelCell(0, 1, u"上海") +
-                                       biffRecord(biff::record::kRString, rstring));
+  const Bytes biff8 = workbook(
+      {}, labelCell(0, 0, u"Port of Hamburg") + labelCell(0, 1, u"上海") + biffRecord(biff::record::kRString, rstring));
   EXPECT_EQ(read(biff8), "rows 2 cols 2 date1904 0\nA1 text \"Port of Hamburg\"\nB1 text \"上海\"\nA2 text \"Ωx\"\n");
 
   auto label5 = [](std::uint16_t type, std::uint16_t row, const Bytes& text, const Bytes& tail = {}) {
@@ -312,14 +317,14 @@ TEST(XlsStructure, WhatMakesTheSheet) {
       {"DATEMODE 1 is the 1904 date system", workbook(u16Record(biff::record::kDateMode, 1), oneSheet),
        "rows 1 cols 1 date1904 1\nA1 number 3.0\n"},
       {"formula results of every kind",
-       workbook({}, test::formulaNumber(0, 0, 2.5) + test::formulaSpecial(1, 0, 1, 1) +
-                        test::formulaSpecial(2, 0, 2, 7) + test::formulaSpecial(3, 0, 3) +
-                        test::formulaSpecial(4, 0, 0) + biffRecord(biff::record::kShrFmla, Bytes(10, 0)) +
-                        stringRecord(u"shared"), {}),
+       workbook({},
+                test::formulaNumber(0, 0, 2.5) + test::formulaSpecial(1, 0, 1, 1) + test::formulaSpecial(2, 0, 2, 7) +
+                    test::formulaSpecial(3, 0, 3) + test::formulaSpecial(4, 0, 0) +
+                    biffRecord(biff::record::kShrFmla, Bytes(10, 0)) + stringRecord(u"shared"),
+                {}),
        "rows 5 cols 1 date1904 0\nA1 number 2.5\nA2 boolean 1\nA3 error 7\nA4 text \"\"\nA5 text \"shared\"\n"},
       {"a formula's long text result runs on into CONTINUE",
-       workbook({}, test::formulaSpecial(0, 0, 0) +
-                        biffRecord(biff::record::kString, stringHead(4, 0) + latin1("ab")) +
+       workbook({}, test::formulaSpecial(0, 0, 0) + biffRecord(biff::record::kString, stringHead(4, 0) + latin1("ab")) +
                         biffRecord(biff::record::kContinue, Bytes{1} + utf16(u"Ωψ"))),
        "rows 1 cols 1 date1904 0\nA1 text \"abΩψ\"\n"},
       {"the Workbook stream is chosen over an Excel 95 Book",
@@ -363,7 +368,7 @@ TEST(XlsStructure, BrokenWorkbookStreamsAreRefusedWithAReason) {
   }();
   const Bytes offsetPastEnd = [] {
     Bytes s = test::workbookStream({}, {{0, 0, numberCell(0, 0, 1)}});
-    s[s.size() - 40] = 0;  // somewhere in the sheet
+    s[s.size() - 40] = 0;                   // somewhere in the sheet
     const std::size_t boundsheet = 20 + 4;  // after the globals BOF (4 + 16 bytes) and a header
     s[boundsheet + 3] = 0x7F;
     return test::compoundFile({{"Workbook", s}}).bytes;
@@ -386,15 +391,14 @@ TEST(XlsStructure, BrokenWorkbookStreamsAreRefusedWithAReason) {
        test::compoundFile({{"EncryptionInfo", Bytes(200, 1)}, {"EncryptedPackage", Bytes(5000, 2)}}).bytes,
        "password-protected"},
       {"another Office document", test::compoundFile({{"WordDocument", Bytes(5000, 0)}}).bytes, "no Excel workbook"},
-      {"only a chart sheet",
-       test::compoundFile({{"Workbook", test::workbookStream({}, {{2, 0, {}}})}}).bytes, "no worksheet"},
+      {"only a chart sheet", test::compoundFile({{"Workbook", test::workbookStream({}, {{2, 0, {}}})}}).bytes,
+       "no worksheet"},
       {"an Excel 4 sheet", test::compoundFile({{"Workbook", biffRecord(0x0409, Bytes(6, 0))}}).bytes,
        "Excel 2, 3 or 4"},
-      {"records of BIFF version 3",
-       test::compoundFile({{"Workbook", test::bofRecord(0x0005, 0x0300)}}).bytes, "BIFF version 3"},
+      {"records of BIFF version 3", test::compoundFile({{"Workbook", test::bofRecord(0x0005, 0x0300)}}).bytes,
+       "BIFF version 3"},
       {"no globals BOF", test::compoundFile({{"Workbook", numberCell(0, 0, 1)}}).bytes, "does not begin with a BOF"},
-      {"globals without EOF", test::compoundFile({{"Workbook", test::bofRecord(0x0005)}}).bytes,
-       "without their EOF"},
+      {"globals without EOF", test::compoundFile({{"Workbook", test::bofRecord(0x0005)}}).bytes, "without their EOF"},
       {"a sheet without EOF", noEof, "without its EOF"},
       {"a sheet position past the stream", offsetPastEnd, "past the end of the workbook stream"},
       {"a sheet position at no BOF", offsetAtNoBof, "holds no BOF"},
@@ -407,8 +411,8 @@ TEST(XlsStructure, BrokenWorkbookStreamsAreRefusedWithAReason) {
       {"a CONTINUE of the string table running past the end",
        workbook(sst(1, {test::unicodeString(u"a")}) + continuesPastTheEnd, {}),
        "its CONTINUE record at offset 36 runs past the end"},
-      {"a formula's text without its STRING",
-       workbook({}, test::formulaSpecial(0, 0, 0) + numberCell(1, 0, 1)), "no STRING record"},
+      {"a formula's text without its STRING", workbook({}, test::formulaSpecial(0, 0, 0) + numberCell(1, 0, 1)),
+       "no STRING record"},
       {"a formula result of unknown kind", workbook({}, test::formulaSpecial(0, 0, 9)), "unknown kind"},
       {"a column beyond Excel's limits", workbook({}, numberCell(0, 20000, 1)), "beyond the largest sheet"},
   });
@@ -450,17 +454,18 @@ TEST(XlsStructure, BrokenCompoundFilesAreRefusedWithAReason) {
        changed(base, [&](auto& im) { put32(im.bytes, im.entryOffset(1) + 120, 0x7FFFFFFF); }),
        "more than the whole file"},
       {"a mini stream chain that loops",
-       changed(mini, [&](auto& im) {
-         const std::uint32_t miniFat = im.bytes[60] | (im.bytes[61] << 8);
-         put32(im.bytes, im.sectorOffset(miniFat) + 4, 0);
-       }),
+       changed(mini,
+               [&](auto& im) {
+                 const std::uint32_t miniFat = im.bytes[60] | (im.bytes[61] << 8);
+                 put32(im.bytes, im.sectorOffset(miniFat) + 4, 0);
+               }),
        "loops back on itself"},
       {"a file cut off inside the stream", Bytes(base.bytes.begin(), base.bytes.end() - 3000), "cut off"},
   });
 
   // A DIFAT chain that comes back to itself before it lists every FAT sector.
-  test::CompoundImage difat = test::compoundFile(
-      {{"Workbook", test::workbookStream(large.globals, {{0, 0, large.sheet}})}}, {3, false, 14000});
+  test::CompoundImage difat =
+      test::compoundFile({{"Workbook", test::workbookStream(large.globals, {{0, 0, large.sheet}})}}, {3, false, 14000});
   const std::uint32_t fatCount = difat.bytes[44] | (difat.bytes[45] << 8);
   const std::uint32_t difatSector = difat.bytes[68] | (difat.bytes[69] << 8);
   put32(difat.bytes, 44, fatCount + 200);

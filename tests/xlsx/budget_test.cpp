@@ -83,7 +83,8 @@ void writePackage(const std::string& path, const std::vector<Part>& replace) {
 
 TEST(SheetBudget, ChargesCellsAndTextsAgainstTheBytesTakenIn) {
   std::uint64_t taken = 0;
-  BudgetedSheetBuilder builder(4, [&] { return taken; }, "of inflated XML");
+  BudgetedSheetBuilder builder(
+      4, [&] { return taken; }, "of inflated XML");
   // The floor carries a small file: 16 MiB is some 500,000 short texts.
   for (std::uint32_t i = 0; i < 500000; ++i) builder.addString("");
   const std::uint64_t atFloor = builder.charged();
@@ -97,8 +98,7 @@ TEST(SheetBudget, ChargesCellsAndTextsAgainstTheBytesTakenIn) {
       << reason;
   taken = 10'000'000;  // 40 MB more: some 1.2 million cells of 24 bytes
   for (std::uint32_t i = 0; i < 1'200'000; ++i) builder.setNumber(i / 16, i % 16, 1.0);
-  EXPECT_THROW(
-      for (std::uint32_t i = 0; i < 600'000; ++i) builder.setText(0, 0, std::string(100, 'x')), OpenError);
+  EXPECT_THROW(for (std::uint32_t i = 0; i < 600'000; ++i) builder.setText(0, 0, std::string(100, 'x')), OpenError);
 }
 
 TEST(SheetBudget, TenMillionEmptySharedStringsInASmallPackageFailAtOnce) {

@@ -22,8 +22,7 @@ const std::string kCorpus = RATEDESK_SOURCE_DIR "/../shared/corpus/calamine";
 std::map<std::string, std::string> oracle(const std::vector<std::string>& paths) {
   std::string args;
   for (const std::string& path : paths) args += test::shellQuote(path) + " ";
-  const std::string output =
-      test::runPython(test::readFile(test::sourcePath("tests/xlsx/corpus_oracle.py")), args);
+  const std::string output = test::runPython(test::readFile(test::sourcePath("tests/xlsx/corpus_oracle.py")), args);
   std::map<std::string, std::string> byName;
   std::istringstream in(output);
   std::string current;

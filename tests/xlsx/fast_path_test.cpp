@@ -49,7 +49,8 @@ testing::AssertionResult bothPathsAgree(const std::string& package, std::size_t&
   if (!fast.sheet) return testing::AssertionSuccess();
   ++sheets;
   if (!fuzz::identicalSheets(*fast.sheet, *generic.sheet)) {
-    return testing::AssertionFailure() << "fast:\n" << test::describe(*fast.sheet) << "generic:\n"
+    return testing::AssertionFailure() << "fast:\n"
+                                       << test::describe(*fast.sheet) << "generic:\n"
                                        << test::describe(*generic.sheet);
   }
   return testing::AssertionSuccess();

@@ -28,7 +28,8 @@ std::string describeRanges(const std::vector<MergedRange>& ranges) {
 // Checks the reason of an OpenError (test::failureReason's "": none was thrown).
 void expectPhrases(const std::string& reason, const std::vector<std::string>& phrases) {
   if (reason.empty()) ADD_FAILURE() << "no OpenError";
-  for (const std::string& phrase : phrases) EXPECT_NE(reason.find(phrase), std::string::npos) << phrase << "\n in: " << reason;
+  for (const std::string& phrase : phrases)
+    EXPECT_NE(reason.find(phrase), std::string::npos) << phrase << "\n in: " << reason;
 }
 
 class Golden : public testing::TestWithParam<test::GoldenCase> {
@@ -79,8 +80,7 @@ TEST_P(Golden, ReadsAsExpected) {
   EXPECT_TRUE(checked) << "the case folder holds no expected file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Xlsx, Golden, testing::ValuesIn(test::goldenCases("tests/xlsx/golden")),
-                         test::goldenCaseName);
+INSTANTIATE_TEST_SUITE_P(Xlsx, Golden, testing::ValuesIn(test::goldenCases("tests/xlsx/golden")), test::goldenCaseName);
 
 }  // namespace
 }  // namespace ratedesk

@@ -47,9 +47,11 @@ std::string utf16(const std::string& ascii) {
 // main namespace again and its sheetData gives A1.
 std::string nestedSheet(int depth) {
   std::string xml = std::string("<x:worksheet xmlns:x=\"") + kMain + "\">";
-  for (int i = 0; i < depth; ++i) xml += "<x:ext xmlns:d" + std::to_string(i) + "=\"urn:level:" + std::to_string(i) + "\">";
-  xml += "<x:inner xmlns:x=\"urn:foreign\"><x:sheetData><x:row r=\"2\"><x:c r=\"B2\"><x:v>2</x:v></x:c></x:row>"
-         "</x:sheetData></x:inner>";
+  for (int i = 0; i < depth; ++i)
+    xml += "<x:ext xmlns:d" + std::to_string(i) + "=\"urn:level:" + std::to_string(i) + "\">";
+  xml +=
+      "<x:inner xmlns:x=\"urn:foreign\"><x:sheetData><x:row r=\"2\"><x:c r=\"B2\"><x:v>2</x:v></x:c></x:row>"
+      "</x:sheetData></x:inner>";
   for (int i = 0; i < depth; ++i) xml += "</x:ext>";
   return xml + "<x:sheetData><x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row></x:sheetData></x:worksheet>";
 }
@@ -82,8 +84,9 @@ TEST(XlsxHostile, RefusesElementsNestedPastTheLimit) {
   for (int i = 0; i < depth; ++i) xml += "</a>";
   xml += "</worksheet>";
   for (const bool expat : {false, true}) {
-    const std::string reason =
-        reasonOf([&] { readXlsxFirstSheetFromBuffer(xlsxPackage({{kSheetPart, expat ? utf16(xml) : xml}})); });
+    const std::string reason = reasonOf([&] {
+      readXlsxFirstSheetFromBuffer(xlsxPackage({{kSheetPart, expat ? utf16(xml) : xml}}));
+    });
     EXPECT_NE(reason.find("part xl/worksheets/sheet1.xml: its elements nest more than 100000 levels deep"),
               std::string::npos)
         << reason;

@@ -49,11 +49,10 @@ void writeSheetPackage(const std::string& path, const std::string& sheet) {
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
       "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
       "Target=\"worksheets/sheet1.xml\"/></Relationships>";
-  const std::pair<const char*, const std::string*> parts[] = {
-      {"_rels/.rels", &kRels},
-      {"xl/workbook.xml", &kWorkbook},
-      {"xl/_rels/workbook.xml.rels", &kWorkbookRels},
-      {"xl/worksheets/sheet1.xml", &sheet}};
+  const std::pair<const char*, const std::string*> parts[] = {{"_rels/.rels", &kRels},
+                                                              {"xl/workbook.xml", &kWorkbook},
+                                                              {"xl/_rels/workbook.xml.rels", &kWorkbookRels},
+                                                              {"xl/worksheets/sheet1.xml", &sheet}};
   for (const auto& [name, data] : parts) {
     zip_source_t* source = zip_source_buffer(archive, data->data(), data->size(), 0);
     ASSERT_NE(source, nullptr);
@@ -62,7 +61,8 @@ void writeSheetPackage(const std::string& path, const std::string& sheet) {
   ASSERT_EQ(zip_close(archive), 0);
 }
 
-constexpr const char* kWorksheetStart = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+constexpr const char* kWorksheetStart =
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
 
 TEST(XlsxReader, RefusesAZipBomb) {
   test::ScratchDir dir;
@@ -85,10 +85,11 @@ TEST(XlsxReader, EncryptedPackageFailsThroughEitherDoor) {
 
 TEST(XlsxReader, ReadsWhatOurWriterWrites) {
   OutputBook book;
-  const Value values[] = {Value::text("Origin"), Value::text(" CNSHA\t"), Value::number(0.1 + 0.2),
-                          Value::number(-1e-300), Value::number(1e16), Value::number(1250.5),
-                          Value::boolean(true), Value::error(42), Value::text("Qingdao \xE9\x9D\x92\xE5\xB2\x9B"),
-                          Value::text("a\r\nb _x0041_")};
+  const Value values[] = {
+      Value::text("Origin"),        Value::text(" CNSHA\t"), Value::number(0.1 + 0.2),
+      Value::number(-1e-300),       Value::number(1e16),     Value::number(1250.5),
+      Value::boolean(true),         Value::error(42),        Value::text("Qingdao \xE9\x9D\x92\xE5\xB2\x9B"),
+      Value::text("a\r\nb _x0041_")};
   std::size_t col = 1;
   for (const Value& value : values) book.set(2, col++, value);
   book.set(3, 2, Value::text(""));
@@ -150,7 +151,7 @@ TEST(XlsxReader, ADamagedDeflatedPartFailsWithItsReason) {
        "is damaged: its CRC does not match"},
       {"a block of the reserved type", damagedSheetPart([](std::string& b, std::size_t l, std::size_t) {
          const std::size_t data = l + 30 + 24 + static_cast<unsigned char>(b[l + 28]);  // past name and extra field
-         b[data] = '\x07';  // BFINAL, BTYPE 11
+         b[data] = '\x07';                                                              // BFINAL, BTYPE 11
        }),
        "cannot be inflated: its deflated data is damaged"},
       {"its compressed bytes cut short", damagedSheetPart([&](std::string& b, std::size_t l, std::size_t c) {
@@ -206,13 +207,15 @@ TEST(XlsxReader, ALargePartReadAheadReadsAndFailsAsAPartReadInTurn) {
   const std::size_t central = bytes.find(name, local + 30 + name.size()) - 46;
   bytes[local + 14] = static_cast<char>(bytes[local + 14] ^ 1);
   bytes[central + 16] = static_cast<char>(bytes[central + 16] ^ 1);
-  EXPECT_NE(test::failureReason<OpenError>([&] { readXlsxFirstSheetFromBuffer(bytes); })
-                .find("part xl/worksheets/sheet1.xml is damaged: its CRC does not match"),
+  EXPECT_NE(test::failureReason<OpenError>([&] {
+              readXlsxFirstSheetFromBuffer(bytes);
+            }).find("part xl/worksheets/sheet1.xml is damaged: its CRC does not match"),
             std::string::npos);
   // The scanner stops at a fault while the thread inflates on: it is stopped.
   writeSheetPackage(path, largeSheet("</x>"));
-  EXPECT_NE(test::failureReason<OpenError>([&] { readXlsxFirstSheet(path); })
-                .find("not well-formed XML: the end tag </x> matches no open element"),
+  EXPECT_NE(test::failureReason<OpenError>([&] {
+              readXlsxFirstSheet(path);
+            }).find("not well-formed XML: the end tag </x> matches no open element"),
             std::string::npos);
 }
 
@@ -229,8 +232,7 @@ TEST(XlsxReader, ReplaysTheFuzzInputs) {
           EXPECT_TRUE(row < sheet.rows() && col < sheet.cols()) << entry.path();
         });
         readXlsxMergedRangesFromBuffer(bytes, "Sheet1");
-      } catch (const OpenError&) {
-      }
+      } catch (const OpenError&) {}
     }
   }
 }

@@ -101,20 +101,20 @@ TEST(SpecialFiles, NoReadLeavesADescriptorOpen) {
   // Each file is opened once, checked, and handed to the reader, which owns
   // it from then on, also when it fails.
   SpecialFiles files;
-  const std::vector<std::string> paths = {
-      files.fifo, files.device, test::sourcePath("tests/xlsx/golden/truncated_zip/input.xlsx"),
-      test::sourcePath("tests/xlsx/golden/not_a_zip/input.xlsx"), test::sourcePath("tests/xlsx/golden/cell_kinds/input.xlsx"),
-      test::sourcePath("tests/xlsx/golden/encrypted_package/input.xlsx")};
+  const std::vector<std::string> paths = {files.fifo,
+                                          files.device,
+                                          test::sourcePath("tests/xlsx/golden/truncated_zip/input.xlsx"),
+                                          test::sourcePath("tests/xlsx/golden/not_a_zip/input.xlsx"),
+                                          test::sourcePath("tests/xlsx/golden/cell_kinds/input.xlsx"),
+                                          test::sourcePath("tests/xlsx/golden/encrypted_package/input.xlsx")};
   const std::size_t before = openDescriptors();
   for (int round = 0; round < 20; ++round) {
     for (const std::string& path : paths) {
-      for (const auto& read : std::vector<std::function<void()>>{[&] { openFirstSheet(path); },
-                                                                 [&] { readXlsxFirstSheet(path); },
-                                                                 [&] { readXlsFirstSheet(path); }}) {
+      for (const auto& read : std::vector<std::function<void()>>{
+               [&] { openFirstSheet(path); }, [&] { readXlsxFirstSheet(path); }, [&] { readXlsFirstSheet(path); }}) {
         try {
           read();
-        } catch (const OpenError&) {
-        }
+        } catch (const OpenError&) {}
       }
     }
   }
@@ -211,9 +211,7 @@ TEST(FileSizes, AFileOverTheCapSaysByHowMuch) {
   for (const auto& [size, expected] : cases) {
     SCOPED_TRACE(size);
     const std::string path = dir.file("big.xls");
-    {
-      std::ofstream(path, std::ios::binary) << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    }
+    { std::ofstream(path, std::ios::binary) << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8); }
     std::filesystem::resize_file(path, size);  // sparse: no disk is taken
     const std::string reason = test::failureReason([&] { openFirstSheet(path); });
     EXPECT_NE(reason.find(expected), std::string::npos) << reason;

@@ -18,14 +18,27 @@ TEST(XlsxText, CellReferences) {
     std::optional<std::pair<std::uint32_t, std::uint32_t>> rowCol;
   };
   const Case cases[] = {
-      {"A1", std::pair{0u, 0u}},           {"B7", std::pair{6u, 1u}},        {"Z1", std::pair{0u, 25u}},
-      {"AA1", std::pair{0u, 26u}},         {"AD3", std::pair{2u, 29u}},      {"ba2", std::pair{1u, 52u}},
+      {"A1", std::pair{0u, 0u}},
+      {"B7", std::pair{6u, 1u}},
+      {"Z1", std::pair{0u, 25u}},
+      {"AA1", std::pair{0u, 26u}},
+      {"AD3", std::pair{2u, 29u}},
+      {"ba2", std::pair{1u, 52u}},
       {"XFD1048576", std::pair{1048575u, 16383u}},
-      {"XFE1", std::nullopt},              {"A1048577", std::nullopt},       {"A0", std::nullopt},
-      {"A", std::nullopt},                 {"1", std::nullopt},              {"", std::nullopt},
-      {"$A$1", std::nullopt},              {"A1 ", std::nullopt},            {"AAAA1", std::nullopt},
-      {"A-1", std::nullopt},               {"A99999999", std::nullopt},      {"A1:B2", std::nullopt},
-      {"B007", std::pair{6u, 1u}},         {"XFE007", std::nullopt},
+      {"XFE1", std::nullopt},
+      {"A1048577", std::nullopt},
+      {"A0", std::nullopt},
+      {"A", std::nullopt},
+      {"1", std::nullopt},
+      {"", std::nullopt},
+      {"$A$1", std::nullopt},
+      {"A1 ", std::nullopt},
+      {"AAAA1", std::nullopt},
+      {"A-1", std::nullopt},
+      {"A99999999", std::nullopt},
+      {"A1:B2", std::nullopt},
+      {"B007", std::pair{6u, 1u}},
+      {"XFE007", std::nullopt},
   };
   for (const Case& c : cases) {
     const auto ref = parseCellRef(c.text);
@@ -153,7 +166,9 @@ TEST(XlsxText, Escapes) {
       {"_x00e9_", "\xC3\xA9"},
       {"_x20AC_", "\xE2\x82\xAC"},
       {"_xD83D__xDE00_", "\xF0\x9F\x98\x80"},
-      {"_xD83D_x", "\xEF\xBF\xBD" "x"},  // a lone surrogate
+      {"_xD83D_x",
+       "\xEF\xBF\xBD"
+       "x"},  // a lone surrogate
       {"_xDE00_", "\xEF\xBF\xBD"},
       {"_x41_", "_x41_"},
       {"_xGGGG_", "_xGGGG_"},

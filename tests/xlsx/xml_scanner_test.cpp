@@ -76,7 +76,8 @@ std::string withExpat(const std::string& xml) {
 
 TEST(XmlScanner, AgreesWithExpat) {
   const char* cases[] = {
-      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)" "\n"
+      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+      "\n"
       R"(<worksheet xmlns="urn:x"><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c></row></sheetData></worksheet>)",
       "\xEF\xBB\xBF<a/>",
       "<a b='1' c = \"two words\"\t/>",
@@ -139,10 +140,12 @@ TEST(XmlScanner, BytesThatAreNoUtf8ReachTheCallbacksAsReplacementCharacters) {
     std::string events;
   };
   const Case cases[] = {
-      {"<a>x\xC0\xAFy</a>", "start a\ntext[x\uFFFD\uFFFDy]\nend a\n"},                         // overlong
+      {"<a>x\xC0\xAFy</a>", "start a\ntext[x\uFFFD\uFFFDy]\nend a\n"},                        // overlong
       {"<a>\xED\xA0\x80&amp;\xFF</a>", "start a\ntext[\uFFFD\uFFFD\uFFFD&\uFFFD]\nend a\n"},  // surrogate
       {"<a><![CDATA[\xF4\x90\x80\x80]]>\xC3\x9C</a>", "start a\ntext[\uFFFD\uFFFD\uFFFD\uFFFD\u00DC]\nend a\n"},
-      {"<a v='\xC0\xAF" "1' \xFF='caf\xC3\xA9'/>", "start a v=[\uFFFD\uFFFD1] \uFFFD=[caf\u00E9]\nend a\n"},
+      {"<a v='\xC0\xAF"
+       "1' \xFF='caf\xC3\xA9'/>",
+       "start a v=[\uFFFD\uFFFD1] \uFFFD=[caf\u00E9]\nend a\n"},
       {"<\xFF\xC3>t</\xFF\xC3>", "start \uFFFD\uFFFD\ntext[t]\nend \uFFFD\uFFFD\n"},
       {"<x:\xE3\x80 xmlns:x='u'/>", "start x:\uFFFD\uFFFD xmlns:x=[u]\nend x:\uFFFD\uFFFD\n"},
       // Well-formedness is judged on the bytes as written.

@@ -16,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ratedesk::test::Bytes file = ratedesk::test::compoundFile({{"Workbook", stream}}).bytes;
   try {
     ratedesk::fuzz::checkSheet(ratedesk::readXlsFirstSheet(std::span<const std::uint8_t>(file)));
-  } catch (const ratedesk::OpenError&) {
-  }
+  } catch (const ratedesk::OpenError&) {}
   return 0;
 }

@@ -46,10 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!file.hasStream(name)) continue;
       try {
         readWhole(file.openStream({name}), size);
-      } catch (const ratedesk::OpenError&) {
-      }
+      } catch (const ratedesk::OpenError&) {}
     }
-  } catch (const ratedesk::OpenError&) {
-  }
+  } catch (const ratedesk::OpenError&) {}
   return 0;
 }

@@ -40,14 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint64_t bits = 0;
   std::memcpy(&bits, data + 1, sizeof bits);
   // Serials near the calendar's range, where the days are.
-  const double serial = (data[0] & 4) != 0 ? std::bit_cast<double>(bits)
-                                           : static_cast<double>(bits % 3'000'000'000ULL) / 1000.0 - 1000.0;
+  const double serial =
+      (data[0] & 4) != 0 ? std::bit_cast<double>(bits) : static_cast<double>(bits % 3'000'000'000ULL) / 1000.0 - 1000.0;
   const auto text = ratedesk::dateTextOf(serial, system);
   std::optional<std::string> viaValue;
   try {
     viaValue = ratedesk::dateText(ratedesk::Value::number(serial), system);
-  } catch (const ratedesk::DateError&) {
-  }
+  } catch (const ratedesk::DateError&) {}
   check(viaValue == text, "the value's date text is the serial's");
   if (!text) return 0;
   const auto day = ratedesk::isoDateSerial(*text, system);

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::vector<std::string_view> parts = ratedesk::locationNames(location);
   for (const std::string_view name : parts) {
-    check(name.empty() || (name.data() >= location.data() && name.data() + name.size() <= location.data() + location.size()),
+    check(name.empty() ||
+              (name.data() >= location.data() && name.data() + name.size() <= location.data() + location.size()),
           "a name is a piece of the location");
     check(ratedesk::trimWhiteSpace(name) == name, "a name is trimmed");
   }

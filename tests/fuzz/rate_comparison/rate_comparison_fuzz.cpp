@@ -36,8 +36,7 @@ struct Walked {
   ratedesk::RateChanges changes;
 };
 
-Walked walked(LineComparisonFn compare, const ratedesk::RateLines& oldLines,
-              const ratedesk::RateLines& newLines) {
+Walked walked(LineComparisonFn compare, const ratedesk::RateLines& oldLines, const ratedesk::RateLines& newLines) {
   Walked out;
   out.changes = compare(oldLines, newLines, [&](const ratedesk::Difference& d) {
     out.differences.push_back(d);

@@ -23,8 +23,7 @@ void check(Read read, std::span<const std::uint8_t> bytes) {
       if (row >= sheet.rows() || col >= sheet.cols() || sheet.at(row, col).kind() != cell.kind) std::abort();
       if (ratedesk::validUtf8Prefix(cell.text) != cell.text.size()) std::abort();
     });
-  } catch (const ratedesk::OpenError&) {
-  }
+  } catch (const ratedesk::OpenError&) {}
 }
 
 }  // namespace

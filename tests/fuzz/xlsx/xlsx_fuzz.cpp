@@ -19,11 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (row >= sheet.rows() || col >= sheet.cols() || sheet.at(row, col).kind() != cell.kind) std::abort();
       if (ratedesk::validUtf8Prefix(cell.text) != cell.text.size()) std::abort();
     });
-  } catch (const ratedesk::OpenError&) {
-  }
+  } catch (const ratedesk::OpenError&) {}
   try {
     ratedesk::readXlsxMergedRangesFromBuffer(bytes, "Sheet1");
-  } catch (const ratedesk::OpenError&) {
-  }
+  } catch (const ratedesk::OpenError&) {}
   return 0;
 }

@@ -74,12 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       break;
     }
-    case 2:
-      read("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + std::string(text), name);
-      break;
-    default:
-      read(std::string(text), name);
-      break;
+    case 2: read("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + std::string(text), name); break;
+    default: read(std::string(text), name); break;
   }
   return 0;
 }

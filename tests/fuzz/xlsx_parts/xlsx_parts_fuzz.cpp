@@ -27,9 +27,9 @@ struct Selector {
 
 // The reader reads no [Content_Types].xml, so there is no selector for it.
 constexpr Selector kSelectors[] = {
-    {fuzz::kWorkbookPart, Target::Cells},     {fuzz::kWorkbookRelsPart, Target::Cells},
-    {fuzz::kPackageRelsPart, Target::Cells},  {fuzz::kSharedStringsPart, Target::Cells},
-    {fuzz::kSheetPart, Target::Cells},        {fuzz::kSheetPart, Target::MergedCells},
+    {fuzz::kWorkbookPart, Target::Cells},       {fuzz::kWorkbookRelsPart, Target::Cells},
+    {fuzz::kPackageRelsPart, Target::Cells},    {fuzz::kSharedStringsPart, Target::Cells},
+    {fuzz::kSheetPart, Target::Cells},          {fuzz::kSheetPart, Target::MergedCells},
     {fuzz::kWorkbookPart, Target::MergedCells},
 };
 
@@ -48,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(!range.topLeft.empty() && !range.bottomRight.empty(), "a merged range has both corners");
       }
     }
-  } catch (const ratedesk::OpenError&) {
-  }
+  } catch (const ratedesk::OpenError&) {}
   return 0;
 }
