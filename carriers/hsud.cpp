@@ -5,10 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "carriers/port_job.h"
 #include "carriers/port_line.h"
-#include "sheets/desk/desk.h"
-#include "sheets/desk/messages.h"
-#include "sheets/desk/names.h"
 #include "sheets/errors.h"
 #include "sheets/white_space.h"
 #include "sheets/workbook.h"
@@ -221,19 +219,8 @@ HsudRun runHsudConversion(const std::string& path, LineSink& sink, PortMisses* m
 }
 
 ConversionSummary Excel_HSUD_Dizazid() {
-  Desk& desk = currentDesk();
-  const std::string path = desk.openFile("Select HSUD Excel Sheet", "/");
-  PortMisses misses;
-  RateBookWriter writer(kPortCubicLayout);
-  const HsudRun run = runHsudConversion(path, writer, &misses);
-  const HsudCounts& result = run.counts;
-  const RateBooks books = std::move(writer).finish();
-
-  const OutputNames names = outputNames(JobKind::Hsud, path);
-  saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
-  showMismatchWarning(desk, result.podMismatches, result.polMismatches, mismatchDetails(portReport(misses, run.table)));
-  showCompletion(desk);
-  return {fileNameStem(path), result.lineCount, result.polMismatches, result.podMismatches};
+  return runPortJob("Select HSUD Excel Sheet", JobKind::Hsud, runHsudConversion,
+                    [](const HsudCounts& c) -> long long { return c.lineCount; });
 }
 
 }  // namespace ratedesk

@@ -8,10 +8,8 @@
 #include <utility>
 
 #include "carriers/oocl_parsing.h"
+#include "carriers/port_job.h"
 #include "carriers/port_line.h"
-#include "sheets/desk/desk.h"
-#include "sheets/desk/messages.h"
-#include "sheets/desk/names.h"
 #include "sheets/errors.h"
 
 namespace ratedesk {
@@ -323,19 +321,8 @@ OoclRun runOoclConversion(const std::string& path, LineSink& sink, PortMisses* m
 }
 
 ConversionSummary Excel_OOCL() {
-  Desk& desk = currentDesk();
-  const std::string path = desk.openFile("Select OOCL excel file", "/");
-  PortMisses misses;
-  RateBookWriter writer(kPortCubicLayout);
-  const OoclRun run = runOoclConversion(path, writer, &misses);
-  const OoclCounts& result = run.counts;
-  const RateBooks books = std::move(writer).finish();
-
-  const OutputNames names = outputNames(JobKind::Oocl, path);
-  saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
-  showMismatchWarning(desk, result.podMismatches, result.polMismatches, mismatchDetails(portReport(misses, run.table)));
-  showCompletion(desk);
-  return {fileNameStem(path), result.combinations - 3, result.polMismatches, result.podMismatches};
+  return runPortJob("Select OOCL excel file", JobKind::Oocl, runOoclConversion,
+                    [](const OoclCounts& c) -> long long { return c.combinations - 3; });
 }
 
 }  // namespace ratedesk
