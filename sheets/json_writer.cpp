@@ -122,9 +122,21 @@ void JsonWriter::number(double value) {
     put("null");
     return;
   }
-  // nlohmann's own shortest form (Grisu2, with ".0" on whole numbers and its
-  // exponent style), so that the bytes are exactly the ones it prints.
   char text[64];
+  // Most numbers on a rate sheet are whole. Below 10^15 nlohmann prints a
+  // whole double as its integer digits and ".0" (from 10^15 on it switches
+  // to its exponent form), which integer formatting gives far faster.
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    char* end = text;
+    if (std::signbit(value)) *end++ = '-';  // -0.0 as "-0.0"
+    end = std::to_chars(end, text + sizeof text, static_cast<std::uint64_t>(std::fabs(value))).ptr;
+    *end++ = '.';
+    *end++ = '0';
+    put(std::string_view(text, static_cast<std::size_t>(end - text)));
+    return;
+  }
+  // Anything else in nlohmann's own shortest form (Grisu2, and its exponent
+  // style), so that the bytes are exactly the ones it prints.
   char* end = nlohmann::detail::to_chars(text, text + sizeof text, value);
   put(std::string_view(text, static_cast<std::size_t>(end - text)));
 }

@@ -121,6 +121,30 @@ TEST(JsonWriter, NumbersAsNlohmannPrintsThem) {
   EXPECT_EQ(writerText(integers), nlohmannText(integers));
 }
 
+// Whole doubles below 10^15 take integer formatting, the rest nlohmann's own
+// conversion: the values either side of that switch, and of 2^53, print as
+// nlohmann prints them, and so do random whole numbers of every magnitude.
+TEST(JsonWriter, WholeNumbersAsNlohmannPrintsThem) {
+  ordered_json numbers = ordered_json::array();
+  for (int exponent = 0; exponent <= 17; ++exponent) {
+    const double power = std::pow(10.0, exponent);
+    for (const double step : {-2.0, -1.0, 0.0, 1.0, 2.0}) {
+      numbers.push_back(power + step);
+      numbers.push_back(-(power + step));
+    }
+  }
+  for (const double edge : {std::ldexp(1.0, 53) - 1, std::ldexp(1.0, 53), std::ldexp(1.0, 53) + 2,
+                            999999999999999.0, 999999999999999.5, 1e15 - 0.5, -0.5, 0.5, -0.0}) {
+    numbers.push_back(edge);
+  }
+  std::mt19937_64 random(53);
+  for (int i = 0; i < 20000; ++i) {
+    const double whole = static_cast<double>(random() >> (random() % 64));
+    numbers.push_back(random() % 2 ? whole : -whole);
+  }
+  EXPECT_EQ(writerText(numbers), nlohmannText(numbers));
+}
+
 // Random bytes for texts (a fifth of them above 0x7F) and random bit patterns
 // for doubles, nested a few levels deep; more than the buffer holds at once.
 ordered_json randomValue(std::mt19937_64& random, int depth) {
