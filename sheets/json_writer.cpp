@@ -116,44 +116,43 @@ void JsonWriter::string(std::string_view text) {
   escaped(text);
 }
 
+// Numbers are formatted straight into the buffer: the most any takes.
+constexpr std::size_t kNumberRoom = 64;
+
 void JsonWriter::number(double value) {
   separate();
   if (!std::isfinite(value)) {
     put("null");
     return;
   }
-  char text[64];
+  char* const text = room(kNumberRoom);
+  char* end = text;
   // Most numbers on a rate sheet are whole. Below 10^15 nlohmann prints a
   // whole double as its integer digits and ".0" (from 10^15 on it switches
   // to its exponent form), which integer formatting gives far faster.
   if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
-    char* end = text;
     if (std::signbit(value)) *end++ = '-';  // -0.0 as "-0.0"
-    end = std::to_chars(end, text + sizeof text, static_cast<std::uint64_t>(std::fabs(value))).ptr;
+    end = std::to_chars(end, text + kNumberRoom, static_cast<std::uint64_t>(std::fabs(value))).ptr;
     *end++ = '.';
     *end++ = '0';
-    put(std::string_view(text, static_cast<std::size_t>(end - text)));
-    return;
+  } else {
+    // Anything else in nlohmann's own shortest form (Grisu2, and its
+    // exponent style), so that the bytes are exactly the ones it prints.
+    end = nlohmann::detail::to_chars(text, text + kNumberRoom, value);
   }
-  // Anything else in nlohmann's own shortest form (Grisu2, and its exponent
-  // style), so that the bytes are exactly the ones it prints.
-  char* end = nlohmann::detail::to_chars(text, text + sizeof text, value);
-  put(std::string_view(text, static_cast<std::size_t>(end - text)));
+  m_size += static_cast<std::size_t>(end - text);
 }
 
-void JsonWriter::number(std::int64_t value) {
+template <typename Integer>
+void JsonWriter::integer(Integer value) {
   separate();
-  char text[24];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  put(std::string_view(text, static_cast<std::size_t>(end - text)));
+  char* const text = room(kNumberRoom);
+  m_size += static_cast<std::size_t>(std::to_chars(text, text + kNumberRoom, value).ptr - text);
 }
 
-void JsonWriter::number(std::uint64_t value) {
-  separate();
-  char text[24];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  put(std::string_view(text, static_cast<std::size_t>(end - text)));
-}
+void JsonWriter::number(std::int64_t value) { integer(value); }
+
+void JsonWriter::number(std::uint64_t value) { integer(value); }
 
 void JsonWriter::boolean(bool value) {
   separate();

@@ -59,6 +59,8 @@ class JsonWriter {
 
  private:
   void separate();
+  template <typename Integer>
+  void integer(Integer value);
   // Room for n more bytes at m_end (the buffer is handed on first when full).
   char* room(std::size_t n) {
     if (m_size + n > m_capacity) makeRoom(n);
