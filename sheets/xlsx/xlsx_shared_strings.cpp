@@ -51,14 +51,9 @@ class SharedStringsHandler : public XmlHandler {
     for (;;) {
       const std::string_view available = input.available();
       xmlraw::Cursor cursor(available);
-      std::string_view name;
-      bool isEnd = false;
-      Got got = cursor.toTag();
-      if (got == Got::Yes) got = cursor.tagName(name, isEnd);
-      if (got == Got::Yes && (isEnd || name != "si")) return;
+      if (cursor.toStartTag("si") != Got::Yes) return;  // the end of the table, another element, or cut off
       m_text.clear();
-      if (got == Got::Yes) got = xmlraw::richText(cursor, "si", m_text);
-      if (got != Got::Yes) return;  // as for a row of a worksheet
+      if (xmlraw::richText(cursor, "si", m_text) != Got::Yes) return;  // as for a row of a worksheet
       m_builder.addString(decodeXEscapes(m_text, m_decoded));
       input.consume(cursor.offset());
     }

@@ -328,15 +328,9 @@ void CellsHandler::raw(XmlRawInput& input) {
   for (;;) {
     const std::string_view available = input.available();
     xmlraw::Cursor cursor(available);
-    std::string_view name;
-    bool isEnd = false;
-    Got got = cursor.toTag();
-    if (got == Got::Yes) got = cursor.tagName(name, isEnd);
-    if (got == Got::Yes && (isEnd || name != "row")) return;  // the end of the sheet data, or another element
-    if (got == Got::Yes) got = readRow(cursor);
-    // A row cut off by the end of what has been read (NeedMore) is the
-    // scanner's too.
-    if (got != Got::Yes) return;
+    // The end of the sheet data, another element, or a row cut off by the
+    // end of what has been read (NeedMore) is the scanner's.
+    if (cursor.toStartTag("row") != Got::Yes || readRow(cursor) != Got::Yes) return;
     addRow();
     input.consume(cursor.offset());
   }

@@ -59,6 +59,17 @@ class Cursor {
   // At "<": the name of the start or end tag there (isEnd for "</"); the
   // cursor stays. Unsure for a prefixed name and for markup that is no tag.
   Got tagName(std::string_view& name, bool& isEnd) const;
+  // Skips to the next tag: Yes when it is a start tag named element, with the
+  // cursor at its "<"; Unsure for an end tag or another element (which the
+  // caller leaves to the scanner), NeedMore when no tag has been read yet.
+  Got toStartTag(std::string_view element) {
+    Got got = toTag();
+    std::string_view name;
+    bool isEnd = false;
+    if (got == Got::Yes) got = tagName(name, isEnd);
+    if (got == Got::Yes && (isEnd || name != element)) return Got::Unsure;
+    return got;
+  }
   // At "<" of a start tag whose name is nameLength bytes long: calls
   // attribute(name, value) for each of its attributes (values as they are:
   // the plain shape holds nothing to decode) and moves past the tag; empty
