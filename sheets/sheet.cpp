@@ -55,7 +55,7 @@ CellView Sheet::viewOf(const Entry& e) const {
   view.kind = e.kind;
   if (e.pooled) {
     const std::size_t start = m_textStarts[e.string];
-    view.text = std::string_view(m_text).substr(start, m_textStarts[e.string + 1] - start);
+    view.text = std::string_view(m_text.data() + start, m_textStarts[e.string + 1] - start);
     if (e.kind == CellKind::Error) view.number = std::numeric_limits<double>::quiet_NaN();
   } else {
     view.number = e.number;
@@ -87,7 +87,7 @@ Value Sheet::at(std::size_t row, std::size_t col) const {
 }
 
 std::uint32_t SheetBuilder::addString(std::string_view text) {
-  m_sheet.m_text.append(text);
+  m_sheet.m_text.append(text.data(), text.size());
   m_sheet.m_textStarts.push_back(m_sheet.m_text.size());
   return static_cast<std::uint32_t>(stringCount() - 1);
 }
@@ -170,7 +170,10 @@ Sheet SheetBuilder::finish() && {
   m_sheet.m_rowStart.push_back(static_cast<std::uint32_t>(cells.size()));
   m_sheet.m_rows = rows;
   m_sheet.m_cols = cells.empty() ? 0 : m_maxCol + 1ULL;
+  // Free for large tables: their pages' tails are handed back.
   cells.shrink_to_fit();
+  m_sheet.m_text.shrink_to_fit();
+  m_sheet.m_textStarts.shrink_to_fit();
   return std::move(m_sheet);
 }
 

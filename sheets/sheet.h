@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sheets/growing_array.h"
 #include "sheets/value.h"
 
 namespace ratedesk {
@@ -80,13 +81,19 @@ class Sheet {
   std::size_t m_rows = 0;
   std::size_t m_cols = 0;
   DateSystem m_dateSystem = DateSystem::D1900;
-  std::vector<Entry> m_cells;             // row-major, one per (row, col)
-  std::vector<std::uint32_t> m_rowStart;  // m_rows + 1 offsets into m_cells
+  GrowingArray<Entry> m_cells;             // row-major, one per (row, col)
+  GrowingArray<std::uint32_t> m_rowStart;  // m_rows + 1 offsets into m_cells
   // The text pool: its texts end to end, and where each starts, with the
   // pool's end last. One buffer rather than a string each: a sheet holds
   // hundreds of thousands of short texts.
-  std::string m_text;
-  std::vector<std::size_t> m_textStarts{0};
+  GrowingArray<char> m_text;
+  GrowingArray<std::size_t> m_textStarts = startsOfNoText();
+
+  static GrowingArray<std::size_t> startsOfNoText() {
+    GrowingArray<std::size_t> starts;
+    starts.push_back(0);
+    return starts;
+  }
 };
 
 // Collects the cells that a reader finds, in any order, and makes the Sheet.
