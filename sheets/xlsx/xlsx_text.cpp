@@ -108,7 +108,13 @@ std::optional<CellRef> parseCellRef(std::string_view text, std::string_view rowT
     }
   }
   if (i == 0 || col > SheetBuilder::kMaxCols) return std::nullopt;
-  if (!rowText.empty() && text.substr(i) == rowText) return CellRef{row, col - 1};
+  if (!rowText.empty() && text.size() - i == rowText.size()) {
+    // The row's own digits, byte by byte: a few of them, which memcmp would
+    // take longer to set out on.
+    std::size_t k = 0;
+    while (k < rowText.size() && text[i + k] == rowText[k]) ++k;
+    if (k == rowText.size()) return CellRef{row, col - 1};
+  }
   const auto number = parseRowNumber(text.substr(i));
   if (!number) return std::nullopt;
   return CellRef{*number, col - 1};

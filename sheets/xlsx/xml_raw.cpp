@@ -38,7 +38,37 @@ bool isVerbatimText(std::string_view text) {
   return seen < 0x80 || validUtf8Prefix(text) == text.size();
 }
 
+namespace {
+
+// <name><t>text</t></name>, the text needing no decoding: the usual rich
+// text, read in one step. Unsure for any other shape, the cursor where it
+// was.
+Got plainRichText(Cursor& cursor, std::string_view name, std::string_view& text) {
+  const std::string_view rest = cursor.rest();
+  const std::size_t from = name.size() + 5;
+  if (rest.size() <= from || rest[0] != '<' || rest.compare(1, name.size(), name) != 0 ||
+      rest.compare(1 + name.size(), 4, "><t>") != 0) {
+    return Got::Unsure;
+  }
+  const char* lt = findByte(rest.data() + from, rest.data() + rest.size(), '<');
+  if (lt == nullptr) return Got::Unsure;
+  const std::size_t at = static_cast<std::size_t>(lt - rest.data());
+  const std::size_t end = at + 7 + name.size();  // past "</t></name>"
+  if (end > rest.size() || rest.compare(at, 6, "</t></") != 0 || rest.compare(at + 6, name.size(), name) != 0 ||
+      rest[end - 1] != '>') {
+    return Got::Unsure;
+  }
+  const std::string_view piece = rest.substr(from, at - from);
+  if (!isVerbatimText(piece)) return Got::Unsure;
+  text = piece;
+  cursor.skip(end);
+  return Got::Yes;
+}
+
+}  // namespace
+
 Got richText(Cursor& cursor, std::string_view name, std::string& out, std::string_view& text) {
+  if (plainRichText(cursor, name, text) == Got::Yes) return Got::Yes;
   const auto ignore = [](std::string_view, std::string_view) {};
   const std::size_t start = out.size();
   // The one piece read so far, while it stands as written; once a second

@@ -80,6 +80,15 @@ class Cursor {
   Got startTag(std::size_t nameLength, bool& empty, Fn&& attribute);
   // At "<": moves past "</name>" (white space allowed before the ">").
   Got endTag(std::string_view name);
+  // At "<": <x>text</x> for the one-letter name x, without attributes,
+  // the cursor moved past it; text is as written (the caller checks what it
+  // holds). Unsure when it is not of that shape, the cursor where it was:
+  // the caller then reads it step by step.
+  Got leaf(char x, std::string_view& text);
+
+  // The bytes from the cursor on, and a step over the first n of them.
+  std::string_view rest() const { return std::string_view(m_p, static_cast<std::size_t>(m_end - m_p)); }
+  void skip(std::size_t n) { m_p += n; }
 
  private:
   // One attribute at p, which moves past it.
@@ -161,6 +170,18 @@ inline Got Cursor::endTag(std::string_view name) {
   if (p >= m_end) return Got::NeedMore;
   if (*p != '>') return Got::Unsure;
   m_p = p + 1;
+  return Got::Yes;
+}
+
+inline Got Cursor::leaf(char x, std::string_view& text) {
+  if (m_end - m_p < 3) return Got::NeedMore;
+  if (m_p[1] != x || m_p[2] != '>') return Got::Unsure;
+  const char* from = m_p + 3;
+  const char* lt = findByte(from, m_end, '<');
+  if (lt == nullptr) return Got::NeedMore;
+  if (m_end - lt < 4 || lt[1] != '/' || lt[2] != x || lt[3] != '>') return Got::Unsure;
+  text = std::string_view(from, static_cast<std::size_t>(lt - from));
+  m_p = lt + 4;
   return Got::Yes;
 }
 
