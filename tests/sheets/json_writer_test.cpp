@@ -183,8 +183,8 @@ std::string shortDecimalDigits(double v) {
 // be accepted and printed as nlohmann prints it, so no other value it could
 // accept is left untried. (Negative values share it: the writer prints the
 // sign and then the magnitude, as nlohmann does.) The sanitised build tries
-// every n below 100,000 and every 61st after it, the whole set taking it
-// minutes.
+// every n below 100,000 and every 61st after it (about a million values in
+// a second; the whole set would take it some forty seconds).
 TEST(JsonWriter, EveryShortDecimalAsNlohmannPrintsIt) {
 #ifdef __SANITIZE_ADDRESS__
   constexpr std::uint64_t kDense = 100000;
