@@ -64,6 +64,46 @@ struct CellContent {
 // Why a cell's value is refused.
 enum class Refusal { None, Number, SharedIndex, SharedRange, Boolean, Error, Date };
 
+// A cell of a row read in raw(), ready to add. A text decoded into the
+// arena is found by its offset there, which stays when the arena grows.
+struct PlainCell {
+  CellRef cell;
+  CellContent content;
+  std::size_t arenaOffset;  // npos: the text lies in the scanner's buffer
+  bool rowRelative;         // cell.row counts from the first row of a relative run (see PlainRows)
+};
+
+// Rows of the plain shape read in turn from one stretch of the XML, with
+// their cells and the texts decoded for them, waiting to be added in order.
+//
+// Rows read from where the row before is not known yet (relative) number
+// those without r from 0 until one with r comes: addRows() places them after
+// the row that was added last, as the callbacks would have.
+struct PlainRows {
+  struct Row {
+    std::uint32_t number;  // from 0; from the start of the relative run when relative
+    std::size_t cellsEnd;  // its cells are cells[previous row's cellsEnd, cellsEnd)
+    bool relative;
+  };
+  std::vector<Row> rows;
+  std::vector<PlainCell> cells;
+  std::string arena;
+  std::uint32_t nextRow = 0;  // the number a row without r gets
+  bool nextKnown = true;      // false: nextRow counts within the relative run
+  std::size_t end = 0;        // the offset just past the last row read
+
+  // Empties it for rows read after the row numbered `next`, or, unknown,
+  // after rows that are not read here.
+  void restart(std::optional<std::uint32_t> next) {
+    rows.clear();
+    cells.clear();
+    arena.clear();
+    nextRow = next.value_or(0);
+    nextKnown = next.has_value();
+    end = 0;
+  }
+};
+
 // <sheetData><row r="1"><c r="A1" t="s"><v>0</v></c>
 //   <c r="B1" t="inlineStr"><is><t>text</t></is></c></row></sheetData>
 //
@@ -282,16 +322,11 @@ class CellsHandler : public XmlHandler {
     }
   }
 
-  // A cell of a row read in raw(), ready to add. A text decoded into m_arena
-  // is found by its offset there, which stays when the arena grows.
-  struct PlainCell {
-    CellRef cell;
-    CellContent content;
-    std::size_t arenaOffset;  // npos: the text lies in the scanner's buffer
-  };
-  xmlraw::Got readRow(xmlraw::Cursor& cursor);
-  xmlraw::Got readCell(xmlraw::Cursor& cursor, std::uint32_t row, std::string_view rowText, std::uint32_t& nextCol);
-  void addRow();
+  xmlraw::Got readRows(xmlraw::Cursor& cursor, PlainRows& rows, std::size_t limit) const;
+  xmlraw::Got readRow(xmlraw::Cursor& cursor, PlainRows& rows) const;
+  xmlraw::Got readCell(xmlraw::Cursor& cursor, std::uint32_t row, std::string_view rowText, bool relative,
+                       std::uint32_t& nextCol, PlainRows& rows) const;
+  void addRows(PlainRows& rows);
 
   const std::size_t m_sharedCount;
   const DateSystem m_dateSystem;
@@ -299,10 +334,7 @@ class CellsHandler : public XmlHandler {
   BudgetedSheetBuilder& m_builder;
   const bool m_fast;
 
-  // The row raw() reads, with its cells and their decoded texts.
-  std::uint32_t m_plainRow = 0;
-  std::vector<PlainCell> m_plainCells;
-  std::string m_arena;
+  PlainRows m_plainRows;  // what raw() reads
 
   bool m_inData = false;
   bool m_inRow = false;
@@ -328,45 +360,76 @@ void CellsHandler::raw(XmlRawInput& input) {
   for (;;) {
     const std::string_view available = input.available();
     xmlraw::Cursor cursor(available);
+    if (cursor.toTag() != Got::Yes) return;
+    // A stretch at a time, so that the cells wait to be added in the cache.
+    constexpr std::size_t kStretch = 16 * 1024;
+    m_plainRows.restart(m_nextRow);
+    const Got got = readRows(cursor, m_plainRows, cursor.offset() + kStretch);
+    addRows(m_plainRows);
+    input.consume(m_plainRows.end);
     // The end of the sheet data, another element, or a row cut off by the
     // end of what has been read (NeedMore) is the scanner's.
-    if (cursor.toStartTag("row") != Got::Yes || readRow(cursor) != Got::Yes) return;
-    addRow();
-    input.consume(cursor.offset());
+    if (got != Got::Yes) return;
+  }
+}
+
+// Reads rows until one that is not plain or is cut off (its answer), or up to
+// a tag at offset `limit` or beyond (Yes, the cursor at its "<"). rows keeps
+// the rows read whole before that.
+xmlraw::Got CellsHandler::readRows(xmlraw::Cursor& cursor, PlainRows& rows, std::size_t limit) const {
+  using xmlraw::Got;
+  for (;;) {
+    Got got = cursor.toTag();
+    if (got != Got::Yes) return got;
+    if (cursor.offset() >= limit) return Got::Yes;
+    const std::size_t cells = rows.cells.size();
+    const std::size_t arena = rows.arena.size();
+    if ((got = cursor.toStartTag("row")) != Got::Yes || (got = readRow(cursor, rows)) != Got::Yes) {
+      rows.cells.erase(rows.cells.begin() + static_cast<std::ptrdiff_t>(cells), rows.cells.end());
+      rows.arena.resize(arena);
+      return got;
+    }
+    rows.end = cursor.offset();
   }
 }
 
 // <row r="2" spans="1:3"><c r="A2" s="1" t="s"><v>0</v></c><c r="B2"><f>A2*2</f><v>4</v></c>
 //   <c r="C2" t="inlineStr"><is><t>text</t></is></c></row>
 // Anything the callbacks would refuse is Unsure: they read the row again
-// and say what is wrong with it.
-xmlraw::Got CellsHandler::readRow(xmlraw::Cursor& cursor) {
+// and say what is wrong with it. A row read whole joins rows; after any
+// other answer rows may hold some of its cells, which the caller drops.
+xmlraw::Got CellsHandler::readRow(xmlraw::Cursor& cursor, PlainRows& rows) const {
   using xmlraw::Got;
-  m_plainCells.clear();
-  m_arena.clear();
   std::optional<std::string_view> r;
   bool empty = false;
   Got got = cursor.startTag(3, empty, [&](std::string_view name, std::string_view value) {
     if (name == "r" && !r) r = value;
   });
   if (got != Got::Yes) return got;
-  const auto row = r ? parseRowNumber(*r) : std::optional<std::uint32_t>(m_nextRow);
+  const bool relative = !r && !rows.nextKnown;
+  const auto row = r ? parseRowNumber(*r) : std::optional<std::uint32_t>(rows.nextRow);
   if (!row) return Got::Unsure;
-  m_plainRow = *row;
   std::uint32_t nextCol = 0;
   while (!empty) {
     std::string_view name;
     bool isEnd = false;
     if ((got = cursor.toTag()) != Got::Yes || (got = cursor.tagName(name, isEnd)) != Got::Yes) return got;
-    if (isEnd) return name == "row" ? cursor.endTag("row") : Got::Unsure;
+    if (isEnd) {
+      if (name != "row") return Got::Unsure;
+      if ((got = cursor.endTag("row")) != Got::Yes) return got;
+      break;
+    }
     if (name != "c") return Got::Unsure;
-    if ((got = readCell(cursor, *row, r.value_or(std::string_view()), nextCol)) != Got::Yes) return got;
+    if ((got = readCell(cursor, *row, r.value_or(std::string_view()), relative, nextCol, rows)) != Got::Yes) return got;
   }
+  rows.rows.push_back({*row, rows.cells.size(), relative});
+  rows.nextRow = *row + 1;
+  rows.nextKnown = rows.nextKnown || r.has_value();
   return Got::Yes;
 }
 
-xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, std::string_view rowText,
-                                   std::uint32_t& nextCol) {
+xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, std::string_view rowText, bool relative,
+                                   std::uint32_t& nextCol, PlainRows& rows) const {
   using xmlraw::Got;
   std::optional<std::string_view> r;
   std::optional<std::string_view> t;
@@ -401,8 +464,8 @@ xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, st
     }
     if (name == "is") {
       hasInline = true;
-      inlineAt = m_arena.size();
-      if ((got = xmlraw::richText(cursor, "is", m_arena)) != Got::Yes) return got;
+      inlineAt = rows.arena.size();
+      if ((got = xmlraw::richText(cursor, "is", rows.arena)) != Got::Yes) return got;
       continue;
     }
     if (name != "v" && name != "f") return Got::Unsure;
@@ -419,35 +482,42 @@ xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, st
     if (std::any_of(text.begin(), text.end(), [](char c) {
           return c == '&' || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80;
         })) {
-      valueAt = m_arena.size();
-      if (!appendXmlText(text, m_arena)) return Got::Unsure;
+      valueAt = rows.arena.size();
+      if (!appendXmlText(text, rows.arena)) return Got::Unsure;
     }
   }
   // The arena is whole now: its texts can be seen.
-  const std::string_view arena(m_arena);
+  const std::string_view arena(rows.arena);
   if (valueAt != std::string::npos) value = arena.substr(valueAt, arena.size() - valueAt);
   if (inlineAt != std::string::npos) inlineText = arena.substr(inlineAt);
-  PlainCell plain{cell, {}, std::string::npos};
+  PlainCell plain{cell, {}, std::string::npos, relative && !r};
   if (contentOf(*type, hasValue, value, hasInline, inlineText, plain.content) != Refusal::None) return Got::Unsure;
   if (!plain.content.text.empty() && plain.content.text.data() >= arena.data() &&
       plain.content.text.data() < arena.data() + arena.size()) {
     plain.arenaOffset = static_cast<std::size_t>(plain.content.text.data() - arena.data());
   }
-  m_plainCells.push_back(plain);
+  rows.cells.push_back(plain);
   return Got::Yes;
 }
 
-// The row read whole, added as the callbacks would have added it.
-void CellsHandler::addRow() {
-  enterRow(m_plainRow);
-  for (PlainCell& cell : m_plainCells) {
-    if (cell.arenaOffset != std::string::npos) {
-      cell.content.text = std::string_view(m_arena).substr(cell.arenaOffset, cell.content.text.size());
+// The rows read whole, added as the callbacks would have added them.
+void CellsHandler::addRows(PlainRows& rows) {
+  const std::uint32_t base = m_nextRow;  // where a relative run starts
+  const std::string_view arena(rows.arena);
+  std::size_t first = 0;
+  for (const PlainRows::Row& row : rows.rows) {
+    enterRow(row.relative ? base + row.number : row.number);
+    for (std::size_t i = first; i < row.cellsEnd; ++i) {
+      PlainCell& cell = rows.cells[i];
+      if (cell.arenaOffset != std::string::npos) {
+        cell.content.text = arena.substr(cell.arenaOffset, cell.content.text.size());
+      }
+      add(cell.rowRelative ? base + cell.cell.row : cell.cell.row, cell.cell.col, cell.content);
+      m_nextCol = cell.cell.col + 1;
     }
-    add(cell.cell.row, cell.cell.col, cell.content);
-    m_nextCol = cell.cell.col + 1;
+    first = row.cellsEnd;
+    m_inRow = false;
   }
-  m_inRow = false;
 }
 
 // <mergeCells><mergeCell ref="B5:B9"/></mergeCells>
