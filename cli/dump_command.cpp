@@ -1,6 +1,9 @@
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/arguments.h"
@@ -13,16 +16,42 @@ namespace ratedesk::cli {
 
 namespace {
 
-const char* kindName(CellKind kind) {
+// A cell's kind as the JSON member after its column, with the comma before it.
+std::string_view kindMember(CellKind kind) {
   switch (kind) {
-    case CellKind::Text: return "text";
-    case CellKind::Number: return "number";
-    case CellKind::Boolean: return "boolean";
-    case CellKind::Error: return "error";
+    case CellKind::Text: return ",\"text\"";
+    case CellKind::Number: return ",\"number\"";
+    case CellKind::Boolean: return ",\"boolean\"";
+    case CellKind::Error: return ",\"error\"";
     case CellKind::Empty: break;
   }
-  return "empty";
+  return ",\"empty\"";
 }
+
+// The first members of each cell's array, row, column and kind
+// ("12,3,\"number\""), put together a cell at a time: the row's digits
+// once a row.
+class CellHead {
+ public:
+  std::string_view of(std::size_t row, std::size_t col, CellKind kind) {
+    if (row != m_row || m_rowLength == 0) {
+      m_row = row;
+      m_rowLength = static_cast<std::size_t>(std::to_chars(m_text, m_text + kDigits, row).ptr - m_text);
+      m_text[m_rowLength++] = ',';
+    }
+    char* end = std::to_chars(m_text + m_rowLength, m_text + 2 * kDigits, col).ptr;
+    const std::string_view member = kindMember(kind);
+    std::memcpy(end, member.data(), member.size());
+    end += member.size();
+    return {m_text, static_cast<std::size_t>(end - m_text)};
+  }
+
+ private:
+  static constexpr std::size_t kDigits = 21;  // a size_t's digits and a comma
+  char m_text[2 * kDigits + 16];
+  std::size_t m_row = 0;
+  std::size_t m_rowLength = 0;
+};
 
 }  // namespace
 
@@ -48,11 +77,9 @@ int dumpCommand(const Args& args) {
     json.number(std::uint64_t{sheet.cols()});
     json.key("cells");
     json.beginArray();
+    CellHead head;
     sheet.forEachCell([&](std::size_t row, std::size_t col, const CellView& cell) {
-      json.beginArray();
-      json.number(std::uint64_t{row});
-      json.number(std::uint64_t{col});
-      json.string(kindName(cell.kind));
+      json.beginArray(head.of(row, col, cell.kind));
       if (cell.kind == CellKind::Text || (cell.kind == CellKind::Error && !cell.text.empty())) {
         json.string(cell.text);  // an error without a code shows its text
       } else if (cell.kind == CellKind::Number) {

@@ -42,6 +42,9 @@ class JsonWriter {
   void beginObject();
   void endObject();
   void beginArray();
+  // An array whose first members are JSON text already, with commas
+  // between them ("3,1,\"text\""): what is written next follows them.
+  void beginArray(std::string_view members);
   void endArray();
   void key(std::string_view name);
 
@@ -52,13 +55,20 @@ class JsonWriter {
   void boolean(bool value);
   void null();
   // Text that is JSON already (a separator, a line end), written as it is.
-  void raw(std::string_view text);
+  void raw(std::string_view text) { put(text); }
 
   // Hands the buffered bytes to the stream and flushes it.
   void flush();
 
  private:
-  void separate();
+  void separate() {
+    if (m_afterKey) {
+      m_afterKey = false;
+    } else if (!m_filled.empty()) {
+      if (m_filled.back() != 0) putChar(',');
+      m_filled.back() = 1;
+    }
+  }
   template <typename Integer>
   void integer(Integer value);
   // Room for n more bytes at m_end (the buffer is handed on first when full).
@@ -87,5 +97,16 @@ class JsonWriter {
   std::vector<unsigned char> m_filled;
   bool m_afterKey = false;
 };
+
+// A short decimal, the double nearest n / 10^s for a whole n below
+// kShortDecimalLimit and s from 1 to kShortDecimalPlaces, as most rates
+// are (20.5, 1234.56, 0.125): its digits written at out in the bytes
+// nlohmann prints for it (n's digits with the point placed, "0.0125"), and
+// the end of them returned. Any other double gets nullptr and nothing
+// written. magnitude must be positive and finite; at
+// most 16 bytes are written. Its test tries every value it can accept.
+inline constexpr int kShortDecimalPlaces = 4;
+inline constexpr std::uint64_t kShortDecimalLimit = 10'000'000;
+char* writeShortDecimal(char* out, double magnitude);
 
 }  // namespace ratedesk

@@ -9,7 +9,7 @@
 // processes, best of 3: the floor, a bare walk of the workbook stream's BIFF
 // records that counts the same cells (this program with --walk FILE), and the
 // read into a sheet (this program with --read FILE), and `ratedesk-cli dump`
-// of the file. Prints the times, the read's and the dump's ratios to the walk
+// of the file into /dev/null. Prints the times, the read's and the dump's ratios to the walk
 // (targets: at most 3 and 12), the read's growth per doubling, and the
 // reading process's peak RSS against the file's size (its
 // own VmHWM: the ru_maxrss that wait4() gives a spawned child also counts the
@@ -172,7 +172,8 @@ struct ChildRun {
 };
 
 // Runs the program with `mode FILE` kRuns times. Without figures to read
-// (figures false), what it prints is dropped.
+// (figures false), what it prints goes to /dev/null, as bench_xlsx sends
+// it: the time is the child's own, not this process's draining of a pipe.
 ChildRun runChild(const std::string& program, const std::string& mode, const std::string& path, bool figures = true) {
   ChildRun best;
   for (int run = 0; run < kRuns; ++run) {
@@ -184,7 +185,11 @@ ChildRun runChild(const std::string& program, const std::string& mode, const std
     if (::pipe(fds) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    if (figures) {
+      posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;

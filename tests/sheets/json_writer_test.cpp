@@ -1,6 +1,7 @@
 // JsonWriter writes the bytes nlohmann's ordered_json dumps for the same
 // values (compact, invalid UTF-8 replaced): checked on texts and numbers
-// picked to reach every branch, and on random documents.
+// picked to reach every branch, on every double its short-decimal path can
+// accept, and on random documents.
 #include "sheets/json_writer.h"
 
 #include <cmath>
@@ -133,8 +134,8 @@ TEST(JsonWriter, WholeNumbersAsNlohmannPrintsThem) {
       numbers.push_back(-(power + step));
     }
   }
-  for (const double edge : {std::ldexp(1.0, 53) - 1, std::ldexp(1.0, 53), std::ldexp(1.0, 53) + 2,
-                            999999999999999.0, 999999999999999.5, 1e15 - 0.5, -0.5, 0.5, -0.0}) {
+  for (const double edge : {std::ldexp(1.0, 53) - 1, std::ldexp(1.0, 53), std::ldexp(1.0, 53) + 2, 999999999999999.0,
+                            999999999999999.5, 1e15 - 0.5, -0.5, 0.5, -0.0}) {
     numbers.push_back(edge);
   }
   std::mt19937_64 random(53);
@@ -143,6 +144,140 @@ TEST(JsonWriter, WholeNumbersAsNlohmannPrintsThem) {
     numbers.push_back(random() % 2 ? whole : -whole);
   }
   EXPECT_EQ(writerText(numbers), nlohmannText(numbers));
+}
+
+// Each byte that needs more than a copy, at every place of a text long
+// enough for the eight-byte scan, and twice in one: the scan stops for it
+// and picks up after it.
+TEST(JsonWriter, EscapesAnywhereInLongTextsAsNlohmann) {
+  const std::string specials[] = {
+      std::string(1, '\0'), "\x01",     "\x1f", "\"", "\\", "\x7f", "\x80", "\xC3\xA9", "\xE4\xB8\xAD",
+      "\xF0\x9F\x9A\xA2",   "\xE4\xB8", "\xFF", "\n"};
+  ordered_json texts = ordered_json::array();
+  for (const std::string& special : specials) {
+    for (std::size_t at = 0; at <= 24; ++at) {
+      std::string text = "Port of Shanghai, CN 40HC";
+      text.insert(at, special);
+      texts.push_back(text);
+      text.insert(std::min(text.size(), at + 9), special);
+      texts.push_back(text);
+    }
+  }
+  EXPECT_EQ(writerText(texts), nlohmannText(texts));
+}
+
+// nlohmann's bytes for a positive double, and the short-decimal path's
+// ("" when it declines).
+std::string nlohmannDigits(double v) {
+  char text[64];
+  return {text, static_cast<std::size_t>(nlohmann::detail::to_chars(text, text + sizeof text, v) - text)};
+}
+std::string shortDecimalDigits(double v) {
+  char text[32];
+  const char* end = writeShortDecimal(text, v);
+  return end == nullptr ? std::string() : std::string(text, static_cast<std::size_t>(end - text));
+}
+
+// The short-decimal path accepts only doubles nearest n / 10^s for a whole n
+// below the limit and s up to the places: all of them are tried, each must
+// be accepted and printed as nlohmann prints it, so no other value it could
+// accept is left untried. (Negative values share it: the writer prints the
+// sign and then the magnitude, as nlohmann does.) The sanitised build tries
+// every n below 100,000 and every 61st after it (about a million values in
+// a second; the whole set would take it some forty seconds).
+TEST(JsonWriter, EveryShortDecimalAsNlohmannPrintsIt) {
+#ifdef __SANITIZE_ADDRESS__
+  constexpr std::uint64_t kDense = 100000;
+  constexpr std::uint64_t kStride = 61;
+#else
+  constexpr std::uint64_t kDense = kShortDecimalLimit;
+  constexpr std::uint64_t kStride = 1;
+#endif
+  std::uint64_t tried = 0;
+  std::uint64_t wrong = 0;
+  for (int places = 1; places <= kShortDecimalPlaces; ++places) {
+    const double scale = std::pow(10.0, places);
+    for (std::uint64_t n = 1; n < kShortDecimalLimit; n += n < kDense ? 1 : kStride) {
+      const double v = static_cast<double>(n) / scale;
+      const std::string mine = shortDecimalDigits(v);
+      ++tried;
+      if ((mine.empty() || mine != nlohmannDigits(v)) && ++wrong <= 5) {
+        ADD_FAILURE() << n << " / 10^" << places << ": \"" << mine << "\" against " << nlohmannDigits(v);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u) << "of " << tried;
+}
+
+// The edges of the short-decimal path through the writer: signs, the
+// smallest and largest values it takes and the ones just past them, and
+// values it must leave to nlohmann's conversion.
+TEST(JsonWriter, ShortDecimalEdgesAsNlohmannPrintsThem) {
+  const struct {
+    double value;
+    bool shortDecimal;  // whether the short-decimal path takes its magnitude
+  } cases[] = {
+      {0.5, true},
+      {-0.5, true},
+      {-1234.56, true},
+      {0.0001, true},
+      {-0.0001, true},
+      {0.0125, true},
+      {1.005, true},
+      {0.3, true},
+      {999999.9, true},
+      {99.99999, false},
+      {1000000.5, false},
+      {999.99995, false},
+      {0.00015, false},
+      {1e-5, false},
+      {-1e-5, false},
+      {0.1 + 0.2, false},
+      {1.0 / 3.0, false},
+      {1e15 + 0.5, false},
+      {1e16, false},
+      {1e-300, false},
+      {5e-324, false},
+      {2.2250738585072014e-308, false},
+      {-2.225073858507201e-308, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(!shortDecimalDigits(std::fabs(c.value)).empty(), c.shortDecimal) << c.value;
+    const ordered_json json = ordered_json::array({c.value, ordered_json::array({c.value})});
+    EXPECT_EQ(writerText(json), nlohmannText(json)) << c.value;
+  }
+  // -0.0 and whole numbers never reach it, and print as nlohmann prints them.
+  const ordered_json wholes = ordered_json::array({-0.0, 0.0, -3.0, 10.0, 999999.0});
+  EXPECT_EQ(writerText(wholes), nlohmannText(wholes));
+}
+
+// An array begun with members that are JSON already, as dump begins each
+// cell's: what follows them is separated from them, and an empty start is
+// an empty array's.
+TEST(JsonWriter, ArraysBegunWithMembersWrittenAlready) {
+  std::ostringstream stream;
+  {
+    JsonWriter json(stream);
+    json.beginObject();
+    json.key("cells");
+    json.beginArray();
+    json.beginArray("0,1,\"text\"");
+    json.string("Busan");
+    json.endArray();
+    json.beginArray("12,3,\"number\"");
+    json.number(20.5);
+    json.endArray();
+    json.beginArray("");
+    json.number(std::int64_t{1});
+    json.endArray();
+    json.beginArray("\"long members, more than thirty-two bytes\"");
+    json.endArray();
+    json.endArray();
+    json.endObject();
+  }
+  EXPECT_EQ(stream.str(),
+            "{\"cells\":[[0,1,\"text\",\"Busan\"],[12,3,\"number\",20.5],[1],"
+            "[\"long members, more than thirty-two bytes\"]]}");
 }
 
 // Random bytes for texts (a fifth of them above 0x7F) and random bit patterns
