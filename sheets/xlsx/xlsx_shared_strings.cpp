@@ -74,7 +74,7 @@ class SharedStringsHandler : public XmlHandler {
 
 void readXlsxSharedStrings(const XlsxPackage& package, const std::string& part, BudgetedSheetBuilder& builder,
                            XlsxScan scan) {
-  SharedStringsHandler handler(builder, scan == XlsxScan::Fast);
+  SharedStringsHandler handler(builder, scan != XlsxScan::Generic);
   parseXmlPart(package, part, handler);
 }
 

@@ -8,6 +8,7 @@
 
 #include "sheets/errors.h"
 #include "sheets/value.h"
+#include "sheets/xlsx/worker_team.h"
 #include "sheets/xlsx/xlsx_text.h"
 #include "sheets/xlsx/xlsx_xml.h"
 #include "sheets/xlsx/xml_raw.h"
@@ -124,9 +125,21 @@ struct PlainRows {
 // the same functions.
 class CellsHandler : public XmlHandler {
  public:
+  // team, when given, reads the windows of at least splitFrom bytes side by
+  // side, in stretches of at least stretchFrom bytes, at most stretchesMost
+  // of them.
   CellsHandler(std::size_t sharedCount, DateSystem dateSystem, std::uint64_t maxCells, BudgetedSheetBuilder& builder,
-               bool fast)
-      : m_sharedCount(sharedCount), m_dateSystem(dateSystem), m_maxCells(maxCells), m_builder(builder), m_fast(fast) {}
+               bool fast, WorkerTeam* team = nullptr, std::size_t splitFrom = 0, std::size_t stretchFrom = 1,
+               std::size_t stretchesMost = 1)
+      : m_sharedCount(sharedCount),
+        m_dateSystem(dateSystem),
+        m_maxCells(maxCells),
+        m_builder(builder),
+        m_fast(fast),
+        m_team(team),
+        m_splitFrom(splitFrom),
+        m_stretchFrom(std::max<std::size_t>(1, stretchFrom)),
+        m_stretchesMost(stretchesMost) {}
 
   void start(const XmlName& name, const XmlAttributes& attrs) override {
     if (m_inCell) {
@@ -339,6 +352,7 @@ class CellsHandler : public XmlHandler {
   xmlraw::Got readCell(xmlraw::Cursor& cursor, std::uint32_t row, std::string_view rowText, bool relative,
                        std::uint32_t& nextCol, PlainRows& rows) const;
   void addRows(PlainRows& rows);
+  bool readSideBySide(XmlRawInput& input);
 
   const std::size_t m_sharedCount;
   const DateSystem m_dateSystem;
@@ -347,6 +361,17 @@ class CellsHandler : public XmlHandler {
   const bool m_fast;
 
   PlainRows m_plainRows;  // what raw() reads
+
+  // The stretches of a window read side by side: where each starts (and the
+  // last ends), what each read, its answer and where its cursor stopped.
+  WorkerTeam* const m_team;
+  const std::size_t m_splitFrom;
+  const std::size_t m_stretchFrom;
+  const std::size_t m_stretchesMost;
+  std::vector<std::size_t> m_starts;
+  std::vector<PlainRows> m_stretches;
+  std::vector<xmlraw::Got> m_answers;
+  std::vector<std::size_t> m_stops;
 
   bool m_inData = false;
   bool m_inRow = false;
@@ -370,6 +395,7 @@ class CellsHandler : public XmlHandler {
 void CellsHandler::raw(XmlRawInput& input) {
   using xmlraw::Got;
   for (;;) {
+    if (m_team != nullptr && input.available().size() >= m_splitFrom && !readSideBySide(input)) return;
     const std::string_view available = input.available();
     xmlraw::Cursor cursor(available);
     if (cursor.toTag() != Got::Yes) return;
@@ -383,6 +409,56 @@ void CellsHandler::raw(XmlRawInput& input) {
     // end of what has been read (NeedMore) is the scanner's.
     if (got != Got::Yes) return;
   }
+}
+
+// The window split into stretches at "<row", read side by side, the rows
+// added in order as long as each stretch's reader, going on past its last
+// row as the serial loop does, came exactly to where the next one starts: a
+// "<row" found inside a comment, CDATA or a processing instruction is never
+// taken, because the reader before would have stopped at that. Rows without
+// r at the start of a stretch follow the last row added. False when the
+// scanner takes over where a stretch stopped; true when the serial loop
+// goes on (a stretch that did not meet the next one, or a reader that failed,
+// out of memory say).
+bool CellsHandler::readSideBySide(XmlRawInput& input) {
+  using xmlraw::Got;
+  const std::string_view window = input.available();
+  const std::size_t count = std::max<std::size_t>(1, std::min(m_stretchesMost, window.size() / m_stretchFrom));
+  m_starts.assign(count + 1, window.size());
+  m_stretches.resize(std::max(m_stretches.size(), count));
+  m_answers.assign(count, Got::Unsure);
+  m_stops.assign(count, 0);
+  m_starts[0] = 0;
+  for (std::size_t k = 1; k < count; ++k) {
+    const std::size_t from = std::max(window.size() / count * k, m_starts[k - 1] + 1);
+    const std::size_t at = from < window.size() ? window.find("<row", from) : std::string_view::npos;
+    if (at == std::string_view::npos) break;
+    m_starts[k] = at;
+  }
+  const std::uint32_t nextRow = m_nextRow;
+  const auto read = [&](std::size_t k) {
+    PlainRows& rows = m_stretches[k];
+    rows.restart(k == 0 ? std::optional<std::uint32_t>(nextRow) : std::nullopt);
+    const std::size_t start = m_starts[k];
+    xmlraw::Cursor cursor(window.substr(start));
+    m_answers[k] = readRows(cursor, rows, m_starts[k + 1] - start);
+    m_stops[k] = start + cursor.offset();
+    if (!rows.rows.empty()) rows.end += start;
+  };
+  bool serialGoesOn = true;
+  const auto add = [&](std::size_t k, bool failed) {
+    if (failed) return false;  // the serial loop reads it again
+    PlainRows& rows = m_stretches[k];
+    addRows(rows);
+    if (!rows.rows.empty()) input.consume(rows.end - (window.size() - input.available().size()));
+    if (m_answers[k] != Got::Yes) {
+      serialGoesOn = false;  // where the serial loop would stop too
+      return false;
+    }
+    return m_stops[k] == m_starts[k + 1];
+  };
+  m_team->run(count, read, add);
+  return serialGoesOn;
 }
 
 // Reads rows until one that is not plain or is cut off (its answer), or up to
@@ -589,8 +665,35 @@ void readXlsxCells(const XlsxPackage& package, const std::string& part, std::siz
                    BudgetedSheetBuilder& builder, XlsxScan scan) {
   // The fewest bytes a cell with a value takes: <c><v>1</v></c>.
   constexpr std::uint64_t kSmallestCell = 15;
-  CellsHandler handler(sharedCount, dateSystem, package.declaredSize(part) / kSmallestCell, builder,
-                       scan == XlsxScan::Fast);
+  const std::uint64_t declared = package.declaredSize(part);
+  const std::uint64_t maxCells = declared / kSmallestCell;
+  const bool fast = scan != XlsxScan::Generic;
+  // A large part's windows (the scanner's pieces, a megabyte each) are read
+  // in stretches by worker threads, leaving a processor to the inflating
+  // thread; the calling thread adds their rows in order. The side-by-side
+  // scan splits every window, however small, into up to 64 stretches.
+  constexpr std::uint64_t kSideBySideFrom = std::uint64_t{8} << 20;
+  std::size_t workers = 0;
+  std::size_t splitFrom = 256 * 1024;
+  std::size_t stretchFrom = 32 * 1024;
+  std::size_t stretchesMost = 32;
+  if (scan == XlsxScan::SideBySide) {
+    workers = 3;
+    splitFrom = 0;
+    stretchFrom = 1;
+    stretchesMost = 64;
+  } else if (scan == XlsxScan::Fast && declared >= kSideBySideFrom) {
+    constexpr std::size_t kMostWorkers = 4;
+    const std::size_t processors = usableProcessors();
+    workers = processors > 1 ? std::min(kMostWorkers, std::max<std::size_t>(1, processors - 2)) : 0;
+  }
+  if (workers == 0) {
+    CellsHandler handler(sharedCount, dateSystem, maxCells, builder, fast);
+    parseXmlPart(package, part, handler);
+    return;
+  }
+  WorkerTeam team(workers);
+  CellsHandler handler(sharedCount, dateSystem, maxCells, builder, fast, &team, splitFrom, stretchFrom, stretchesMost);
   parseXmlPart(package, part, handler);
 }
 
