@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "sheets/errors.h"
@@ -118,7 +119,7 @@ class CellsHandler : public XmlHandler {
   // of them.
   CellsHandler(std::size_t sharedCount, DateSystem dateSystem, std::uint64_t maxCells, BudgetedSheetBuilder& builder,
                bool fast, WorkerTeam* team = nullptr, std::size_t splitFrom = 0, std::size_t stretchFrom = 1,
-               std::size_t stretchesMost = 1)
+               std::size_t stretchesMost = 1, PageReadier* readier = nullptr)
       : m_sharedCount(sharedCount),
         m_dateSystem(dateSystem),
         m_maxCells(maxCells),
@@ -127,7 +128,8 @@ class CellsHandler : public XmlHandler {
         m_team(team),
         m_splitFrom(splitFrom),
         m_stretchFrom(std::max<std::size_t>(1, stretchFrom)),
-        m_stretchesMost(stretchesMost) {}
+        m_stretchesMost(stretchesMost),
+        m_readier(readier) {}
 
   void start(const XmlName& name, const XmlAttributes& attrs) override {
     if (m_inCell) {
@@ -356,6 +358,7 @@ class CellsHandler : public XmlHandler {
   const std::size_t m_splitFrom;
   const std::size_t m_stretchFrom;
   const std::size_t m_stretchesMost;
+  PageReadier* const m_readier;  // backs the cells' room ahead of them
   std::vector<std::size_t> m_starts;
   std::vector<PlainRows> m_stretches;
   std::vector<xmlraw::Got> m_answers;
@@ -422,6 +425,12 @@ bool CellsHandler::readSideBySide(XmlRawInput& input) {
     const std::size_t at = from < window.size() ? window.find("<row", from) : std::string_view::npos;
     if (at == std::string_view::npos) break;
     m_starts[k] = at;
+  }
+  if (m_readier != nullptr) {
+    // The room the cells of this window and the next take at most (16
+    // bytes a cell, one for every 15 bytes of XML or more).
+    const auto [room, bytes] = m_builder.cellRoom();
+    m_readier->ready(room, std::min(bytes, 2 * window.size() + window.size() / 4));
   }
   const std::uint32_t nextRow = m_nextRow;
   const auto read = [&](std::size_t k) {
@@ -660,7 +669,14 @@ void readXlsxCells(const XlsxPackage& package, const std::string& part, std::siz
     return;
   }
   WorkerTeam team(workers);
-  CellsHandler handler(sharedCount, dateSystem, maxCells, builder, fast, &team, splitFrom, stretchFrom, stretchesMost);
+  std::optional<PageReadier> readier;
+  try {
+    readier.emplace();
+  } catch (const std::system_error&) {
+    // The cells' memory is taken in as they come.
+  }
+  CellsHandler handler(sharedCount, dateSystem, maxCells, builder, fast, &team, splitFrom, stretchFrom, stretchesMost,
+                       readier ? &*readier : nullptr);
   parseXmlPart(package, part, handler);
 }
 
