@@ -170,7 +170,9 @@ Sheet SheetBuilder::finish() && {
   m_sheet.m_rowStart.push_back(static_cast<std::uint32_t>(cells.size()));
   m_sheet.m_rows = rows;
   m_sheet.m_cols = cells.empty() ? 0 : m_maxCol + 1ULL;
-  cells.shrink_to_fit();
+  // A little room left over stays: copying millions of cells into fresh
+  // memory costs more than room no one touches, which takes none.
+  if (cells.capacity() - cells.size() > cells.size() / 8) cells.shrink_to_fit();
   return std::move(m_sheet);
 }
 
