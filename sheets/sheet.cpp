@@ -275,7 +275,8 @@ Sheet SheetBuilder::finish() && {
   m_sheet.m_rowStart.push_back(static_cast<std::uint32_t>(cells.size()));
   m_sheet.m_rows = rows;
   m_sheet.m_cols = cells.empty() ? 0 : m_maxCol + 1ULL;
-  // Free for large tables: their pages' tails are handed back.
+  // Free for large tables, which lie in pages of their own: their tails are
+  // handed back without a copy.
   cells.shrink_to_fit();
   m_sheet.m_text.shrink_to_fit();
   m_sheet.m_textStarts.shrink_to_fit();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "sheets/errors.h"
@@ -130,7 +131,7 @@ class CellsHandler : public XmlHandler {
   // of them.
   CellsHandler(std::size_t sharedCount, DateSystem dateSystem, std::uint64_t maxCells, BudgetedSheetBuilder& builder,
                bool fast, WorkerTeam* team = nullptr, std::size_t splitFrom = 0, std::size_t stretchFrom = 1,
-               std::size_t stretchesMost = 1)
+               std::size_t stretchesMost = 1, PageReadier* readier = nullptr, std::uint64_t declared = 0)
       : m_sharedCount(sharedCount),
         m_dateSystem(dateSystem),
         m_maxCells(maxCells),
@@ -139,7 +140,9 @@ class CellsHandler : public XmlHandler {
         m_team(team),
         m_splitFrom(splitFrom),
         m_stretchFrom(std::max<std::size_t>(1, stretchFrom)),
-        m_stretchesMost(stretchesMost) {}
+        m_stretchesMost(stretchesMost),
+        m_readier(readier),
+        m_declared(declared) {}
 
   void start(const XmlName& name, const XmlAttributes& attrs) override {
     if (m_inCell) {
@@ -211,7 +214,9 @@ class CellsHandler : public XmlHandler {
     const auto last = colon == std::string_view::npos ? first : parseCellRef(text.substr(colon + 1));
     if (!first || !last || last->row < first->row || last->col < first->col) return;
     const std::uint64_t area = (last->row - first->row + 1ULL) * (last->col - first->col + 1ULL);
-    if (area <= m_maxCells) m_builder.reserveCells(static_cast<std::size_t>(area));
+    if (area > m_maxCells) return;
+    m_builder.reserveCells(static_cast<std::size_t>(area));
+    m_sized = true;
   }
 
   void startCell(std::optional<std::string_view> r, std::optional<std::string_view> t) {
@@ -368,6 +373,11 @@ class CellsHandler : public XmlHandler {
   const std::size_t m_splitFrom;
   const std::size_t m_stretchFrom;
   const std::size_t m_stretchesMost;
+  PageReadier* const m_readier;  // backs the cells' room ahead of them
+  const std::uint64_t m_declared;  // the part's size
+  std::uint64_t m_sideCells = 0;   // what the windows read side by side held
+  std::uint64_t m_sideBytes = 0;
+  bool m_sized = false;  // the cell table sized, from a <dimension> or from them
   std::vector<std::size_t> m_starts;
   std::vector<PlainRows> m_stretches;
   std::vector<xmlraw::Got> m_answers;
@@ -435,6 +445,20 @@ bool CellsHandler::readSideBySide(XmlRawInput& input) {
     if (at == std::string_view::npos) break;
     m_starts[k] = at;
   }
+  if (m_sideBytes > 0 && !m_sized) {
+    // Without a <dimension>, the cell table would grow by doubling and
+    // copying; the windows read so far tell how many cells the part holds.
+    m_sized = true;
+    const double perByte = static_cast<double>(m_sideCells) / static_cast<double>(m_sideBytes);
+    const double expected = perByte * static_cast<double>(m_declared) * 1.1;
+    if (expected < static_cast<double>(m_maxCells)) m_builder.reserveCells(static_cast<std::size_t>(expected));
+  }
+  if (m_readier != nullptr) {
+    // The room the cells of this window and the next take at most (16
+    // bytes a cell, one for every 15 bytes of XML or more).
+    const auto [room, bytes] = m_builder.cellRoom();
+    m_readier->ready(room, std::min(bytes, 2 * window.size() + window.size() / 4));
+  }
   const std::uint32_t nextRow = m_nextRow;
   const auto read = [&](std::size_t k) {
     PlainRows& rows = m_stretches[k];
@@ -450,7 +474,12 @@ bool CellsHandler::readSideBySide(XmlRawInput& input) {
     if (failed) return false;  // the serial loop reads it again
     PlainRows& rows = m_stretches[k];
     addRows(rows);
-    if (!rows.rows.empty()) input.consume(rows.end - (window.size() - input.available().size()));
+    m_sideCells += rows.cells.size();
+    if (!rows.rows.empty()) {
+      const std::size_t consumed = window.size() - input.available().size();
+      m_sideBytes += rows.end - consumed;
+      input.consume(rows.end - consumed);
+    }
     if (m_answers[k] != Got::Yes) {
       serialGoesOn = false;  // where the serial loop would stop too
       return false;
@@ -693,7 +722,14 @@ void readXlsxCells(const XlsxPackage& package, const std::string& part, std::siz
     return;
   }
   WorkerTeam team(workers);
-  CellsHandler handler(sharedCount, dateSystem, maxCells, builder, fast, &team, splitFrom, stretchFrom, stretchesMost);
+  std::optional<PageReadier> readier;
+  try {
+    readier.emplace();
+  } catch (const std::system_error&) {
+    // The cells' memory is taken in as they come.
+  }
+  CellsHandler handler(sharedCount, dateSystem, maxCells, builder, fast, &team, splitFrom, stretchFrom, stretchesMost,
+                       readier ? &*readier : nullptr, declared);
   parseXmlPart(package, part, handler);
 }
 
