@@ -75,6 +75,19 @@ struct CellContent {
   std::string_view text;    // Text (its _xHHHH_ escapes not decoded yet), UncodedError
 };
 
+// A value holding a reference, a control character or a byte past ASCII
+// (which may be no UTF-8) needs the decoding the scanner does; numbers have
+// none.
+constexpr std::array<bool, 256> kDecoded =
+    xmlraw::bytes::table([](unsigned char c) { return c == '&' || c < 0x20 || c >= 0x80; });
+
+bool needsDecoding(std::string_view text) {
+  for (const char c : text) {
+    if (xmlraw::bytes::in(kDecoded, c)) return true;
+  }
+  return false;
+}
+
 // Why a cell's value is refused.
 enum class Refusal { None, Number, SharedIndex, SharedRange, Boolean, Error, Date };
 
@@ -548,6 +561,26 @@ xmlraw::Got CellsHandler::readRow(xmlraw::Cursor& cursor, PlainRows& rows) const
 xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, std::string_view rowText, bool relative,
                                    std::uint32_t& nextCol, PlainRows& rows) const {
   using xmlraw::Got;
+  {
+    // The usual cell, whose texts need no decoding, in one step; any other
+    // is read step by step from where it starts.
+    const xmlraw::Cursor start = cursor;
+    xmlraw::PlainCellShape shape;
+    if (cursor.plainCell(shape) == Got::Yes) {
+      const auto type = shape.hasT ? typeOf(shape.t) : std::optional<CellType>(CellType::Number);
+      PlainCell plain{CellRef{}, {}, std::string::npos, relative && !shape.hasR};
+      if (type && !needsDecoding(shape.value) && (!shape.hasInline || xmlraw::isVerbatimText(shape.inlineText)) &&
+          placeOf(shape.hasR ? std::optional<std::string_view>(shape.r) : std::nullopt, row, nextCol, plain.cell,
+                  rowText) == Place::Ok &&
+          contentOf(*type, shape.hasValue, shape.value, shape.hasInline, shape.inlineText, plain.content) ==
+              Refusal::None) {
+        nextCol = plain.cell.col + 1;
+        rows.cells.push_back(plain);
+        return Got::Yes;
+      }
+      cursor = start;
+    }
+  }
   std::optional<std::string_view> r;
   std::optional<std::string_view> t;
   bool empty = false;
@@ -572,21 +605,14 @@ xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, st
   std::size_t valueSize = 0;
   std::size_t inlineAt = std::string::npos;
   const auto ignore = [](std::string_view, std::string_view) {};
-  // A reference, a control character or a byte past ASCII (which may be
-  // no UTF-8) needs the decoding the scanner does; numbers have none.
-  static constexpr std::array<bool, 256> kDecoded =
-      xmlraw::bytes::table([](unsigned char c) { return c == '&' || c < 0x20 || c >= 0x80; });
   const auto takeValue = [&](std::string_view text) {
     hasValue = true;
     valueAt = std::string::npos;
     value = text;
-    for (const char c : text) {
-      if (!xmlraw::bytes::in(kDecoded, c)) continue;
-      valueAt = rows.arena.size();
-      if (!appendXmlText(text, rows.arena)) return false;
-      valueSize = rows.arena.size() - valueAt;
-      return true;
-    }
+    if (!needsDecoding(text)) return true;
+    valueAt = rows.arena.size();
+    if (!appendXmlText(text, rows.arena)) return false;
+    valueSize = rows.arena.size() - valueAt;
     return true;
   };
   bool inlineInArena = false;
