@@ -30,22 +30,26 @@ constexpr TypeName kTypes[] = {
     {"b", CellType::Boolean}, {"e", CellType::Error},  {"d", CellType::Date},
 };
 
-std::optional<CellType> typeOf(std::string_view name) {
-  // The one-letter types by their letter: millions of cells have one.
+// The type t names, false for none. Defined so that it is read where it is
+// called: one-letter types, which millions of cells have, by their letter.
+inline bool typeOf(std::string_view name, CellType& type) {
   if (name.size() == 1) {
     switch (name[0]) {
-      case 'n': return CellType::Number;
-      case 's': return CellType::Shared;
-      case 'b': return CellType::Boolean;
-      case 'e': return CellType::Error;
-      case 'd': return CellType::Date;
-      default: return std::nullopt;
+      case 'n': type = CellType::Number; return true;
+      case 's': type = CellType::Shared; return true;
+      case 'b': type = CellType::Boolean; return true;
+      case 'e': type = CellType::Error; return true;
+      case 'd': type = CellType::Date; return true;
+      default: return false;
     }
   }
   for (const TypeName& entry : kTypes) {
-    if (entry.name == name) return entry.type;
+    if (entry.name == name) {
+      type = entry.type;
+      return true;
+    }
   }
-  return std::nullopt;
+  return false;
 }
 
 std::string refText(CellRef ref) { return cellName(ref.row, ref.col); }
@@ -57,9 +61,7 @@ enum class Place { Ok, BadReference, PastXfd };
 Place placeOf(std::optional<std::string_view> r, std::uint32_t row, std::uint32_t nextCol, CellRef& cell,
               std::string_view rowText = {}) {
   if (r) {
-    const auto ref = parseCellRef(*r, rowText, row);
-    if (!ref) return Place::BadReference;
-    cell = *ref;
+    if (!parseCellRef(*r, rowText, row, cell)) return Place::BadReference;
   } else {
     if (nextCol >= SheetBuilder::kMaxCols) return Place::PastXfd;
     cell = CellRef{row, nextCol};
@@ -246,9 +248,9 @@ class CellsHandler : public XmlHandler {
     m_nextCol = m_cell.col + 1;
     m_type = CellType::Number;
     if (t) {
-      const auto type = typeOf(*t);
-      if (!type) throw OpenError("cell " + refText(m_cell) + " has the unknown type t=\"" + std::string(*t) + "\"");
-      m_type = *type;
+      if (!typeOf(*t, m_type)) {
+        throw OpenError("cell " + refText(m_cell) + " has the unknown type t=\"" + std::string(*t) + "\"");
+      }
     }
   }
 
@@ -567,12 +569,13 @@ xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, st
     const xmlraw::Cursor start = cursor;
     xmlraw::PlainCellShape shape;
     if (cursor.plainCell(shape) == Got::Yes) {
-      const auto type = shape.hasT ? typeOf(shape.t) : std::optional<CellType>(CellType::Number);
+      CellType type = CellType::Number;
       PlainCell plain{CellRef{}, {}, std::string::npos, relative && !shape.hasR};
-      if (type && !needsDecoding(shape.value) && (!shape.hasInline || xmlraw::isVerbatimText(shape.inlineText)) &&
-          placeOf(shape.hasR ? std::optional<std::string_view>(shape.r) : std::nullopt, row, nextCol, plain.cell,
-                  rowText) == Place::Ok &&
-          contentOf(*type, shape.hasValue, shape.value, shape.hasInline, shape.inlineText, plain.content) ==
+      if ((!shape.hasT || typeOf(shape.t, type)) && !needsDecoding(shape.value) &&
+          (!shape.hasInline || xmlraw::isVerbatimText(shape.inlineText)) &&
+          (shape.hasR ? parseCellRef(shape.r, rowText, row, plain.cell)
+                      : nextCol < SheetBuilder::kMaxCols && (plain.cell = CellRef{row, nextCol}, true)) &&
+          contentOf(type, shape.hasValue, shape.value, shape.hasInline, shape.inlineText, plain.content) ==
               Refusal::None) {
         nextCol = plain.cell.col + 1;
         rows.cells.push_back(plain);
@@ -593,8 +596,8 @@ xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, st
   CellRef cell;
   if (placeOf(r, row, nextCol, cell, rowText) != Place::Ok) return Got::Unsure;
   nextCol = cell.col + 1;
-  const auto type = t ? typeOf(*t) : std::optional<CellType>(CellType::Number);
-  if (!type) return Got::Unsure;
+  CellType type = CellType::Number;
+  if (t && !typeOf(*t, type)) return Got::Unsure;
   // The text of the last <v> and of the last <is>: in the buffer, or from
   // the offset in the arena.
   bool hasValue = false;
@@ -655,7 +658,7 @@ xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, st
   if (valueAt != std::string::npos) value = arena.substr(valueAt, valueSize);
   if (inlineInArena) inlineText = arena.substr(inlineAt, inlineText.size());
   PlainCell plain{cell, {}, std::string::npos, relative && !r};
-  if (contentOf(*type, hasValue, value, hasInline, inlineText, plain.content) != Refusal::None) return Got::Unsure;
+  if (contentOf(type, hasValue, value, hasInline, inlineText, plain.content) != Refusal::None) return Got::Unsure;
   if (!plain.content.text.empty() && plain.content.text.data() >= arena.data() &&
       plain.content.text.data() < arena.data() + arena.size()) {
     plain.arenaOffset = static_cast<std::size_t>(plain.content.text.data() - arena.data());
