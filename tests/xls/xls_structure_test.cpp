@@ -280,6 +280,8 @@ class TableRecords {
       if (wide) m_record.push_back(static_cast<std::uint8_t>(text[i] >> 8));
     }
   }
+  // Drops the last n bytes (as many as the record being filled holds).
+  void cut(std::size_t n) { m_record.resize(m_record.size() - std::min(n, m_record.size())); }
   Bytes stream() {
     startRecord();
     return m_stream;
@@ -290,7 +292,8 @@ class TableRecords {
     m_stream = m_stream + biffRecord(m_first ? biff::record::kSst : biff::record::kContinue, m_record);
     m_first = false;
     m_record.clear();
-    m_length = 1 + m_random() % (m_random() % 4 == 0 ? 9000 : 60);
+    const bool longRecord = m_random() % 4 == 0;
+    m_length = 1 + m_random() % (longRecord ? 9000 : 60);
   }
   std::mt19937& m_random;
   Bytes m_stream;
@@ -302,7 +305,7 @@ class TableRecords {
 // The string table is read record by record as the cursor reaches them,
 // never held whole: on random tables (8- and 16-bit strings crossing
 // records, rich-text runs, phonetic blocks that skip whole records, records
-// of 1 to 9,000 bytes, some damaged, some cut off by the stream's end) it
+// of 1 to 9,000 bytes, some cut short, some cut off by the stream's end) it
 // reads the same strings and fails at the same point with the same reason as
 // a cursor over all the records' data end to end, and leaves the records
 // after it.
@@ -328,9 +331,10 @@ TEST(XlsStructure, AStringTableReadRecordByRecordReadsAsOneReadWhole) {
       records.characters(text, (options & 0x01) != 0);
       records.bytes(Bytes(((options & 0x08) != 0 ? 4U * runs : 0U) + ((options & 0x04) != 0 ? phonetic : 0U), 0xAA));
     }
+    if (table % 3 == 1) records.cut(1 + random() % 6);  // the last string cut off
     Bytes stream = records.stream();
-    if (table % 7 == 3 && stream.size() > 8) stream[8 + random() % (stream.size() - 8)] ^= 0x40;  // damage
-    if (table % 10 == 0) {
+    const bool cutOff = table % 10 == 0;
+    if (cutOff) {
       Bytes cut = biffRecord(biff::record::kContinue, Bytes(20, 'x'));
       cut.resize(cut.size() - 5);  // its record runs past the stream's end
       stream = stream + cut;
@@ -340,10 +344,13 @@ TEST(XlsStructure, AStringTableReadRecordByRecordReadsAsOneReadWhole) {
     const std::string whole = readTable(stream, true);
     const std::string byRecord = readTable(stream, false);
     EXPECT_EQ(byRecord, whole) << "table " << table;
+    if (cutOff) {
+      EXPECT_NE(whole.find("runs past the end"), std::string::npos) << whole;
+    }
     failed += whole.find(" fails: ") != std::string::npos;
   }
   // Both endings are reached often: tables read through, and tables refused.
-  EXPECT_GT(failed, 30);
+  EXPECT_GT(failed, 60);
   EXPECT_LT(failed, 200);
 }
 
