@@ -24,7 +24,10 @@ namespace ratedesk {
 // strings of the plain shape straight from the XML (Fast), or every element
 // through the XML scanner's callbacks (Generic, which the fast path falls
 // back on for the rest and is checked against). Both give the same sheet.
-enum class XlsxScan { Fast, Generic };
+// SideBySide is Fast with every window of rows the scanner hands on split
+// into four stretches read on four threads, however small the part (Fast
+// does so for large parts only): the same sheet again.
+enum class XlsxScan { Fast, Generic, SideBySide };
 
 // The first worksheet of the package at path. Throws OpenError with a reason.
 Sheet readXlsxFirstSheet(const std::string& path, XlsxScan scan = XlsxScan::Fast);

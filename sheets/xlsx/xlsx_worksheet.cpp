@@ -1,12 +1,15 @@
 #include "sheets/xlsx/xlsx_worksheet.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "sheets/errors.h"
 #include "sheets/value.h"
+#include "sheets/xlsx/worker_team.h"
 #include "sheets/xlsx/xlsx_text.h"
 #include "sheets/xlsx/xlsx_xml.h"
 #include "sheets/xlsx/xml_raw.h"
@@ -28,6 +31,17 @@ constexpr TypeName kTypes[] = {
 };
 
 std::optional<CellType> typeOf(std::string_view name) {
+  // The one-letter types by their letter: millions of cells have one.
+  if (name.size() == 1) {
+    switch (name[0]) {
+      case 'n': return CellType::Number;
+      case 's': return CellType::Shared;
+      case 'b': return CellType::Boolean;
+      case 'e': return CellType::Error;
+      case 'd': return CellType::Date;
+      default: return std::nullopt;
+    }
+  }
   for (const TypeName& entry : kTypes) {
     if (entry.name == name) return entry.type;
   }
@@ -112,9 +126,23 @@ struct PlainRows {
 // the same functions.
 class CellsHandler : public XmlHandler {
  public:
+  // team, when given, reads the windows of at least splitFrom bytes side by
+  // side, in stretches of at least stretchFrom bytes, at most stretchesMost
+  // of them.
   CellsHandler(std::size_t sharedCount, DateSystem dateSystem, std::uint64_t maxCells, BudgetedSheetBuilder& builder,
-               bool fast)
-      : m_sharedCount(sharedCount), m_dateSystem(dateSystem), m_maxCells(maxCells), m_builder(builder), m_fast(fast) {}
+               bool fast, WorkerTeam* team = nullptr, std::size_t splitFrom = 0, std::size_t stretchFrom = 1,
+               std::size_t stretchesMost = 1, PageReadier* readier = nullptr, std::uint64_t declared = 0)
+      : m_sharedCount(sharedCount),
+        m_dateSystem(dateSystem),
+        m_maxCells(maxCells),
+        m_builder(builder),
+        m_fast(fast),
+        m_team(team),
+        m_splitFrom(splitFrom),
+        m_stretchFrom(std::max<std::size_t>(1, stretchFrom)),
+        m_stretchesMost(stretchesMost),
+        m_readier(readier),
+        m_declared(declared) {}
 
   void start(const XmlName& name, const XmlAttributes& attrs) override {
     if (m_inCell) {
@@ -186,7 +214,9 @@ class CellsHandler : public XmlHandler {
     const auto last = colon == std::string_view::npos ? first : parseCellRef(text.substr(colon + 1));
     if (!first || !last || last->row < first->row || last->col < first->col) return;
     const std::uint64_t area = (last->row - first->row + 1ULL) * (last->col - first->col + 1ULL);
-    if (area <= m_maxCells) m_builder.reserveCells(static_cast<std::size_t>(area));
+    if (area > m_maxCells) return;
+    m_builder.reserveCells(static_cast<std::size_t>(area));
+    m_sized = true;
   }
 
   void startCell(std::optional<std::string_view> r, std::optional<std::string_view> t) {
@@ -327,6 +357,7 @@ class CellsHandler : public XmlHandler {
   xmlraw::Got readCell(xmlraw::Cursor& cursor, std::uint32_t row, std::string_view rowText, bool relative,
                        std::uint32_t& nextCol, PlainRows& rows) const;
   void addRows(PlainRows& rows);
+  bool readSideBySide(XmlRawInput& input);
 
   const std::size_t m_sharedCount;
   const DateSystem m_dateSystem;
@@ -335,6 +366,22 @@ class CellsHandler : public XmlHandler {
   const bool m_fast;
 
   PlainRows m_plainRows;  // what raw() reads
+
+  // The stretches of a window read side by side: where each starts (and the
+  // last ends), what each read, its answer and where its cursor stopped.
+  WorkerTeam* const m_team;
+  const std::size_t m_splitFrom;
+  const std::size_t m_stretchFrom;
+  const std::size_t m_stretchesMost;
+  PageReadier* const m_readier;  // backs the cells' room ahead of them
+  const std::uint64_t m_declared;  // the part's size
+  std::uint64_t m_sideCells = 0;   // what the windows read side by side held
+  std::uint64_t m_sideBytes = 0;
+  bool m_sized = false;  // the cell table sized, from a <dimension> or from them
+  std::vector<std::size_t> m_starts;
+  std::vector<PlainRows> m_stretches;
+  std::vector<xmlraw::Got> m_answers;
+  std::vector<std::size_t> m_stops;
 
   bool m_inData = false;
   bool m_inRow = false;
@@ -358,6 +405,7 @@ class CellsHandler : public XmlHandler {
 void CellsHandler::raw(XmlRawInput& input) {
   using xmlraw::Got;
   for (;;) {
+    if (m_team != nullptr && input.available().size() >= m_splitFrom && !readSideBySide(input)) return;
     const std::string_view available = input.available();
     xmlraw::Cursor cursor(available);
     if (cursor.toTag() != Got::Yes) return;
@@ -371,6 +419,75 @@ void CellsHandler::raw(XmlRawInput& input) {
     // end of what has been read (NeedMore) is the scanner's.
     if (got != Got::Yes) return;
   }
+}
+
+// The window split into stretches at "<row", read side by side, the rows
+// added in order as long as each stretch's reader, going on past its last
+// row as the serial loop does, came exactly to where the next one starts: a
+// "<row" found inside a comment, CDATA or a processing instruction is never
+// taken, because the reader before would have stopped at that. Rows without
+// r at the start of a stretch follow the last row added. False when the
+// scanner takes over where a stretch stopped; true when the serial loop
+// goes on (a stretch that did not meet the next one, or a reader that failed,
+// out of memory say).
+bool CellsHandler::readSideBySide(XmlRawInput& input) {
+  using xmlraw::Got;
+  const std::string_view window = input.available();
+  const std::size_t count = std::max<std::size_t>(1, std::min(m_stretchesMost, window.size() / m_stretchFrom));
+  m_starts.assign(count + 1, window.size());
+  m_stretches.resize(std::max(m_stretches.size(), count));
+  m_answers.assign(count, Got::Unsure);
+  m_stops.assign(count, 0);
+  m_starts[0] = 0;
+  for (std::size_t k = 1; k < count; ++k) {
+    const std::size_t from = std::max(window.size() / count * k, m_starts[k - 1] + 1);
+    const std::size_t at = from < window.size() ? window.find("<row", from) : std::string_view::npos;
+    if (at == std::string_view::npos) break;
+    m_starts[k] = at;
+  }
+  if (m_sideBytes > 0 && !m_sized) {
+    // Without a <dimension>, the cell table would grow by doubling and
+    // copying; the windows read so far tell how many cells the part holds.
+    m_sized = true;
+    const double perByte = static_cast<double>(m_sideCells) / static_cast<double>(m_sideBytes);
+    const double expected = perByte * static_cast<double>(m_declared) * 1.1;
+    if (expected < static_cast<double>(m_maxCells)) m_builder.reserveCells(static_cast<std::size_t>(expected));
+  }
+  if (m_readier != nullptr) {
+    // The room the cells of this window and the next take at most (16
+    // bytes a cell, one for every 15 bytes of XML or more).
+    const auto [room, bytes] = m_builder.cellRoom();
+    m_readier->ready(room, std::min(bytes, 2 * window.size() + window.size() / 4));
+  }
+  const std::uint32_t nextRow = m_nextRow;
+  const auto read = [&](std::size_t k) {
+    PlainRows& rows = m_stretches[k];
+    rows.restart(k == 0 ? std::optional<std::uint32_t>(nextRow) : std::nullopt);
+    const std::size_t start = m_starts[k];
+    xmlraw::Cursor cursor(window.substr(start));
+    m_answers[k] = readRows(cursor, rows, m_starts[k + 1] - start);
+    m_stops[k] = start + cursor.offset();
+    if (!rows.rows.empty()) rows.end += start;
+  };
+  bool serialGoesOn = true;
+  const auto add = [&](std::size_t k, bool failed) {
+    if (failed) return false;  // the serial loop reads it again
+    PlainRows& rows = m_stretches[k];
+    addRows(rows);
+    m_sideCells += rows.cells.size();
+    if (!rows.rows.empty()) {
+      const std::size_t consumed = window.size() - input.available().size();
+      m_sideBytes += rows.end - consumed;
+      input.consume(rows.end - consumed);
+    }
+    if (m_answers[k] != Got::Yes) {
+      serialGoesOn = false;  // where the serial loop would stop too
+      return false;
+    }
+    return m_stops[k] == m_starts[k + 1];
+  };
+  m_team->run(count, read, add);
+  return serialGoesOn;
 }
 
 // Reads rows until one that is not plain or is cut off (its answer), or up to
@@ -403,7 +520,7 @@ xmlraw::Got CellsHandler::readRow(xmlraw::Cursor& cursor, PlainRows& rows) const
   std::optional<std::string_view> r;
   bool empty = false;
   Got got = cursor.startTag(3, empty, [&](std::string_view name, std::string_view value) {
-    if (name == "r" && !r) r = value;
+    if (name.size() == 1 && name[0] == 'r' && !r) r = value;
   });
   if (got != Got::Yes) return got;
   const bool relative = !r && !rows.nextKnown;
@@ -435,8 +552,9 @@ xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, st
   std::optional<std::string_view> t;
   bool empty = false;
   Got got = cursor.startTag(1, empty, [&](std::string_view name, std::string_view value) {
-    if (name == "r" && !r) r = value;
-    if (name == "t" && !t) t = value;
+    if (name.size() != 1) return;
+    if (name[0] == 'r' && !r) r = value;
+    if (name[0] == 't' && !t) t = value;
   });
   if (got != Got::Yes) return got;
   CellRef cell;
@@ -451,12 +569,39 @@ xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, st
   std::string_view value;
   std::string_view inlineText;
   std::size_t valueAt = std::string::npos;
+  std::size_t valueSize = 0;
   std::size_t inlineAt = std::string::npos;
   const auto ignore = [](std::string_view, std::string_view) {};
+  // A reference, a control character or a byte past ASCII (which may be
+  // no UTF-8) needs the decoding the scanner does; numbers have none.
+  static constexpr std::array<bool, 256> kDecoded =
+      xmlraw::bytes::table([](unsigned char c) { return c == '&' || c < 0x20 || c >= 0x80; });
+  const auto takeValue = [&](std::string_view text) {
+    hasValue = true;
+    valueAt = std::string::npos;
+    value = text;
+    for (const char c : text) {
+      if (!xmlraw::bytes::in(kDecoded, c)) continue;
+      valueAt = rows.arena.size();
+      if (!appendXmlText(text, rows.arena)) return false;
+      valueSize = rows.arena.size() - valueAt;
+      return true;
+    }
+    return true;
+  };
+  bool inlineInArena = false;
   while (!empty) {
+    if ((got = cursor.toTag()) != Got::Yes) return got;
+    // <v>1</v>, the usual value, in one step.
+    std::string_view text;
+    if ((got = cursor.leaf('v', text)) != Got::Unsure) {
+      if (got != Got::Yes) return got;
+      if (!takeValue(text)) return Got::Unsure;
+      continue;
+    }
     std::string_view name;
     bool isEnd = false;
-    if ((got = cursor.toTag()) != Got::Yes || (got = cursor.tagName(name, isEnd)) != Got::Yes) return got;
+    if ((got = cursor.tagName(name, isEnd)) != Got::Yes) return got;
     if (isEnd) {
       if (name != "c") return Got::Unsure;
       if ((got = cursor.endTag("c")) != Got::Yes) return got;
@@ -464,32 +609,25 @@ xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, st
     }
     if (name == "is") {
       hasInline = true;
-      inlineAt = rows.arena.size();
-      if ((got = xmlraw::richText(cursor, "is", rows.arena)) != Got::Yes) return got;
+      const std::size_t before = rows.arena.size();
+      if ((got = xmlraw::richText(cursor, "is", rows.arena, inlineText)) != Got::Yes) return got;
+      // Where it lies in the arena, which may move before the cell is added.
+      inlineInArena = rows.arena.size() != before;
+      if (inlineInArena) inlineAt = before;
       continue;
     }
     if (name != "v" && name != "f") return Got::Unsure;
     bool leaf = false;
-    std::string_view text;
+    text = {};
     if ((got = cursor.startTag(1, leaf, ignore)) != Got::Yes) return got;
     if (!leaf && ((got = cursor.text(text)) != Got::Yes || (got = cursor.endTag(name)) != Got::Yes)) return got;
     if (name == "f") continue;  // a formula's text is read by no one
-    hasValue = true;
-    valueAt = std::string::npos;
-    value = text;
-    // A reference, a control character or a byte past ASCII (which may be
-    // no UTF-8) needs the decoding the scanner does; numbers have none.
-    if (std::any_of(text.begin(), text.end(), [](char c) {
-          return c == '&' || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80;
-        })) {
-      valueAt = rows.arena.size();
-      if (!appendXmlText(text, rows.arena)) return Got::Unsure;
-    }
+    if (!takeValue(text)) return Got::Unsure;
   }
   // The arena is whole now: its texts can be seen.
   const std::string_view arena(rows.arena);
-  if (valueAt != std::string::npos) value = arena.substr(valueAt, arena.size() - valueAt);
-  if (inlineAt != std::string::npos) inlineText = arena.substr(inlineAt);
+  if (valueAt != std::string::npos) value = arena.substr(valueAt, valueSize);
+  if (inlineInArena) inlineText = arena.substr(inlineAt, inlineText.size());
   PlainCell plain{cell, {}, std::string::npos, relative && !r};
   if (contentOf(*type, hasValue, value, hasInline, inlineText, plain.content) != Refusal::None) return Got::Unsure;
   if (!plain.content.text.empty() && plain.content.text.data() >= arena.data() &&
@@ -556,8 +694,42 @@ void readXlsxCells(const XlsxPackage& package, const std::string& part, std::siz
                    BudgetedSheetBuilder& builder, XlsxScan scan) {
   // The fewest bytes a cell with a value takes: <c><v>1</v></c>.
   constexpr std::uint64_t kSmallestCell = 15;
-  CellsHandler handler(sharedCount, dateSystem, package.declaredSize(part) / kSmallestCell, builder,
-                       scan == XlsxScan::Fast);
+  const std::uint64_t declared = package.declaredSize(part);
+  const std::uint64_t maxCells = declared / kSmallestCell;
+  const bool fast = scan != XlsxScan::Generic;
+  // A large part's windows (the scanner's pieces, a megabyte each) are read
+  // in stretches by worker threads, leaving a processor to the inflating
+  // thread; the calling thread adds their rows in order. The side-by-side
+  // scan splits every window, however small, into up to 64 stretches.
+  constexpr std::uint64_t kSideBySideFrom = std::uint64_t{8} << 20;
+  std::size_t workers = 0;
+  std::size_t splitFrom = 256 * 1024;
+  std::size_t stretchFrom = 32 * 1024;
+  std::size_t stretchesMost = 32;
+  if (scan == XlsxScan::SideBySide) {
+    workers = 3;
+    splitFrom = 0;
+    stretchFrom = 1;
+    stretchesMost = 64;
+  } else if (scan == XlsxScan::Fast && declared >= kSideBySideFrom) {
+    constexpr std::size_t kMostWorkers = 4;
+    const std::size_t processors = usableProcessors();
+    workers = processors > 1 ? std::min(kMostWorkers, std::max<std::size_t>(1, processors - 2)) : 0;
+  }
+  if (workers == 0) {
+    CellsHandler handler(sharedCount, dateSystem, maxCells, builder, fast);
+    parseXmlPart(package, part, handler);
+    return;
+  }
+  WorkerTeam team(workers);
+  std::optional<PageReadier> readier;
+  try {
+    readier.emplace();
+  } catch (const std::system_error&) {
+    // The cells' memory is taken in as they come.
+  }
+  CellsHandler handler(sharedCount, dateSystem, maxCells, builder, fast, &team, splitFrom, stretchFrom, stretchesMost,
+                       readier ? &*readier : nullptr, declared);
   parseXmlPart(package, part, handler);
 }
 

@@ -1,5 +1,6 @@
 // The reader's fast path (rows and shared strings of the plain shape read
-// straight from the XML) against its fallback (every element through the
+// straight from the XML; also with every window of rows split between
+// threads) against its fallback (every element through the
 // XML scanner's callbacks): identical sheets, or the same failure, for every
 // .xlsx workbook of the source tree (the golden cases of the readers and the
 // carriers), of the real-world corpus, and for the inputs of the
@@ -38,21 +39,25 @@ Outcome read(const std::string& bytes, XlsxScan scan) {
   return outcome;
 }
 
-// Whether both paths agree on the package; says where they part. sheets
+// Whether the fast path, alone and with its windows split between threads,
+// agrees with the fallback on the package; says where they part. sheets
 // counts the packages that read.
 testing::AssertionResult bothPathsAgree(const std::string& package, std::size_t& sheets) {
-  const Outcome fast = read(package, XlsxScan::Fast);
   const Outcome generic = read(package, XlsxScan::Generic);
-  if (fast.failure != generic.failure) {
-    return testing::AssertionFailure() << "fast: \"" << fast.failure << "\", generic: \"" << generic.failure << "\"";
+  for (const XlsxScan scan : {XlsxScan::Fast, XlsxScan::SideBySide}) {
+    const char* name = scan == XlsxScan::Fast ? "fast" : "side by side";
+    const Outcome fast = read(package, scan);
+    if (fast.failure != generic.failure) {
+      return testing::AssertionFailure() << name << ": \"" << fast.failure << "\", generic: \"" << generic.failure
+                                         << "\"";
+    }
+    if (fast.sheet && !fuzz::identicalSheets(*fast.sheet, *generic.sheet)) {
+      return testing::AssertionFailure() << name << ":\n"
+                                         << test::describe(*fast.sheet) << "generic:\n"
+                                         << test::describe(*generic.sheet);
+    }
   }
-  if (!fast.sheet) return testing::AssertionSuccess();
-  ++sheets;
-  if (!fuzz::identicalSheets(*fast.sheet, *generic.sheet)) {
-    return testing::AssertionFailure() << "fast:\n"
-                                       << test::describe(*fast.sheet) << "generic:\n"
-                                       << test::describe(*generic.sheet);
-  }
+  if (generic.sheet) ++sheets;
   return testing::AssertionSuccess();
 }
 

@@ -1,7 +1,8 @@
 // The fast path of the .xlsx reader against its fallback: every input is read
-// twice, with the rows and shared strings of the plain shape read straight
-// from the XML (XlsxScan::Fast) and with every element through the XML
-// scanner's callbacks (XlsxScan::Generic); the two must give identical
+// three times, with the rows and shared strings of the plain shape read straight
+// from the XML (XlsxScan::Fast, and XlsxScan::SideBySide, which splits every
+// window of rows between threads) and with every element through the XML
+// scanner's callbacks (XlsxScan::Generic); each must give identical
 // sheets, or fail with the same reason. The first byte picks what the rest
 // is: a whole file, or the worksheet or the shared-string part of a small
 // package whose parts are stored (so that every mutation reaches the XML).
@@ -46,13 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: package = fuzz::xlsxPackage({{fuzz::kSheetPart, rest}}); break;
     default: package = fuzz::xlsxPackage({{fuzz::kSharedStringsPart, rest}}); break;
   }
-  const Outcome fast = read(package, ratedesk::XlsxScan::Fast);
   const Outcome generic = read(package, ratedesk::XlsxScan::Generic);
-  fuzz::check(fast.sheet.has_value() == generic.sheet.has_value(), "both paths read the sheet, or neither");
-  fuzz::check(fast.failure == generic.failure, "both paths fail with the same reason");
-  if (fast.sheet) {
-    fuzz::checkSheet(*fast.sheet);
-    fuzz::check(fuzz::identicalSheets(*fast.sheet, *generic.sheet), "both paths give the same sheet");
+  for (const ratedesk::XlsxScan scan : {ratedesk::XlsxScan::Fast, ratedesk::XlsxScan::SideBySide}) {
+    const Outcome fast = read(package, scan);
+    fuzz::check(fast.sheet.has_value() == generic.sheet.has_value(), "both paths read the sheet, or neither");
+    fuzz::check(fast.failure == generic.failure, "both paths fail with the same reason");
+    if (fast.sheet) {
+      fuzz::checkSheet(*fast.sheet);
+      fuzz::check(fuzz::identicalSheets(*fast.sheet, *generic.sheet), "both paths give the same sheet");
+    }
   }
   return 0;
 }

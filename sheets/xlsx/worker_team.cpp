@@ -1,0 +1,172 @@
+#include "sheets/xlsx/worker_team.h"
+
+#include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include <exception>
+#include <new>
+#include <system_error>
+
+namespace ratedesk {
+
+WorkerTeam::WorkerTeam(std::size_t workers) {
+  try {
+    m_workers.reserve(workers);
+    for (std::size_t k = 0; k < workers; ++k) m_workers.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+    // Fewer workers than asked: the parts are shared out among those started.
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+WorkerTeam::~WorkerTeam() {
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_stop = true;
+  }
+  m_started.notify_all();
+  for (std::thread& worker : m_workers) worker.join();
+}
+
+void WorkerTeam::run(std::size_t count, const std::function<void(std::size_t)>& part,
+                     const std::function<bool(std::size_t, bool)>& ready) {
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_part = &part;
+    m_count = count;
+    m_next = 0;
+    m_running = 0;
+    m_ended.assign(count, 0);
+  }
+  m_started.notify_all();
+  std::exception_ptr failure;
+  for (std::size_t k = 0; k < count; ++k) {
+    // Waiting for part k, the calling thread runs the next parts no worker
+    // has taken.
+    for (;;) {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      if (m_ended[k] != 0) break;
+      std::size_t next = 0;
+      if (claim(next)) {
+        lock.unlock();
+        finishPart(next, runPart(next));
+        continue;
+      }
+      m_finished.wait(lock, [&] { return m_ended[k] != 0; });
+      break;
+    }
+    bool failed = false;
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      failed = m_ended[k] == 2;
+    }
+    bool more = false;
+    try {
+      more = ready(k, failed);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!more) break;
+  }
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_next = m_count;  // no more parts start
+  m_finished.wait(lock, [this] { return m_running == 0; });
+  m_part = nullptr;
+  lock.unlock();
+  if (failure) std::rethrow_exception(failure);
+}
+
+bool WorkerTeam::claim(std::size_t& k) {
+  if (m_part == nullptr || m_next >= m_count) return false;
+  k = m_next++;
+  ++m_running;
+  return true;
+}
+
+bool WorkerTeam::runPart(std::size_t k) {
+  try {
+    (*m_part)(k);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void WorkerTeam::finishPart(std::size_t k, bool ran) {
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_ended[k] = ran ? 1 : 2;
+    --m_running;
+  }
+  m_finished.notify_all();
+}
+
+void WorkerTeam::work() {
+  for (;;) {
+    std::size_t k = 0;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_started.wait(lock, [&] { return m_stop || (m_part != nullptr && m_next < m_count); });
+      if (m_stop) return;
+      claim(k);
+    }
+    finishPart(k, runPart(k));
+  }
+}
+
+PageReadier::PageReadier() : m_thread([this] { work(); }) {}
+
+PageReadier::~PageReadier() {
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_stop = true;
+  }
+  m_asked.notify_one();
+  m_thread.join();
+}
+
+void PageReadier::ready(const void* data, std::size_t bytes) {
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_data = data;
+    m_bytes = bytes;
+  }
+  m_asked.notify_one();
+}
+
+void PageReadier::work() {
+  const long size = ::sysconf(_SC_PAGESIZE);
+  const std::uintptr_t page = size > 0 ? static_cast<std::uintptr_t>(size) : 4096;
+  for (;;) {
+    std::uintptr_t first = 0;
+    std::uintptr_t last = 0;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_asked.wait(lock, [this] { return m_stop || m_bytes > 0; });
+      if (m_stop) return;
+      const auto start = reinterpret_cast<std::uintptr_t>(m_data);
+      first = (start + page - 1) & ~(page - 1);
+      last = (start + m_bytes) & ~(page - 1);
+      m_bytes = 0;
+    }
+#if defined(MADV_POPULATE_WRITE)
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+  }
+}
+
+std::size_t usableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<std::size_t>(count);
+  }
+  const unsigned count = std::thread::hardware_concurrency();
+  return count == 0 ? 1 : count;
+}
+
+}  // namespace ratedesk
