@@ -245,10 +245,4 @@ std::string decodeXEscapes(std::string_view text) {
   return out;
 }
 
-std::string_view decodeXEscapes(std::string_view text, std::string& scratch) {
-  if (text.find("_x") == std::string_view::npos) return text;
-  scratch = decodeXEscapes(text);
-  return scratch;
-}
-
 }  // namespace ratedesk

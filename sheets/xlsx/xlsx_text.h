@@ -96,7 +96,20 @@ std::optional<double> isoDateSerial(std::string_view text, DateSystem system);
 // (surrogate pairs joined; a lone surrogate becomes U+FFFD).
 std::string decodeXEscapes(std::string_view text);
 // The same without a copy where the text holds no escape: the text itself,
-// or the decoded text kept in scratch.
-std::string_view decodeXEscapes(std::string_view text, std::string& scratch);
+// or the decoded text kept in scratch. Defined here: every text cell and
+// shared string passes through it, and nearly all hold no "_x" where an
+// escape could start, which a short text shows in a few steps.
+inline std::string_view decodeXEscapes(std::string_view text, std::string& scratch) {
+  constexpr std::size_t kEscape = 7;  // "_xHHHH_"
+  if (text.size() < kEscape) return text;
+  const std::size_t last = text.size() - kEscape;  // where the last escape could start
+  for (std::size_t i = 0; i <= last; ++i) {
+    if (text[i] == '_' && text[i + 1] == 'x') {
+      scratch = decodeXEscapes(text);
+      return scratch;
+    }
+  }
+  return text;
+}
 
 }  // namespace ratedesk

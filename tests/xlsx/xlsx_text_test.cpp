@@ -278,6 +278,13 @@ TEST(XlsxText, Escapes) {
       {"__x0041_", "_A"},
   };
   for (const Case& c : cases) EXPECT_EQ(decodeXEscapes(c.text), c.decoded) << c.text;
+  // The form that leaves a text without escapes where it lies gives the
+  // same, escapes anywhere, cut short at either end, or none.
+  std::string scratch;
+  for (const Case& c : cases) EXPECT_EQ(decodeXEscapes(c.text, scratch), c.decoded) << c.text;
+  for (const std::string& text : allTexts("_x04Aa", 7)) {
+    EXPECT_EQ(decodeXEscapes(text, scratch), decodeXEscapes(text)) << text;
+  }
 }
 
 TEST(XlsxText, RelationshipTargets) {
