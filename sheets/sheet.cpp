@@ -1,9 +1,13 @@
 #include "sheets/sheet.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -32,7 +36,95 @@ void adviseHugePages(const void* data, std::size_t bytes) {
 #endif
 }
 
+#if defined(__linux__) && !defined(MADV_POPULATE_WRITE)
+constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14
+#endif
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// A room for cells this large is taken in ahead of them, by this much.
+constexpr std::size_t kPrefaultFrom = std::size_t{8} << 20;
+constexpr std::size_t kPrefaultAhead = std::size_t{8} << 20;
+// The prefault is moved on each time the cells have grown by this much.
+constexpr std::size_t kPrefaultStep = std::size_t{1} << 20;
+
 }  // namespace
+
+// Takes in the pages of [begin, begin + bytes) up to the mark it is given,
+// on a thread of its own (madvise MADV_POPULATE_WRITE: the kernel makes the
+// pages; their bytes are never read or written here). Stops at the first
+// refusal, as where the system has no such advice.
+class SheetBuilder::Prefault {
+ public:
+  Prefault(char* begin, std::size_t bytes) : m_begin(begin), m_bytes(bytes), m_thread([this] { run(); }) {}
+  ~Prefault() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_changed.notify_one();
+    m_thread.join();
+  }
+  Prefault(const Prefault&) = delete;
+  Prefault& operator=(const Prefault&) = delete;
+
+  void upTo(std::size_t mark) {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_mark = std::min(mark, m_bytes);
+    }
+    m_changed.notify_one();
+  }
+
+ private:
+  void run() {
+    std::size_t done = 0;
+    for (;;) {
+      std::size_t mark = 0;
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stop || m_mark > done; });
+        if (m_stop) return;
+        mark = m_mark;
+      }
+#if defined(__linux__)
+      while (done < mark) {
+        const std::size_t piece = std::min(kHugePage, mark - done);
+        if (::madvise(m_begin + done, piece, MADV_POPULATE_WRITE) != 0) return;
+        done += piece;
+      }
+#else
+      return;
+#endif
+    }
+  }
+
+  char* const m_begin;
+  const std::size_t m_bytes;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::size_t m_mark = 0;
+  bool m_stop = false;
+  std::thread m_thread;  // last: it starts once the rest is made
+};
+
+SheetBuilder::SheetBuilder() = default;
+SheetBuilder::SheetBuilder(SheetBuilder&&) noexcept = default;
+SheetBuilder& SheetBuilder::operator=(SheetBuilder&&) noexcept = default;
+SheetBuilder::~SheetBuilder() = default;
+
+void SheetBuilder::prefaultFurther() {
+  const auto& cells = m_sheet.m_cells;
+  // The room's end: the cells now outgrow it, and it moves.
+  if (!m_prefault || cells.size() >= cells.capacity()) return stopPrefault();
+  const std::size_t bytes = cells.size() * sizeof(Sheet::Entry);
+  m_prefault->upTo(bytes + kPrefaultAhead);
+  m_prefaultAt = std::min(cells.capacity(), cells.size() + kPrefaultStep / sizeof(Sheet::Entry));
+}
+
+void SheetBuilder::stopPrefault() {
+  m_prefault.reset();
+  m_prefaultAt = static_cast<std::size_t>(-1);
+}
 
 std::string columnLetters(std::size_t col) {
   std::string letters;
@@ -55,7 +147,7 @@ CellView Sheet::viewOf(const Entry& e) const {
   view.kind = e.kind;
   if (e.pooled) {
     const std::size_t start = m_textStarts[e.string];
-    view.text = std::string_view(m_text).substr(start, m_textStarts[e.string + 1] - start);
+    view.text = std::string_view(m_text.data() + start, m_textStarts[e.string + 1] - start);
     if (e.kind == CellKind::Error) view.number = std::numeric_limits<double>::quiet_NaN();
   } else {
     view.number = e.number;
@@ -87,14 +179,26 @@ Value Sheet::at(std::size_t row, std::size_t col) const {
 }
 
 std::uint32_t SheetBuilder::addString(std::string_view text) {
-  m_sheet.m_text.append(text);
+  m_sheet.m_text.append(text.data(), text.size());
   m_sheet.m_textStarts.push_back(m_sheet.m_text.size());
   return static_cast<std::uint32_t>(stringCount() - 1);
 }
 
 void SheetBuilder::reserveCells(std::size_t count) {
-  m_sheet.m_cells.reserve(count);
-  adviseHugePages(m_sheet.m_cells.data(), m_sheet.m_cells.capacity() * sizeof(Sheet::Entry));
+  auto& cells = m_sheet.m_cells;
+  if (count <= cells.capacity()) return;
+  stopPrefault();  // its pages move
+  cells.reserve(count);
+  const std::size_t bytes = cells.capacity() * sizeof(Sheet::Entry);
+  adviseHugePages(cells.data(), bytes);
+  const auto begin = reinterpret_cast<std::uintptr_t>(cells.data());
+  if (bytes < kPrefaultFrom || begin % 4096 != 0) return;
+  try {
+    m_prefault = std::make_unique<Prefault>(reinterpret_cast<char*>(cells.data()), bytes);
+  } catch (const std::system_error&) {
+    return;  // no thread: the pages are taken in as the cells come
+  }
+  prefaultFurther();
 }
 
 void SheetBuilder::reserveStrings(std::size_t count, std::size_t bytes) {
@@ -144,6 +248,7 @@ void SheetBuilder::setUncodedError(std::uint32_t row, std::uint32_t col, std::st
 }
 
 Sheet SheetBuilder::finish() && {
+  stopPrefault();
   auto& cells = m_sheet.m_cells;
   if (!m_sorted) {
     // Stable, so that of two values for one cell the later stays last.
@@ -170,9 +275,11 @@ Sheet SheetBuilder::finish() && {
   m_sheet.m_rowStart.push_back(static_cast<std::uint32_t>(cells.size()));
   m_sheet.m_rows = rows;
   m_sheet.m_cols = cells.empty() ? 0 : m_maxCol + 1ULL;
-  // A little room left over stays: copying millions of cells into fresh
-  // memory costs more than room no one touches, which takes none.
-  if (cells.capacity() - cells.size() > cells.size() / 8) cells.shrink_to_fit();
+  // Free for large tables, which lie in pages of their own: their tails are
+  // handed back without a copy.
+  cells.shrink_to_fit();
+  m_sheet.m_text.shrink_to_fit();
+  m_sheet.m_textStarts.shrink_to_fit();
   return std::move(m_sheet);
 }
 

@@ -14,11 +14,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "sheets/growing_array.h"
 #include "sheets/value.h"
 
 namespace ratedesk {
@@ -81,13 +83,19 @@ class Sheet {
   std::size_t m_rows = 0;
   std::size_t m_cols = 0;
   DateSystem m_dateSystem = DateSystem::D1900;
-  std::vector<Entry> m_cells;             // row-major, one per (row, col)
-  std::vector<std::uint32_t> m_rowStart;  // m_rows + 1 offsets into m_cells
+  GrowingArray<Entry> m_cells;             // row-major, one per (row, col)
+  GrowingArray<std::uint32_t> m_rowStart;  // m_rows + 1 offsets into m_cells
   // The text pool: its texts end to end, and where each starts, with the
   // pool's end last. One buffer rather than a string each: a sheet holds
   // hundreds of thousands of short texts.
-  std::string m_text;
-  std::vector<std::size_t> m_textStarts{0};
+  GrowingArray<char> m_text;
+  GrowingArray<std::size_t> m_textStarts = startsOfNoText();
+
+  static GrowingArray<std::size_t> startsOfNoText() {
+    GrowingArray<std::size_t> starts;
+    starts.push_back(0);
+    return starts;
+  }
 };
 
 // Collects the cells that a reader finds, in any order, and makes the Sheet.
@@ -98,14 +106,20 @@ class SheetBuilder {
   static constexpr std::uint32_t kMaxRows = 1048576;
   static constexpr std::uint32_t kMaxCols = 16384;
 
-  SheetBuilder() = default;
+  SheetBuilder();
+  SheetBuilder(SheetBuilder&&) noexcept;
+  SheetBuilder& operator=(SheetBuilder&&) noexcept;
+  ~SheetBuilder();
   void setDateSystem(DateSystem system) { m_sheet.m_dateSystem = system; }
 
   // Adds a text to the pool and returns its index (for shared-string tables).
   std::uint32_t addString(std::string_view text);
   std::size_t stringCount() const { return m_sheet.m_textStarts.size() - 1; }
   // Reserves room for that many cells, or texts of that many bytes in all
-  // in the pool (hints; never required).
+  // in the pool (hints; never required). A large room for cells is taken in
+  // by a second thread a few megabytes ahead of the cells added, so that the
+  // reader does not wait for fresh pages; what the cells never reach stays
+  // untouched.
   void reserveCells(std::size_t count);
   void reserveStrings(std::size_t count, std::size_t bytes);
   // The room reserved past the cells added so far, as bytes: for a thread
@@ -133,7 +147,14 @@ class SheetBuilder {
  private:
   Sheet::Entry& add(std::uint32_t row, std::uint32_t col, CellKind kind);
   [[noreturn]] static void beyondLimits(std::uint32_t row, std::uint32_t col);
+  class Prefault;
+  void prefaultFurther();
+  void stopPrefault();
   Sheet m_sheet;
+  std::unique_ptr<Prefault> m_prefault;
+  // The count of cells at which the prefault is moved on (or stopped, at
+  // the room's end); never past the room reserved.
+  std::size_t m_prefaultAt = static_cast<std::size_t>(-1);
   bool m_sorted = true;  // cells came row by row, column by column: rows indexed as they came
   std::uint32_t m_maxCol = 0;
 };
@@ -142,6 +163,7 @@ class SheetBuilder {
 inline Sheet::Entry& SheetBuilder::add(std::uint32_t row, std::uint32_t col, CellKind kind) {
   if (row >= kMaxRows || col >= kMaxCols) beyondLimits(row, col);
   auto& cells = m_sheet.m_cells;
+  if (cells.size() >= m_prefaultAt) prefaultFurther();
   if (cells.empty() || row > cells.back().row) {
     // A row in order: it, and any rows without cells before it, start here.
     if (m_sorted) m_sheet.m_rowStart.resize(row + 1, static_cast<std::uint32_t>(cells.size()));

@@ -111,6 +111,18 @@ std::pair<std::uint64_t, std::size_t> RecordReader::peekContinues() {
   return {bytes, count};
 }
 
+bool RecordReader::peekContinueLengths(std::vector<std::size_t>& lengths) {
+  for (std::uint64_t at = m_pos; ensure(at, kHeader);) {
+    const std::uint8_t* head = m_window.data() + (at - m_windowStart);
+    if ((head[0] | (head[1] << 8)) != record::kContinue) break;
+    const auto length = static_cast<std::size_t>(head[2] | (head[3] << 8));
+    if (length > m_size - at - kHeader) return false;
+    lengths.push_back(length);
+    at += kHeader + length;
+  }
+  return true;
+}
+
 ContinuedRecord readContinued(RecordReader& records, std::span<const std::uint8_t> first) {
   ContinuedRecord out;
   out.bytes.assign(first.begin(), first.end());  // before the window moves
@@ -128,37 +140,100 @@ ContinuedRecord readContinued(RecordReader& records, std::span<const std::uint8_
 }
 
 DataCursor::DataCursor(std::span<const std::uint8_t> bytes, std::string what)
-    : m_bytes(bytes), m_singleEnd(bytes.size()), m_ends(&m_singleEnd, 1), m_what(std::move(what)) {}
+    : m_bytes(bytes.data()),
+      m_loaded(bytes.size()),
+      m_size(bytes.size()),
+      m_singleEnd(bytes.size()),
+      m_ends(&m_singleEnd, 1),
+      m_what(std::move(what)) {}
 
 DataCursor::DataCursor(const ContinuedRecord& record, std::string what)
-    : m_bytes(record.bytes), m_ends(record.ends), m_what(std::move(what)) {}
+    : m_bytes(record.bytes.data()),
+      m_loaded(record.bytes.size()),
+      m_size(record.bytes.size()),
+      m_ends(record.ends),
+      m_what(std::move(what)) {}
 
-void DataCursor::need(std::uint64_t n) const {
-  if (n > m_bytes.size() - m_pos) throw OpenError(m_what + " is cut off");
+DataCursor::DataCursor(RecordReader& records, std::span<const std::uint8_t> first, std::string what)
+    : m_what(std::move(what)), m_records(&records) {
+  m_held.assign(first.begin(), first.end());  // before the window moves
+  std::vector<std::size_t> lengths;
+  if (!records.peekContinueLengths(lengths)) {
+    // One runs past the stream's end: read them all as always, which fails
+    // there with the same message, and nothing is read from records later.
+    m_all = readContinued(records, m_held);
+    m_records = nullptr;
+    m_bytes = m_all.bytes.data();
+    m_loaded = m_size = m_all.bytes.size();
+    m_ends = m_all.ends;
+    return;
+  }
+  m_ownEnds.reserve(lengths.size() + 1);
+  m_ownEnds.push_back(first.size());
+  for (const std::size_t length : lengths) m_ownEnds.push_back(m_ownEnds.back() + length);
+  m_ends = m_ownEnds;
+  m_bytes = m_held.data();
+  m_loaded = first.size();
+  m_size = m_ownEnds.back();
+}
+
+void DataCursor::skipRest() {
+  if (m_records == nullptr) return;
+  Record r;
+  for (; m_segmentsRead + 1 < m_ends.size(); ++m_segmentsRead) m_records->next(r);
+}
+
+void DataCursor::load(std::size_t end) {
+  if (end <= m_loaded) return;
+  // What lies before the position is never read again: dropped, and the
+  // records after the held stretch appended until it reaches end.
+  const std::size_t keep = m_pos < m_loaded ? m_loaded - m_pos : 0;
+  std::memmove(m_held.data(), m_held.data() + (m_loaded - keep - m_base), keep);
+  m_held.resize(keep);
+  m_base = m_loaded - keep;
+  Record r;
+  while (m_loaded < end) {
+    m_records->next(r);  // a CONTINUE record: their headers were read already
+    ++m_segmentsRead;
+    const std::size_t start = m_loaded;
+    m_loaded += r.data.size();
+    if (m_loaded <= m_pos) continue;  // skipped over whole
+    const std::size_t from = m_pos > start ? m_pos - start : 0;
+    if (m_held.empty()) m_base = start + from;
+    m_held.insert(m_held.end(), r.data.begin() + static_cast<std::ptrdiff_t>(from), r.data.end());
+  }
+  m_bytes = m_held.data();
+}
+
+void DataCursor::need(std::uint64_t n) {
+  if (n > m_size - m_pos) throw OpenError(m_what + " is cut off");
+  load(m_pos + static_cast<std::size_t>(n));
 }
 
 std::uint8_t DataCursor::u8() {
   need(1);
-  return m_bytes[m_pos++];
+  return m_bytes[m_pos++ - m_base];
 }
 
 std::uint16_t DataCursor::u16() {
   need(2);
-  const auto v = static_cast<std::uint16_t>(m_bytes[m_pos] | (m_bytes[m_pos + 1] << 8));
+  const std::uint8_t* at = bytes();
+  const auto v = static_cast<std::uint16_t>(at[0] | (at[1] << 8));
   m_pos += 2;
   return v;
 }
 
 std::uint32_t DataCursor::u32() {
   need(4);
+  const std::uint8_t* at = bytes();
   std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | m_bytes[m_pos + static_cast<std::size_t>(i)];
+  for (int i = 3; i >= 0; --i) v = (v << 8) | at[i];
   m_pos += 4;
   return v;
 }
 
 void DataCursor::skip(std::uint64_t n) {
-  need(n);
+  if (n > m_size - m_pos) throw OpenError(m_what + " is cut off");
   m_pos += static_cast<std::size_t>(n);
 }
 
@@ -166,13 +241,14 @@ void DataCursor::characters(std::size_t count, bool wide, std::string& out) {
   Utf16ToUtf8 utf16(out);
   for (;;) {
     while (m_segment < m_ends.size() && m_ends[m_segment] < m_pos) ++m_segment;
-    const std::size_t end = m_segment < m_ends.size() ? m_ends[m_segment] : m_bytes.size();
+    const std::size_t end = m_segment < m_ends.size() ? m_ends[m_segment] : m_size;
     const std::size_t fit = wide ? (end - m_pos) / 2 : end - m_pos;
     const std::size_t take = std::min(fit, count);
+    load(m_pos + (wide ? 2 * take : take));
     if (wide) {
-      utf16.append(m_bytes.data() + m_pos, take);
+      utf16.append(bytes(), take);
     } else {
-      appendLatin1(out, m_bytes.data() + m_pos, take);
+      appendLatin1(out, bytes(), take);
     }
     m_pos += wide ? 2 * take : take;
     count -= take;
@@ -181,7 +257,10 @@ void DataCursor::characters(std::size_t count, bool wide, std::string& out) {
     if (m_segment + 1 >= m_ends.size()) throw OpenError(m_what + " is cut off in the middle of a string");
     m_pos = end;
     ++m_segment;
-    if (m_pos < m_ends[m_segment]) wide = (m_bytes[m_pos++] & 0x01) != 0;
+    if (m_pos < m_ends[m_segment]) {
+      load(m_pos + 1);
+      wide = (m_bytes[m_pos++ - m_base] & 0x01) != 0;
+    }
   }
   utf16.finish();
 }
@@ -201,7 +280,7 @@ void DataCursor::unicodeString(int lengthBytes, std::string& out) {
 void DataCursor::byteString(int lengthBytes, CodepageText& codePage, std::string& out) {
   const std::size_t count = lengthBytes == 1 ? u8() : u16();
   need(count);
-  codePage.append(out, m_bytes.data() + m_pos, count);
+  codePage.append(out, bytes(), count);
   m_pos += count;
 }
 

@@ -106,6 +106,9 @@ class RecordReader {
   // The data bytes and the number of the CONTINUE records next() would give
   // next, from their headers alone.
   std::pair<std::uint64_t, std::size_t> peekContinues();
+  // The data lengths of those CONTINUE records, appended to lengths; false
+  // when the last of them runs past the stream's end (next() would throw).
+  bool peekContinueLengths(std::vector<std::size_t>& lengths);
 
  private:
   bool ensure(std::uint64_t at, std::size_t n);
@@ -134,10 +137,21 @@ class DataCursor {
  public:
   DataCursor(std::span<const std::uint8_t> bytes, std::string what);
   DataCursor(const ContinuedRecord& record, std::string what);
+  // The record whose data is first and the CONTINUE records that follow it,
+  // read from records as the cursor reaches them: a string table of many
+  // megabytes is never held whole. Throws OpenError as readContinued does
+  // for a CONTINUE record cut off by the stream's end.
+  DataCursor(RecordReader& records, std::span<const std::uint8_t> first, std::string what);
   DataCursor(const DataCursor&) = delete;
   DataCursor& operator=(const DataCursor&) = delete;
 
-  bool atEnd() const { return m_pos >= m_bytes.size(); }
+  // Reads past the CONTINUE records the cursor has not reached, so that the
+  // records' next() gives the record after them (when reading from records).
+  void skipRest();
+
+  bool atEnd() const { return m_pos >= m_size; }
+  // The bytes of all the data.
+  std::size_t size() const { return m_size; }
   std::uint8_t u8();
   std::uint16_t u16();
   std::uint32_t u32();
@@ -149,14 +163,29 @@ class DataCursor {
   void byteString(int lengthBytes, CodepageText& codePage, std::string& out);
 
  private:
-  void need(std::uint64_t n) const;
+  // Throws unless n more bytes follow, and makes them readable at bytes().
+  void need(std::uint64_t n);
+  void load(std::size_t end);
+  const std::uint8_t* bytes() const { return m_bytes + (m_pos - m_base); }
   void characters(std::size_t count, bool wide, std::string& out);
-  std::span<const std::uint8_t> m_bytes;
+  // The data, all of it or (from records) the stretch from m_base to
+  // m_loaded, and the size of all of it.
+  const std::uint8_t* m_bytes = nullptr;
+  std::size_t m_base = 0;
+  std::size_t m_loaded = 0;
+  std::size_t m_size = 0;
   std::size_t m_singleEnd = 0;
-  std::span<const std::size_t> m_ends;
+  std::span<const std::size_t> m_ends;  // where each record's data ends
   std::size_t m_segment = 0;
   std::size_t m_pos = 0;
   std::string m_what;
+  // Reading from records: the records not yet reached, the stretch held, and
+  // the ends of all records.
+  RecordReader* m_records = nullptr;
+  std::size_t m_segmentsRead = 0;
+  std::vector<std::uint8_t> m_held;
+  std::vector<std::size_t> m_ownEnds;
+  ContinuedRecord m_all;
 };
 
 // Stores the cached result of the formula at (row, col), the 8 bytes

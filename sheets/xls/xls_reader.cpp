@@ -110,13 +110,13 @@ std::uint64_t WorkbookReader::readGlobals() {
 }
 
 void WorkbookReader::readSst(const Record& r) {
-  const biff::ContinuedRecord sst = biff::readContinued(m_records, r.data);
-  DataCursor cursor(sst, "the shared string table");
+  // Read record by record: the table can take megabytes.
+  DataCursor cursor(m_records, r.data, "the shared string table");
   cursor.u32();  // total count of uses
   // The count of strings is only an upper bound: some writers get it wrong.
   const std::uint32_t unique = cursor.u32();
-  // Each string takes 2 bytes at least, and its text about as many bytes as its record does.
-  m_builder.reserveStrings(std::min<std::size_t>(unique, sst.bytes.size() / 2), sst.bytes.size());
+  // Each string takes 2 bytes at least, and its text about as many bytes as its records do.
+  m_builder.reserveStrings(std::min<std::size_t>(unique, cursor.size() / 2), cursor.size());
   std::string text;
   for (std::uint32_t i = 0; i < unique && !cursor.atEnd(); ++i) {
     text.clear();
@@ -124,6 +124,7 @@ void WorkbookReader::readSst(const Record& r) {
     m_builder.addString(text);
     ++m_sstCount;
   }
+  cursor.skipRest();
 }
 
 void WorkbookReader::readWorksheet(std::uint64_t offset) {

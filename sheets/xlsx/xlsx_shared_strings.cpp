@@ -53,8 +53,9 @@ class SharedStringsHandler : public XmlHandler {
       xmlraw::Cursor cursor(available);
       if (cursor.toStartTag("si") != Got::Yes) return;  // the end of the table, another element, or cut off
       m_text.clear();
-      if (xmlraw::richText(cursor, "si", m_text) != Got::Yes) return;  // as for a row of a worksheet
-      m_builder.addString(decodeXEscapes(m_text, m_decoded));
+      std::string_view text;
+      if (xmlraw::richText(cursor, "si", m_text, text) != Got::Yes) return;  // as for a row of a worksheet
+      m_builder.addString(decodeXEscapes(text, m_decoded));
       input.consume(cursor.offset());
     }
   }

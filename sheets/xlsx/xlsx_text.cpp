@@ -108,7 +108,13 @@ std::optional<CellRef> parseCellRef(std::string_view text, std::string_view rowT
     }
   }
   if (i == 0 || col > SheetBuilder::kMaxCols) return std::nullopt;
-  if (!rowText.empty() && text.substr(i) == rowText) return CellRef{row, col - 1};
+  if (!rowText.empty() && text.size() - i == rowText.size()) {
+    // The row's own digits, byte by byte: a few of them, which memcmp would
+    // take longer to set out on.
+    std::size_t k = 0;
+    while (k < rowText.size() && text[i + k] == rowText[k]) ++k;
+    if (k == rowText.size()) return CellRef{row, col - 1};
+  }
   const auto number = parseRowNumber(text.substr(i));
   if (!number) return std::nullopt;
   return CellRef{*number, col - 1};
@@ -125,7 +131,47 @@ std::optional<std::uint32_t> parseRowNumber(std::string_view text) {
   return row - 1;
 }
 
+namespace {
+
+// "12", "-1.5", "0.25": an optional "-", digits, and a point with digits,
+// no more than 15 digits in all. Such a number is an integer below 2^53
+// divided by a power of ten no larger than 10^15, both exact as doubles, so
+// one division, rounded as IEEE rounds it, gives the double nearest to the
+// decimal: the one from_chars gives. Anything else is left to from_chars.
+bool shortDecimal(std::string_view text, double& value) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  constexpr std::size_t kMostDigits = 15;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  const char* const first = p;
+  std::uint64_t mantissa = 0;
+  while (p < end && isDigit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  std::size_t digits = static_cast<std::size_t>(p - first);
+  std::size_t fraction = 0;
+  if (digits == 0) return false;
+  if (p < end && *p == '.') {
+    const char* const point = ++p;
+    while (p < end && isDigit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    fraction = static_cast<std::size_t>(p - point);
+    if (fraction == 0) return false;
+    digits += fraction;
+  }
+  if (p != end || digits > kMostDigits) return false;
+  value = static_cast<double>(mantissa);
+  if (fraction > 0) value /= kPowersOfTen[fraction];
+  // Excel holds no negative zero; "-0" is the zero it shows.
+  if (negative && mantissa != 0) value = -value;
+  return true;
+}
+
+}  // namespace
+
 std::optional<double> parseXmlNumber(std::string_view text) {
+  double value = 0.0;
+  if (text.size() <= 17 && shortDecimal(text, value)) return value;
   text = trimXmlSpace(text);
   std::size_t lead = 0;
   if (!text.empty() && text[0] == '+') {
@@ -136,7 +182,6 @@ std::optional<double> parseXmlNumber(std::string_view text) {
   // A digit or a point must open the number: this refuses "inf", "nan",
   // and a second sign.
   if (text.size() <= lead || !(isDigit(text[lead]) || text[lead] == '.')) return std::nullopt;
-  double value = 0.0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   // Excel holds no negative zero; "-0" is the zero it shows.
@@ -144,6 +189,13 @@ std::optional<double> parseXmlNumber(std::string_view text) {
 }
 
 std::optional<std::uint32_t> parseXmlIndex(std::string_view text) {
+  // Up to 9 digits cannot pass 2^32: the usual index, read straight.
+  if (!text.empty() && text.size() <= 9) {
+    std::uint32_t value = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
+    if (i == text.size()) return value;
+  }
   text = trimXmlSpace(text);
   std::uint32_t value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

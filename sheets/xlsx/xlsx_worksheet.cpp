@@ -1,6 +1,7 @@
 #include "sheets/xlsx/xlsx_worksheet.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <system_error>
@@ -30,6 +31,17 @@ constexpr TypeName kTypes[] = {
 };
 
 std::optional<CellType> typeOf(std::string_view name) {
+  // The one-letter types by their letter: millions of cells have one.
+  if (name.size() == 1) {
+    switch (name[0]) {
+      case 'n': return CellType::Number;
+      case 's': return CellType::Shared;
+      case 'b': return CellType::Boolean;
+      case 'e': return CellType::Error;
+      case 'd': return CellType::Date;
+      default: return std::nullopt;
+    }
+  }
   for (const TypeName& entry : kTypes) {
     if (entry.name == name) return entry.type;
   }
@@ -512,7 +524,7 @@ xmlraw::Got CellsHandler::readRow(xmlraw::Cursor& cursor, PlainRows& rows) const
   std::optional<std::string_view> r;
   bool empty = false;
   Got got = cursor.startTag(3, empty, [&](std::string_view name, std::string_view value) {
-    if (name == "r" && !r) r = value;
+    if (name.size() == 1 && name[0] == 'r' && !r) r = value;
   });
   if (got != Got::Yes) return got;
   const bool relative = !r && !rows.nextKnown;
@@ -544,8 +556,9 @@ xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, st
   std::optional<std::string_view> t;
   bool empty = false;
   Got got = cursor.startTag(1, empty, [&](std::string_view name, std::string_view value) {
-    if (name == "r" && !r) r = value;
-    if (name == "t" && !t) t = value;
+    if (name.size() != 1) return;
+    if (name[0] == 'r' && !r) r = value;
+    if (name[0] == 't' && !t) t = value;
   });
   if (got != Got::Yes) return got;
   CellRef cell;
@@ -560,12 +573,39 @@ xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, st
   std::string_view value;
   std::string_view inlineText;
   std::size_t valueAt = std::string::npos;
+  std::size_t valueSize = 0;
   std::size_t inlineAt = std::string::npos;
   const auto ignore = [](std::string_view, std::string_view) {};
+  // A reference, a control character or a byte past ASCII (which may be
+  // no UTF-8) needs the decoding the scanner does; numbers have none.
+  static constexpr std::array<bool, 256> kDecoded =
+      xmlraw::bytes::table([](unsigned char c) { return c == '&' || c < 0x20 || c >= 0x80; });
+  const auto takeValue = [&](std::string_view text) {
+    hasValue = true;
+    valueAt = std::string::npos;
+    value = text;
+    for (const char c : text) {
+      if (!xmlraw::bytes::in(kDecoded, c)) continue;
+      valueAt = rows.arena.size();
+      if (!appendXmlText(text, rows.arena)) return false;
+      valueSize = rows.arena.size() - valueAt;
+      return true;
+    }
+    return true;
+  };
+  bool inlineInArena = false;
   while (!empty) {
+    if ((got = cursor.toTag()) != Got::Yes) return got;
+    // <v>1</v>, the usual value, in one step.
+    std::string_view text;
+    if ((got = cursor.leaf('v', text)) != Got::Unsure) {
+      if (got != Got::Yes) return got;
+      if (!takeValue(text)) return Got::Unsure;
+      continue;
+    }
     std::string_view name;
     bool isEnd = false;
-    if ((got = cursor.toTag()) != Got::Yes || (got = cursor.tagName(name, isEnd)) != Got::Yes) return got;
+    if ((got = cursor.tagName(name, isEnd)) != Got::Yes) return got;
     if (isEnd) {
       if (name != "c") return Got::Unsure;
       if ((got = cursor.endTag("c")) != Got::Yes) return got;
@@ -573,32 +613,25 @@ xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, st
     }
     if (name == "is") {
       hasInline = true;
-      inlineAt = rows.arena.size();
-      if ((got = xmlraw::richText(cursor, "is", rows.arena)) != Got::Yes) return got;
+      const std::size_t before = rows.arena.size();
+      if ((got = xmlraw::richText(cursor, "is", rows.arena, inlineText)) != Got::Yes) return got;
+      // Where it lies in the arena, which may move before the cell is added.
+      inlineInArena = rows.arena.size() != before;
+      if (inlineInArena) inlineAt = before;
       continue;
     }
     if (name != "v" && name != "f") return Got::Unsure;
     bool leaf = false;
-    std::string_view text;
+    text = {};
     if ((got = cursor.startTag(1, leaf, ignore)) != Got::Yes) return got;
     if (!leaf && ((got = cursor.text(text)) != Got::Yes || (got = cursor.endTag(name)) != Got::Yes)) return got;
     if (name == "f") continue;  // a formula's text is read by no one
-    hasValue = true;
-    valueAt = std::string::npos;
-    value = text;
-    // A reference, a control character or a byte past ASCII (which may be
-    // no UTF-8) needs the decoding the scanner does; numbers have none.
-    if (std::any_of(text.begin(), text.end(), [](char c) {
-          return c == '&' || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80;
-        })) {
-      valueAt = rows.arena.size();
-      if (!appendXmlText(text, rows.arena)) return Got::Unsure;
-    }
+    if (!takeValue(text)) return Got::Unsure;
   }
   // The arena is whole now: its texts can be seen.
   const std::string_view arena(rows.arena);
-  if (valueAt != std::string::npos) value = arena.substr(valueAt, arena.size() - valueAt);
-  if (inlineAt != std::string::npos) inlineText = arena.substr(inlineAt);
+  if (valueAt != std::string::npos) value = arena.substr(valueAt, valueSize);
+  if (inlineInArena) inlineText = arena.substr(inlineAt, inlineText.size());
   PlainCell plain{cell, {}, std::string::npos, relative && !r};
   if (contentOf(*type, hasValue, value, hasInline, inlineText, plain.content) != Refusal::None) return Got::Unsure;
   if (!plain.content.text.empty() && plain.content.text.data() >= arena.data() &&

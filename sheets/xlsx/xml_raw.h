@@ -11,7 +11,9 @@
 // exactly what the scanner would have given.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -78,6 +80,15 @@ class Cursor {
   Got startTag(std::size_t nameLength, bool& empty, Fn&& attribute);
   // At "<": moves past "</name>" (white space allowed before the ">").
   Got endTag(std::string_view name);
+  // At "<": <x>text</x> for the one-letter name x, without attributes,
+  // the cursor moved past it; text is as written (the caller checks what it
+  // holds). Unsure when it is not of that shape, the cursor where it was:
+  // the caller then reads it step by step.
+  Got leaf(char x, std::string_view& text);
+
+  // The bytes from the cursor on, and a step over the first n of them.
+  std::string_view rest() const { return std::string_view(m_p, static_cast<std::size_t>(m_end - m_p)); }
+  void skip(std::size_t n) { m_p += n; }
 
  private:
   // One attribute at p, which moves past it.
@@ -89,22 +100,52 @@ class Cursor {
 };
 
 // At "<name" of an element holding rich text (<si> of the shared strings,
-// <is> of an inline string): reads it to its end tag, appending the text of
-// its <t> elements outside phonetic runs (<rPh>) to out, decoded as the
-// scanner decodes it. out may hold part of it after an answer other than Yes.
+// <is> of an inline string): reads it to its end tag and gives the text of
+// its <t> elements outside phonetic runs (<rPh>), decoded as the scanner
+// decodes it. A text of one piece that needs no decoding (the usual case) is
+// given where it lies in the cursor's bytes; any other is appended to out,
+// and text views it there (so it lies inside out, and moves with it). out
+// may hold part of it after an answer other than Yes.
+Got richText(Cursor& cursor, std::string_view name, std::string& out, std::string_view& text);
+// The same, the text always appended to out.
 Got richText(Cursor& cursor, std::string_view name, std::string& out);
 
+// Whether the scanner hands character data on exactly as it is written: it
+// holds no reference, no carriage return, no control character, and is
+// valid UTF-8.
+bool isVerbatimText(std::string_view text);
+
 // Defined here, as startTag is: the fast paths call them for every tag.
-inline bool isNameByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+// Each is one look-up in a table of the 256 byte values.
+namespace bytes {
+
+template <class Pred>
+constexpr std::array<bool, 256> table(Pred pred) {
+  std::array<bool, 256> t{};
+  for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = pred(static_cast<unsigned char>(b));
+  return t;
 }
 
+inline constexpr std::array<bool, 256> kName = table([](unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+});
 // A byte that ends an attribute's name for the scanner, or that it refuses
 // there.
-inline bool endsAttributeName(char c) {
-  return isSpace(c) || c == '=' || c == '/' || c == '"' || c == '\'' || c == '<' || c == '>' ||
-         static_cast<unsigned char>(c) < 0x20;
-}
+inline constexpr std::array<bool, 256> kEndsAttributeName = table([](unsigned char c) {
+  return c == ' ' || c == '\t' || c == '=' || c == '/' || c == '"' || c == '\'' || c == '<' || c == '>' || c < 0x20;
+});
+// Bytes an attribute value of the plain shape stops at: either quote, and
+// what would need decoding (a reference, white space other than spaces) or
+// is a fault the scanner names ("<", control characters).
+inline constexpr std::array<bool, 256> kValueStop =
+    table([](unsigned char c) { return c == '"' || c == '\'' || c == '&' || c == '<' || c < 0x20; });
+
+inline bool in(const std::array<bool, 256>& t, char c) { return t[static_cast<unsigned char>(c)]; }
+
+}  // namespace bytes
+
+inline bool isNameByte(char c) { return bytes::in(bytes::kName, c); }
+inline bool endsAttributeName(char c) { return bytes::in(bytes::kEndsAttributeName, c); }
 
 inline Got Cursor::tagName(std::string_view& name, bool& isEnd) const {
   const char* p = m_p + 1;
@@ -132,13 +173,25 @@ inline Got Cursor::endTag(std::string_view name) {
   return Got::Yes;
 }
 
+inline Got Cursor::leaf(char x, std::string_view& text) {
+  if (m_end - m_p < 3) return Got::NeedMore;
+  if (m_p[1] != x || m_p[2] != '>') return Got::Unsure;
+  const char* from = m_p + 3;
+  const char* lt = findByte(from, m_end, '<');
+  if (lt == nullptr) return Got::NeedMore;
+  if (m_end - lt < 4 || lt[1] != '/' || lt[2] != x || lt[3] != '>') return Got::Unsure;
+  text = std::string_view(from, static_cast<std::size_t>(lt - from));
+  m_p = lt + 4;
+  return Got::Yes;
+}
+
 inline Got Cursor::attributeAt(const char*& p, std::string_view& name, std::string_view& value) const {
   const char* from = p;
   while (p < m_end && !endsAttributeName(*p)) ++p;
   if (p >= m_end) return Got::NeedMore;
   name = std::string_view(from, static_cast<std::size_t>(p - from));
   // A namespace declaration would change what the names around it mean.
-  if (name.empty() || name.substr(0, 5) == "xmlns") return Got::Unsure;
+  if (name.empty() || (name.size() >= 5 && std::memcmp(from, "xmlns", 5) == 0)) return Got::Unsure;
   while (p < m_end && isSpace(*p)) ++p;
   if (p >= m_end) return Got::NeedMore;
   if (*p++ != '=') return Got::Unsure;
@@ -146,12 +199,15 @@ inline Got Cursor::attributeAt(const char*& p, std::string_view& name, std::stri
   if (p >= m_end) return Got::NeedMore;
   const char quote = *p++;
   if (quote != '"' && quote != '\'') return Got::Unsure;
-  const char* close = findByte(p, m_end, quote);
-  if (close == nullptr) return Got::NeedMore;
-  // A value holding a reference or white space other than spaces would need
-  // decoding; "<" and control characters are faults the scanner names.
-  for (const char* c = p; c < close; ++c) {
-    if (*c == '&' || *c == '<' || static_cast<unsigned char>(*c) < 0x20) return Got::Unsure;
+  // One pass to the closing quote: a value holding a reference or white
+  // space other than spaces would need decoding; "<" and control characters
+  // are faults the scanner names.
+  const char* close = p;
+  for (;; ++close) {
+    if (close >= m_end) return Got::NeedMore;
+    if (!bytes::in(bytes::kValueStop, *close)) continue;
+    if (*close == quote) break;
+    if (*close != '"' && *close != '\'') return Got::Unsure;
   }
   value = std::string_view(p, static_cast<std::size_t>(close - p));
   p = close + 1;

@@ -2,8 +2,10 @@
 // built byte by byte (xls_builder.h): compound file versions and sector
 // layouts, shared strings split across CONTINUE records, Excel 5/95 text,
 // sheet selection, and every kind of broken or hostile file.
+#include <array>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,131 @@ TEST(XlsStructure, SharedStringsSplitAcrossContinueRecords) {
     }
     EXPECT_EQ(read(workbook(sst(c.count, c.pieces), cells)), expected);
   }
+}
+
+// What a string table's cursor reads: each string until the count or the
+// data runs out, the reason it stops if it fails, and the record after it.
+std::string readTable(const Bytes& stream, bool whole) {
+  const BufferSource source(stream);
+  biff::RecordReader records(source);
+  biff::Record r;
+  records.next(r);
+  std::string read;
+  try {
+    const biff::ContinuedRecord all = whole ? biff::readContinued(records, r.data) : biff::ContinuedRecord{};
+    biff::DataCursor cursor =
+        whole ? biff::DataCursor(all, "the table") : biff::DataCursor(records, r.data, "the table");
+    const std::uint32_t count = cursor.u32();
+    for (std::uint32_t i = 0; i < count && !cursor.atEnd(); ++i) {
+      std::string text;
+      cursor.unicodeString(2, text);
+      read += "[" + text + "]";
+    }
+    cursor.skipRest();
+  } catch (const OpenError& e) {
+    return read + " fails: " + e.what();
+  }
+  return read + " then " + (records.next(r) ? biff::recordName(r.type) : std::string("the end"));
+}
+
+// Splits a string table into records of random lengths as a writer does:
+// anywhere within numbers and skipped data, between characters only, and
+// then the next record starts with an option byte of its own (8 or 16 bits,
+// at random where the characters left allow 8).
+class TableRecords {
+ public:
+  explicit TableRecords(std::mt19937& random) : m_random(random) {}
+  void bytes(const Bytes& data) {
+    for (const std::uint8_t b : data) {
+      if (m_record.size() >= m_length) startRecord();
+      m_record.push_back(b);
+    }
+  }
+  void characters(const std::u16string& text, bool wide) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (m_record.size() + (wide ? 2 : 1) > m_length) {
+        startRecord();
+        const bool narrowFits = std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
+                                            [](char16_t c) { return c <= 0xFF; });
+        wide = !narrowFits || m_random() % 2 == 0;
+        m_record.push_back(wide ? 1 : 0);
+      }
+      m_record.push_back(static_cast<std::uint8_t>(text[i] & 0xFF));
+      if (wide) m_record.push_back(static_cast<std::uint8_t>(text[i] >> 8));
+    }
+  }
+  // Drops the last n bytes (as many as the record being filled holds).
+  void cut(std::size_t n) { m_record.resize(m_record.size() - std::min(n, m_record.size())); }
+  Bytes stream() {
+    startRecord();
+    return m_stream;
+  }
+
+ private:
+  void startRecord() {
+    m_stream = m_stream + biffRecord(m_first ? biff::record::kSst : biff::record::kContinue, m_record);
+    m_first = false;
+    m_record.clear();
+    const bool longRecord = m_random() % 4 == 0;
+    m_length = 1 + m_random() % (longRecord ? 9000 : 60);
+  }
+  std::mt19937& m_random;
+  Bytes m_stream;
+  Bytes m_record;
+  std::size_t m_length = 8224;
+  bool m_first = true;
+};
+
+// The string table is read record by record as the cursor reaches them,
+// never held whole: on random tables (8- and 16-bit strings crossing
+// records, rich-text runs, phonetic blocks that skip whole records, records
+// of 1 to 9,000 bytes, some cut short, some cut off by the stream's end) it
+// reads the same strings and fails at the same point with the same reason as
+// a cursor over all the records' data end to end, and leaves the records
+// after it.
+TEST(XlsStructure, AStringTableReadRecordByRecordReadsAsOneReadWhole) {
+  std::mt19937 random(1704);
+  int failed = 0;
+  for (int table = 0; table < 300; ++table) {
+    TableRecords records(random);
+    const std::uint32_t count = random() % 300;
+    Bytes head;
+    putU32(head, count);
+    records.bytes(head);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint8_t options = static_cast<std::uint8_t>(std::array{0x00, 0x01, 0x08, 0x04, 0x0D}[random() % 5]);
+      std::u16string text(random() % 60, u'a');
+      for (char16_t& c : text) {
+        c = static_cast<char16_t>(random() % 4 == 0 ? random() % 0x3000 : 'a' + random() % 26);
+        if ((options & 0x01) == 0) c &= 0xFF;
+      }
+      const auto runs = static_cast<std::uint16_t>(random() % 3);
+      const std::uint32_t phonetic = random() % 8 == 0 ? random() % 20000 : random() % 12;
+      records.bytes(stringHead(static_cast<std::uint16_t>(text.size()), options, runs, phonetic));
+      records.characters(text, (options & 0x01) != 0);
+      records.bytes(Bytes(((options & 0x08) != 0 ? 4U * runs : 0U) + ((options & 0x04) != 0 ? phonetic : 0U), 0xAA));
+    }
+    if (table % 3 == 1) records.cut(1 + random() % 6);  // the last string cut off
+    Bytes stream = records.stream();
+    const bool cutOff = table % 10 == 0;
+    if (cutOff) {
+      Bytes cut = biffRecord(biff::record::kContinue, Bytes(20, 'x'));
+      cut.resize(cut.size() - 5);  // its record runs past the stream's end
+      stream = stream + cut;
+    } else {
+      stream = stream + biffRecord(biff::record::kEof, {});
+    }
+    const std::string whole = readTable(stream, true);
+    const std::string byRecord = readTable(stream, false);
+    EXPECT_EQ(byRecord, whole) << "table " << table;
+    if (cutOff) {
+      EXPECT_NE(whole.find("runs past the end"), std::string::npos) << whole;
+    }
+    failed += whole.find(" fails: ") != std::string::npos;
+  }
+  // Both endings are reached often: tables read through, and tables refused.
+  EXPECT_GT(failed, 60);
+  EXPECT_LT(failed, 200);
 }
 
 TEST(XlsStructure, RkNumbersInAllFourEncodings) {

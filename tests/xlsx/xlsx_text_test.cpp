@@ -1,7 +1,15 @@
 // The small text forms of .xlsx sheets: references, numbers, ISO dates,
 // escapes, relationship targets.
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <optional>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +104,100 @@ TEST(XlsxText, Numbers) {
     }
   }
   EXPECT_FALSE(std::signbit(*parseXmlNumber("-0")));  // Excel shows no negative zero
+}
+
+// The reading of numbers and indexes through from_chars alone, after
+// trimming: short plain numbers are read straight, and must give exactly
+// this, bit for bit.
+std::optional<double> numberByFromChars(std::string_view text) {
+  text = trimXmlSpace(text);
+  std::size_t lead = 0;
+  if (!text.empty() && text[0] == '+') {
+    text.remove_prefix(1);
+  } else if (!text.empty() && text[0] == '-') {
+    lead = 1;
+  }
+  if (text.size() <= lead || !((text[lead] >= '0' && text[lead] <= '9') || text[lead] == '.')) return std::nullopt;
+  double value = 0.0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value == 0.0 ? 0.0 : value;
+}
+
+std::optional<std::uint32_t> indexByFromChars(std::string_view text) {
+  text = trimXmlSpace(text);
+  std::uint32_t value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Every text of up to `length` bytes over the alphabet.
+std::vector<std::string> allTexts(std::string_view alphabet, std::size_t length) {
+  std::vector<std::string> texts{""};
+  for (std::size_t begin = 0, n = 0; n < length; ++n) {
+    const std::size_t end = texts.size();
+    for (std::size_t i = begin; i < end; ++i) {
+      for (const char c : alphabet) texts.push_back(texts[i] + c);
+    }
+    begin = end;
+  }
+  return texts;
+}
+
+TEST(XlsxText, NumbersAsFromCharsReadsThem) {
+  std::vector<std::string> texts = allTexts("019-.+ e", 5);
+  const char* const edges[] = {"999999999999999",
+                               "-999999999999999",
+                               "9999999999999999",
+                               "9007199254740993",
+                               "0.000000000000001",
+                               "0.0000000000000001",
+                               "123456789012345",
+                               "12345678901234.5",
+                               "1.23456789012345",
+                               "0.1",
+                               "0.2",
+                               "0.3",
+                               "1.05",
+                               "-0.0",
+                               "-0",
+                               "00000000000000007",
+                               "0.14285714285714285",
+                               "45292",
+                               "1500",
+                               "1.7976931348623157",
+                               "4.35"};
+  texts.insert(texts.end(), std::begin(edges), std::end(edges));
+  // Doubles as writers print them: shortest, fixed and rounded forms.
+  std::mt19937_64 random(24);
+  for (int i = 0; i < 20000; ++i) {
+    const double magnitude = std::pow(10.0, static_cast<int>(random() % 24) - 8);
+    const double value = static_cast<double>(random() % 100000007) / 100000007.0 * magnitude;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", static_cast<int>(random() % 17) + 1, i % 2 == 0 ? value : -value);
+    texts.emplace_back(text);
+    std::snprintf(text, sizeof text, "%.*f", static_cast<int>(random() % 12), value);
+    texts.emplace_back(text);
+  }
+  for (const std::string& text : texts) {
+    const auto expected = numberByFromChars(text);
+    const auto value = parseXmlNumber(text);
+    ASSERT_EQ(value.has_value(), expected.has_value()) << "\"" << text << "\"";
+    if (value) {
+      ASSERT_EQ(std::memcmp(&*value, &*expected, sizeof(double)), 0) << "\"" << text << "\"";
+    }
+  }
+}
+
+TEST(XlsxText, IndexesAsFromCharsReadsThem) {
+  std::vector<std::string> texts = allTexts("09- +", 6);
+  const char* const edges[] = {"999999999", "0999999999", "4294967295", "4294967296", "04294967295",
+                               "000000000", "0000000000", "12345678 ",  " 123456789", "99999999999"};
+  texts.insert(texts.end(), std::begin(edges), std::end(edges));
+  for (const std::string& text : texts) {
+    EXPECT_EQ(parseXmlIndex(text), indexByFromChars(text)) << "\"" << text << "\"";
+  }
 }
 
 TEST(XlsxText, IndexesAndBooleans) {
