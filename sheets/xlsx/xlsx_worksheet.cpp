@@ -231,7 +231,7 @@ class CellsHandler : public XmlHandler {
     const std::uint64_t area = (last->row - first->row + 1ULL) * (last->col - first->col + 1ULL);
     if (area > m_maxCells) return;
     m_builder.reserveCells(static_cast<std::size_t>(area));
-    m_sized = true;
+    m_dimensioned = true;
   }
 
   void startCell(std::optional<std::string_view> r, std::optional<std::string_view> t) {
@@ -392,7 +392,8 @@ class CellsHandler : public XmlHandler {
   const std::uint64_t m_declared;  // the part's size
   std::uint64_t m_sideCells = 0;   // what the windows read side by side held
   std::uint64_t m_sideBytes = 0;
-  bool m_sized = false;  // the cell table sized, from a <dimension> or from them
+  bool m_dimensioned = false;  // the cell table sized from a <dimension>
+  bool m_sized = false;        // or from them
   std::vector<std::size_t> m_starts;
   std::vector<PlainRows> m_stretches;
   std::vector<xmlraw::Got> m_answers;
@@ -460,19 +461,22 @@ bool CellsHandler::readSideBySide(XmlRawInput& input) {
     if (at == std::string_view::npos) break;
     m_starts[k] = at;
   }
-  if (m_sideBytes > 0 && !m_sized) {
+  // The most room the cells of this window and the next take (16 bytes a
+  // cell, one for every 15 bytes of XML or more).
+  const std::size_t ahead = 2 * window.size() + window.size() / 4;
+  if (!m_dimensioned && m_sideBytes > 0 && (!m_sized || m_builder.cellRoom().second < ahead)) {
     // Without a <dimension>, the cell table would grow by doubling and
-    // copying; the windows read so far tell how many cells the part holds.
+    // copying: the windows read so far tell how many cells the part holds.
+    // Asked again when that falls short; more than the part could hold, and
+    // a table already that large, are left as they are.
     m_sized = true;
     const double perByte = static_cast<double>(m_sideCells) / static_cast<double>(m_sideBytes);
-    const double expected = perByte * static_cast<double>(m_declared) * 1.1;
+    const double expected = perByte * static_cast<double>(m_declared) * 1.06;
     if (expected < static_cast<double>(m_maxCells)) m_builder.reserveCells(static_cast<std::size_t>(expected));
   }
   if (m_readier != nullptr) {
-    // The room the cells of this window and the next take at most (16
-    // bytes a cell, one for every 15 bytes of XML or more).
     const auto [room, bytes] = m_builder.cellRoom();
-    m_readier->ready(room, std::min(bytes, 2 * window.size() + window.size() / 4));
+    m_readier->ready(room, std::min(bytes, ahead));
   }
   const std::uint32_t nextRow = m_nextRow;
   const auto read = [&](std::size_t k) {
