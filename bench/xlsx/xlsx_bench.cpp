@@ -7,8 +7,8 @@
 //     parts, with ISA-L (in pieces, checking the CRC) and with libdeflate
 //     (whole, then the CRC), the faster taken;
 //   - the read: a process of this program reading the first sheet once
-//     (its cells and its peak RSS, VmHWM); ratedesk-cli dump of it into
-//     /dev/null.
+//     (its cells and its peak RSS, VmHWM; its CPU time, all its threads);
+//     ratedesk-cli dump of it into /dev/null.
 // Each the best of several runs; the ratios to the floor against the targets
 // (read at most 3x, dump at most 8x), peak memory against the sheet XML.
 // Then the depth curve: `ratedesk-cli dump` of sheets whose elements nest
@@ -35,6 +35,7 @@
 #include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -262,6 +263,7 @@ int inflateMode(const std::string& path, const std::string& engine) {
 struct ChildResult {
   std::string out;
   double seconds = 0.0;
+  double cpuSeconds = 0.0;  // user and system, all its threads
 };
 
 // Runs argv with stdout into a pipe; gives its output and its time.
@@ -291,8 +293,11 @@ ChildResult runChild(const std::vector<std::string>& args, bool discardOutput) {
   for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) result.out.append(buf, static_cast<std::size_t>(n));
   ::close(pipeFds[0]);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
   result.seconds = secondsSince(start);
+  result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
   return result;
 }
@@ -381,6 +386,7 @@ struct Figures {
   double floor = 0;  // the faster inflater's process
   const char* fastest = "";
   double read = 0;    // the reading process
+  double readCpu = 0;  // its CPU time, all its threads
   double dump = 0;    // ratedesk-cli dump
   double peakMb = 0;  // of the reading process
   double xmlMb = 0;   // the sheet part, inflated
@@ -390,13 +396,17 @@ constexpr int kRuns = 5;
 constexpr double kMostRead = 3.0;
 constexpr double kMostDump = 8.0;
 
-double bestOf(const std::vector<std::string>& args, std::string* out = nullptr) {
+// The fastest run's time; cpu, when asked, the least CPU time of a run.
+double bestOf(const std::vector<std::string>& args, std::string* out = nullptr, double* cpu = nullptr) {
   double best = 1e300;
+  double leastCpu = 1e300;
   for (int i = 0; i < kRuns; ++i) {
     const ChildResult child = runChild(args, out == nullptr);
     best = std::min(best, child.seconds);
+    leastCpu = std::min(leastCpu, child.cpuSeconds);
     if (out != nullptr) *out = child.out;
   }
+  if (cpu != nullptr) *cpu = leastCpu;
   return best;
 }
 
@@ -407,7 +417,7 @@ Figures measure(const std::string& self, const std::string& path) {
   f.floor = std::min(isal, libdeflate);
   f.fastest = isal <= libdeflate ? "ISA-L" : "libdeflate";
   std::string printed;
-  f.read = bestOf({self, "--read", path}, &printed);
+  f.read = bestOf({self, "--read", path}, &printed, &f.readCpu);
   long rssKb = 0;
   if (std::sscanf(printed.c_str(), "%zu %ld", &f.cells, &rssKb) != 2) throw std::runtime_error("no figures");
   f.peakMb = static_cast<double>(rssKb) * 1024.0 / 1e6;
@@ -423,8 +433,9 @@ std::string sentence(const std::string& what, const Figures& f, bool& missed) {
   missed = missed || read > kMostRead || dump > kMostDump;
   return what + " (" + grouped(f.cells) + format(" cells, sheet XML %.1f MB): read %.3f s, ", f.xmlMb, f.read) +
          format("%.2f times the inflate floor (%.3f s, ", read, f.floor) + f.fastest +
-         format("; target at most %.0f), %.2f million cells per second; dump %.3f s, ", kMostRead,
-                static_cast<double>(f.cells) / f.read / 1e6, f.dump) +
+         format("; target at most %.0f), %.2f million cells per second, CPU time %.3f s; ", kMostRead,
+                static_cast<double>(f.cells) / f.read / 1e6, f.readCpu) +
+         format("dump %.3f s, ", f.dump) +
          format("%.2f times the floor (target at most %.0f); peak RSS of the read ", dump, kMostDump) +
          format("%.1f MB, %.2f of the sheet XML", f.peakMb, f.peakMb / f.xmlMb);
 }

@@ -95,40 +95,15 @@ std::string_view trimXmlSpace(std::string_view text) {
 std::optional<CellRef> parseCellRef(std::string_view text) { return parseCellRef(text, {}, 0); }
 
 std::optional<CellRef> parseCellRef(std::string_view text, std::string_view rowText, std::uint32_t row) {
-  std::size_t i = 0;
-  std::uint32_t col = 0;
-  for (; i < text.size() && i < 4; ++i) {
-    const char c = text[i];
-    if (c >= 'A' && c <= 'Z') {
-      col = col * 26 + static_cast<std::uint32_t>(c - 'A' + 1);
-    } else if (c >= 'a' && c <= 'z') {
-      col = col * 26 + static_cast<std::uint32_t>(c - 'a' + 1);
-    } else {
-      break;
-    }
-  }
-  if (i == 0 || col > SheetBuilder::kMaxCols) return std::nullopt;
-  if (!rowText.empty() && text.size() - i == rowText.size()) {
-    // The row's own digits, byte by byte: a few of them, which memcmp would
-    // take longer to set out on.
-    std::size_t k = 0;
-    while (k < rowText.size() && text[i + k] == rowText[k]) ++k;
-    if (k == rowText.size()) return CellRef{row, col - 1};
-  }
-  const auto number = parseRowNumber(text.substr(i));
-  if (!number) return std::nullopt;
-  return CellRef{*number, col - 1};
+  CellRef cell;
+  if (!parseCellRef(text, rowText, row, cell)) return std::nullopt;
+  return cell;
 }
 
 std::optional<std::uint32_t> parseRowNumber(std::string_view text) {
-  if (text.empty() || text.size() > 7) return std::nullopt;
   std::uint32_t row = 0;
-  for (const char c : text) {
-    if (!isDigit(c)) return std::nullopt;
-    row = row * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  if (row == 0 || row > SheetBuilder::kMaxRows) return std::nullopt;
-  return row - 1;
+  if (!parseRowNumber(text, row)) return std::nullopt;
+  return row;
 }
 
 namespace {

@@ -29,6 +29,51 @@ std::optional<CellRef> parseCellRef(std::string_view text, std::string_view rowT
 // A row number ("7") as its index from 0; nothing unless 1 to 1048576.
 std::optional<std::uint32_t> parseRowNumber(std::string_view text);
 
+// The same two as the fast paths take them, for every cell: false for
+// nothing. Defined here, so that they are read where they are called and
+// give their answer in registers.
+inline bool parseRowNumber(std::string_view text, std::uint32_t& row) {
+  if (text.empty() || text.size() > 7) return false;
+  std::uint32_t number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (number == 0 || number > SheetBuilder::kMaxRows) return false;
+  row = number - 1;
+  return true;
+}
+
+inline bool parseCellRef(std::string_view text, std::string_view rowText, std::uint32_t row, CellRef& cell) {
+  std::size_t i = 0;
+  std::uint32_t col = 0;
+  for (; i < text.size() && i < 4; ++i) {
+    const char c = text[i];
+    if (c >= 'A' && c <= 'Z') {
+      col = col * 26 + static_cast<std::uint32_t>(c - 'A' + 1);
+    } else if (c >= 'a' && c <= 'z') {
+      col = col * 26 + static_cast<std::uint32_t>(c - 'a' + 1);
+    } else {
+      break;
+    }
+  }
+  if (i == 0 || col > SheetBuilder::kMaxCols) return false;
+  if (!rowText.empty() && text.size() - i == rowText.size()) {
+    // The row's own digits, byte by byte: a few of them, which memcmp would
+    // take longer to set out on.
+    std::size_t k = 0;
+    while (k < rowText.size() && text[i + k] == rowText[k]) ++k;
+    if (k == rowText.size()) {
+      cell = CellRef{row, col - 1};
+      return true;
+    }
+  }
+  std::uint32_t number = 0;
+  if (!parseRowNumber(text.substr(i), number)) return false;
+  cell = CellRef{number, col - 1};
+  return true;
+}
+
 // A number as an .xlsx sheet stores it: a decimal with optional sign,
 // fraction and exponent ("12", "-1.5", "1E-05", "+3"), surrounding white space
 // allowed. Nothing for anything else, INF and NaN included, and for a value

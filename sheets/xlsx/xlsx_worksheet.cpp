@@ -30,22 +30,26 @@ constexpr TypeName kTypes[] = {
     {"b", CellType::Boolean}, {"e", CellType::Error},  {"d", CellType::Date},
 };
 
-std::optional<CellType> typeOf(std::string_view name) {
-  // The one-letter types by their letter: millions of cells have one.
+// The type t names, false for none. Defined so that it is read where it is
+// called: one-letter types, which millions of cells have, by their letter.
+inline bool typeOf(std::string_view name, CellType& type) {
   if (name.size() == 1) {
     switch (name[0]) {
-      case 'n': return CellType::Number;
-      case 's': return CellType::Shared;
-      case 'b': return CellType::Boolean;
-      case 'e': return CellType::Error;
-      case 'd': return CellType::Date;
-      default: return std::nullopt;
+      case 'n': type = CellType::Number; return true;
+      case 's': type = CellType::Shared; return true;
+      case 'b': type = CellType::Boolean; return true;
+      case 'e': type = CellType::Error; return true;
+      case 'd': type = CellType::Date; return true;
+      default: return false;
     }
   }
   for (const TypeName& entry : kTypes) {
-    if (entry.name == name) return entry.type;
+    if (entry.name == name) {
+      type = entry.type;
+      return true;
+    }
   }
-  return std::nullopt;
+  return false;
 }
 
 std::string refText(CellRef ref) { return cellName(ref.row, ref.col); }
@@ -57,9 +61,7 @@ enum class Place { Ok, BadReference, PastXfd };
 Place placeOf(std::optional<std::string_view> r, std::uint32_t row, std::uint32_t nextCol, CellRef& cell,
               std::string_view rowText = {}) {
   if (r) {
-    const auto ref = parseCellRef(*r, rowText, row);
-    if (!ref) return Place::BadReference;
-    cell = *ref;
+    if (!parseCellRef(*r, rowText, row, cell)) return Place::BadReference;
   } else {
     if (nextCol >= SheetBuilder::kMaxCols) return Place::PastXfd;
     cell = CellRef{row, nextCol};
@@ -74,6 +76,19 @@ struct CellContent {
   std::uint32_t index = 0;  // Pooled
   std::string_view text;    // Text (its _xHHHH_ escapes not decoded yet), UncodedError
 };
+
+// A value holding a reference, a control character or a byte past ASCII
+// (which may be no UTF-8) needs the decoding the scanner does; numbers have
+// none.
+constexpr std::array<bool, 256> kDecoded =
+    xmlraw::bytes::table([](unsigned char c) { return c == '&' || c < 0x20 || c >= 0x80; });
+
+bool needsDecoding(std::string_view text) {
+  for (const char c : text) {
+    if (xmlraw::bytes::in(kDecoded, c)) return true;
+  }
+  return false;
+}
 
 // Why a cell's value is refused.
 enum class Refusal { None, Number, SharedIndex, SharedRange, Boolean, Error, Date };
@@ -216,7 +231,7 @@ class CellsHandler : public XmlHandler {
     const std::uint64_t area = (last->row - first->row + 1ULL) * (last->col - first->col + 1ULL);
     if (area > m_maxCells) return;
     m_builder.reserveCells(static_cast<std::size_t>(area));
-    m_sized = true;
+    m_dimensioned = true;
   }
 
   void startCell(std::optional<std::string_view> r, std::optional<std::string_view> t) {
@@ -233,9 +248,9 @@ class CellsHandler : public XmlHandler {
     m_nextCol = m_cell.col + 1;
     m_type = CellType::Number;
     if (t) {
-      const auto type = typeOf(*t);
-      if (!type) throw OpenError("cell " + refText(m_cell) + " has the unknown type t=\"" + std::string(*t) + "\"");
-      m_type = *type;
+      if (!typeOf(*t, m_type)) {
+        throw OpenError("cell " + refText(m_cell) + " has the unknown type t=\"" + std::string(*t) + "\"");
+      }
     }
   }
 
@@ -377,7 +392,8 @@ class CellsHandler : public XmlHandler {
   const std::uint64_t m_declared;  // the part's size
   std::uint64_t m_sideCells = 0;   // what the windows read side by side held
   std::uint64_t m_sideBytes = 0;
-  bool m_sized = false;  // the cell table sized, from a <dimension> or from them
+  bool m_dimensioned = false;  // the cell table sized from a <dimension>
+  bool m_sized = false;        // or from them
   std::vector<std::size_t> m_starts;
   std::vector<PlainRows> m_stretches;
   std::vector<xmlraw::Got> m_answers;
@@ -445,19 +461,22 @@ bool CellsHandler::readSideBySide(XmlRawInput& input) {
     if (at == std::string_view::npos) break;
     m_starts[k] = at;
   }
-  if (m_sideBytes > 0 && !m_sized) {
+  // The most room the cells of this window and the next take (16 bytes a
+  // cell, one for every 15 bytes of XML or more).
+  const std::size_t ahead = 2 * window.size() + window.size() / 4;
+  if (!m_dimensioned && m_sideBytes > 0 && (!m_sized || m_builder.cellRoom().second < ahead)) {
     // Without a <dimension>, the cell table would grow by doubling and
-    // copying; the windows read so far tell how many cells the part holds.
+    // copying: the windows read so far tell how many cells the part holds.
+    // Asked again when that falls short; more than the part could hold, and
+    // a table already that large, are left as they are.
     m_sized = true;
     const double perByte = static_cast<double>(m_sideCells) / static_cast<double>(m_sideBytes);
-    const double expected = perByte * static_cast<double>(m_declared) * 1.1;
+    const double expected = perByte * static_cast<double>(m_declared) * 1.06;
     if (expected < static_cast<double>(m_maxCells)) m_builder.reserveCells(static_cast<std::size_t>(expected));
   }
   if (m_readier != nullptr) {
-    // The room the cells of this window and the next take at most (16
-    // bytes a cell, one for every 15 bytes of XML or more).
     const auto [room, bytes] = m_builder.cellRoom();
-    m_readier->ready(room, std::min(bytes, 2 * window.size() + window.size() / 4));
+    m_readier->ready(room, std::min(bytes, ahead));
   }
   const std::uint32_t nextRow = m_nextRow;
   const auto read = [&](std::size_t k) {
@@ -548,6 +567,27 @@ xmlraw::Got CellsHandler::readRow(xmlraw::Cursor& cursor, PlainRows& rows) const
 xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, std::string_view rowText, bool relative,
                                    std::uint32_t& nextCol, PlainRows& rows) const {
   using xmlraw::Got;
+  {
+    // The usual cell, whose texts need no decoding, in one step; any other
+    // is read step by step from where it starts.
+    const xmlraw::Cursor start = cursor;
+    xmlraw::PlainCellShape shape;
+    if (cursor.plainCell(shape) == Got::Yes) {
+      CellType type = CellType::Number;
+      PlainCell plain{CellRef{}, {}, std::string::npos, relative && !shape.hasR};
+      if ((!shape.hasT || typeOf(shape.t, type)) && !needsDecoding(shape.value) &&
+          (!shape.hasInline || xmlraw::isVerbatimText(shape.inlineText)) &&
+          (shape.hasR ? parseCellRef(shape.r, rowText, row, plain.cell)
+                      : nextCol < SheetBuilder::kMaxCols && (plain.cell = CellRef{row, nextCol}, true)) &&
+          contentOf(type, shape.hasValue, shape.value, shape.hasInline, shape.inlineText, plain.content) ==
+              Refusal::None) {
+        nextCol = plain.cell.col + 1;
+        rows.cells.push_back(plain);
+        return Got::Yes;
+      }
+      cursor = start;
+    }
+  }
   std::optional<std::string_view> r;
   std::optional<std::string_view> t;
   bool empty = false;
@@ -560,8 +600,8 @@ xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, st
   CellRef cell;
   if (placeOf(r, row, nextCol, cell, rowText) != Place::Ok) return Got::Unsure;
   nextCol = cell.col + 1;
-  const auto type = t ? typeOf(*t) : std::optional<CellType>(CellType::Number);
-  if (!type) return Got::Unsure;
+  CellType type = CellType::Number;
+  if (t && !typeOf(*t, type)) return Got::Unsure;
   // The text of the last <v> and of the last <is>: in the buffer, or from
   // the offset in the arena.
   bool hasValue = false;
@@ -572,21 +612,14 @@ xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, st
   std::size_t valueSize = 0;
   std::size_t inlineAt = std::string::npos;
   const auto ignore = [](std::string_view, std::string_view) {};
-  // A reference, a control character or a byte past ASCII (which may be
-  // no UTF-8) needs the decoding the scanner does; numbers have none.
-  static constexpr std::array<bool, 256> kDecoded =
-      xmlraw::bytes::table([](unsigned char c) { return c == '&' || c < 0x20 || c >= 0x80; });
   const auto takeValue = [&](std::string_view text) {
     hasValue = true;
     valueAt = std::string::npos;
     value = text;
-    for (const char c : text) {
-      if (!xmlraw::bytes::in(kDecoded, c)) continue;
-      valueAt = rows.arena.size();
-      if (!appendXmlText(text, rows.arena)) return false;
-      valueSize = rows.arena.size() - valueAt;
-      return true;
-    }
+    if (!needsDecoding(text)) return true;
+    valueAt = rows.arena.size();
+    if (!appendXmlText(text, rows.arena)) return false;
+    valueSize = rows.arena.size() - valueAt;
     return true;
   };
   bool inlineInArena = false;
@@ -629,7 +662,7 @@ xmlraw::Got CellsHandler::readCell(xmlraw::Cursor& cursor, std::uint32_t row, st
   if (valueAt != std::string::npos) value = arena.substr(valueAt, valueSize);
   if (inlineInArena) inlineText = arena.substr(inlineAt, inlineText.size());
   PlainCell plain{cell, {}, std::string::npos, relative && !r};
-  if (contentOf(*type, hasValue, value, hasInline, inlineText, plain.content) != Refusal::None) return Got::Unsure;
+  if (contentOf(type, hasValue, value, hasInline, inlineText, plain.content) != Refusal::None) return Got::Unsure;
   if (!plain.content.text.empty() && plain.content.text.data() >= arena.data() &&
       plain.content.text.data() < arena.data() + arena.size()) {
     plain.arenaOffset = static_cast<std::size_t>(plain.content.text.data() - arena.data());

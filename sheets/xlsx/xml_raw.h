@@ -38,6 +38,18 @@ inline const char* findByte(const char* p, const char* end, char c) {
   return p < end ? static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p))) : nullptr;
 }
 
+// A cell of the usual shape, read in one step (see Cursor::plainCell).
+struct PlainCellShape {
+  std::string_view r;  // its r, t, and the text of its last <v> and of its last <is>
+  std::string_view t;
+  std::string_view value;       // as written: the caller checks what it holds
+  std::string_view inlineText;  // likewise
+  bool hasR = false;
+  bool hasT = false;
+  bool hasValue = false;
+  bool hasInline = false;
+};
+
 class Cursor {
  public:
   explicit Cursor(std::string_view text) : m_begin(text.data()), m_p(text.data()), m_end(text.data() + text.size()) {}
@@ -85,6 +97,14 @@ class Cursor {
   // holds). Unsure when it is not of that shape, the cursor where it was:
   // the caller then reads it step by step.
   Got leaf(char x, std::string_view& text);
+
+  // At "<c" of a cell of the usual shape: <c r="A1" s="1" t="s">, each
+  // attribute after one space, of a plain name and value, then nothing but
+  // <v>text</v> and <is><t>text</t></is> elements up to </c>; or <c .../>.
+  // Moves past it. Unsure for any other shape and for one cut off by the
+  // end, the cursor where it was: the caller then reads it step by step,
+  // which gives the same cell from what this takes, and tells the rest.
+  Got plainCell(PlainCellShape& cell);
 
   // The bytes from the cursor on, and a step over the first n of them.
   std::string_view rest() const { return std::string_view(m_p, static_cast<std::size_t>(m_end - m_p)); }
@@ -183,6 +203,79 @@ inline Got Cursor::leaf(char x, std::string_view& text) {
   text = std::string_view(from, static_cast<std::size_t>(lt - from));
   m_p = lt + 4;
   return Got::Yes;
+}
+
+inline Got Cursor::plainCell(PlainCellShape& cell) {
+  cell = {};
+  const char* p = m_p + 2;
+  const char* const end = m_end;
+  for (;;) {
+    if (p + 1 >= end) return Got::Unsure;
+    if (*p == '>') {
+      ++p;
+      break;
+    }
+    if (*p == '/') {
+      if (p[1] != '>') return Got::Unsure;
+      m_p = p + 2;
+      return Got::Yes;
+    }
+    if (*p++ != ' ') return Got::Unsure;
+    const char* name = p;
+    while (p < end && isNameByte(*p)) ++p;
+    const std::size_t nameSize = static_cast<std::size_t>(p - name);
+    // A namespace declaration would change what the names around it mean.
+    if (p + 1 >= end || *p != '=' || nameSize == 0 || (nameSize >= 5 && std::memcmp(name, "xmlns", 5) == 0)) {
+      return Got::Unsure;
+    }
+    const char quote = p[1];
+    if (quote != '"' && quote != '\'') return Got::Unsure;
+    p += 2;
+    const char* value = p;
+    while (p < end && !bytes::in(bytes::kValueStop, *p)) ++p;
+    if (p >= end || *p != quote) return Got::Unsure;
+    const std::string_view text(value, static_cast<std::size_t>(p - value));
+    ++p;
+    if (nameSize != 1) continue;
+    if (*name == 'r' && !cell.hasR) {
+      cell.r = text;
+      cell.hasR = true;
+    } else if (*name == 't' && !cell.hasT) {
+      cell.t = text;
+      cell.hasT = true;
+    }
+  }
+  for (;;) {
+    if (end - p < 4 || *p != '<') return Got::Unsure;
+    if (p[1] == '/') {
+      if (p[2] != 'c' || p[3] != '>') return Got::Unsure;
+      m_p = p + 4;
+      return Got::Yes;
+    }
+    if (p[1] == 'v' && p[2] == '>') {
+      const char* from = p + 3;
+      const char* lt = findByte(from, end, '<');
+      if (lt == nullptr || end - lt < 4 || lt[1] != '/' || lt[2] != 'v' || lt[3] != '>') return Got::Unsure;
+      cell.value = std::string_view(from, static_cast<std::size_t>(lt - from));
+      cell.hasValue = true;
+      p = lt + 4;
+      continue;
+    }
+    constexpr std::string_view kOpen = "<is><t>";
+    constexpr std::string_view kClose = "</t></is>";
+    if (static_cast<std::size_t>(end - p) <= kOpen.size() || std::memcmp(p, kOpen.data(), kOpen.size()) != 0) {
+      return Got::Unsure;
+    }
+    const char* from = p + kOpen.size();
+    const char* lt = findByte(from, end, '<');
+    if (lt == nullptr || static_cast<std::size_t>(end - lt) < kClose.size() ||
+        std::memcmp(lt, kClose.data(), kClose.size()) != 0) {
+      return Got::Unsure;
+    }
+    cell.inlineText = std::string_view(from, static_cast<std::size_t>(lt - from));
+    cell.hasInline = true;
+    p = lt + kClose.size();
+  }
 }
 
 inline Got Cursor::attributeAt(const char*& p, std::string_view& name, std::string_view& value) const {
