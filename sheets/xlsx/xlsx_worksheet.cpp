@@ -429,23 +429,25 @@ void CellsHandler::raw(XmlRawInput& input) {
     // again at each row that stops them (a comment after every row, say)
     // would read the window again and again. The rest of it is read in turn
     // (what the scanner adds to its buffer makes a new window).
-    const std::string_view window = input.available();
-    const char* const end = window.data() + window.size();
-    if (m_team != nullptr && window.size() >= m_splitFrom && (m_splitAgain || end != m_splitEnd)) {
-      m_splitEnd = end;
-      if (!readSideBySide(input)) return;
+    std::string_view available = input.available();
+    if (m_team != nullptr && available.size() >= m_splitFrom) {
+      const char* const end = available.data() + available.size();
+      if (m_splitAgain || end != m_splitEnd) {
+        m_splitEnd = end;
+        if (!readSideBySide(input)) return;
+        available = input.available();
+      }
     }
-    const std::string_view available = input.available();
     xmlraw::Cursor cursor(available);
-    if (cursor.toTag() != Got::Yes) return;
+    // The end of the sheet data, another element, or a row cut off by the
+    // end of what has been read (NeedMore) is the scanner's.
+    if (cursor.toStartTag("row") != Got::Yes) return;
     // A stretch at a time, so that the cells wait to be added in the cache.
     constexpr std::size_t kStretch = 16 * 1024;
     m_plainRows.restart(m_nextRow);
     const Got got = readRows(cursor, m_plainRows, cursor.offset() + kStretch);
     addRows(m_plainRows);
     input.consume(m_plainRows.end);
-    // The end of the sheet data, another element, or a row cut off by the
-    // end of what has been read (NeedMore) is the scanner's.
     if (got != Got::Yes) return;
   }
 }
