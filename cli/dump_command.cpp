@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/run_and_print.h"
+#include "sheets/json_pieces.h"
 #include "sheets/json_writer.h"
 #include "sheets/workbook.h"
 
@@ -53,6 +55,9 @@ class CellHead {
   std::size_t m_rowLength = 0;
 };
 
+// Cells a piece: some 600 KB of JSON.
+constexpr std::size_t kPieceCells = 16384;
+
 }  // namespace
 
 int dumpCommand(const Args& args) {
@@ -77,17 +82,24 @@ int dumpCommand(const Args& args) {
     json.number(std::uint64_t{sheet.cols()});
     json.key("cells");
     json.beginArray();
-    CellHead head;
-    sheet.forEachCell([&](std::size_t row, std::size_t col, const CellView& cell) {
-      json.beginArray(head.of(row, col, cell.kind));
-      if (cell.kind == CellKind::Text || (cell.kind == CellKind::Error && !cell.text.empty())) {
-        json.string(cell.text);  // an error without a code shows its text
-      } else if (cell.kind == CellKind::Number) {
-        json.number(cell.number);
-      } else {
-        json.number(static_cast<std::int64_t>(cell.number));
-      }
-      json.endArray();
+    // Made in pieces side by side, written in order.
+    const std::size_t cells = sheet.cellCount();
+    writePieces(json, (cells + kPieceCells - 1) / kPieceCells, [&](JsonWriter& piece, std::size_t i) {
+      CellHead head;
+      std::size_t at = i * kPieceCells;
+      sheet.forEachCellIn(at, std::min(cells, at + kPieceCells),
+                          [&](std::size_t row, std::size_t col, const CellView& cell) {
+                            if (at++ > 0) piece.raw(",");
+                            piece.beginArray(head.of(row, col, cell.kind));
+                            if (cell.kind == CellKind::Text || (cell.kind == CellKind::Error && !cell.text.empty())) {
+                              piece.string(cell.text);  // an error without a code shows its text
+                            } else if (cell.kind == CellKind::Number) {
+                              piece.number(cell.number);
+                            } else {
+                              piece.number(static_cast<std::int64_t>(cell.number));
+                            }
+                            piece.endArray();
+                          });
     });
     json.endArray();
     json.endObject();

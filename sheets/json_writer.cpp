@@ -1,5 +1,6 @@
 #include "sheets/json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <type_traits>
@@ -85,16 +86,27 @@ void copyShort(char* out, std::string_view text) {
 
 }  // namespace
 
-JsonWriter::JsonWriter(std::ostream& out) : m_out(out), m_bytes(new char[kBuffer]) {}
+JsonWriter::JsonWriter(std::ostream& out) : m_out(&out), m_bytes(new char[kBuffer]) {}
+
+JsonWriter::JsonWriter() : m_bytes(new char[kBuffer]) {}
 
 JsonWriter::~JsonWriter() { drain(); }
 
 void JsonWriter::drain() {
-  if (m_size > 0) m_out.write(m_bytes.get(), static_cast<std::streamsize>(m_size));
+  if (m_out == nullptr) return;  // kept
+  if (m_size > 0) m_out->write(m_bytes.get(), static_cast<std::streamsize>(m_size));
   m_size = 0;
 }
 
 void JsonWriter::makeRoom(std::size_t n) {
+  if (m_out == nullptr) {  // kept: the buffer grows
+    const std::size_t capacity = std::max(2 * m_capacity, m_size + n);
+    std::unique_ptr<char[]> bytes(new char[capacity]);
+    std::memcpy(bytes.get(), m_bytes.get(), m_size);
+    m_bytes = std::move(bytes);
+    m_capacity = capacity;
+    return;
+  }
   drain();
   if (n > m_capacity) {  // a text longer than the buffer
     m_bytes.reset(new char[n]);
@@ -102,9 +114,18 @@ void JsonWriter::makeRoom(std::size_t n) {
   }
 }
 
+void JsonWriter::rawThrough(std::string_view text) {
+  if (m_out == nullptr) {
+    put(text);
+    return;
+  }
+  drain();  // then straight to the stream, not through the buffer
+  m_out->write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
 void JsonWriter::flush() {
   drain();
-  m_out.flush();
+  if (m_out != nullptr) m_out->flush();
 }
 
 void JsonWriter::beginObject() {

@@ -34,6 +34,9 @@ namespace ratedesk {
 class JsonWriter {
  public:
   explicit JsonWriter(std::ostream& out);
+  // Keeps what it writes, in a buffer that grows, for text(): a piece of a
+  // document made apart (on another thread) and handed to raw() whole.
+  JsonWriter();
   // Flushes what is left; a failing stream is the stream's to report.
   ~JsonWriter();
   JsonWriter(const JsonWriter&) = delete;
@@ -54,8 +57,24 @@ class JsonWriter {
   void number(std::uint64_t value);
   void boolean(bool value);
   void null();
-  // Text that is JSON already (a separator, a line end), written as it is.
-  void raw(std::string_view text) { put(text); }
+  // Text that is JSON already (a separator, a line end, a piece made by
+  // another writer), written as it is.
+  void raw(std::string_view text) {
+    if (text.size() < kBuffer) {
+      put(text);
+    } else {
+      rawThrough(text);
+    }
+  }
+
+  // What a writer that keeps its text has written so far, and its start
+  // afresh (the buffer kept).
+  std::string_view text() const { return {m_bytes.get(), m_size}; }
+  void clear() {
+    m_size = 0;
+    m_filled.clear();
+    m_afterKey = false;
+  }
 
   // Hands the buffered bytes to the stream and flushes it.
   void flush();
@@ -86,10 +105,11 @@ class JsonWriter {
   }
   void makeRoom(std::size_t n);
   void drain();
+  void rawThrough(std::string_view text);
   void escaped(std::string_view text);
 
   static constexpr std::size_t kBuffer = 64 * 1024;
-  std::ostream& m_out;
+  std::ostream* m_out = nullptr;  // none: the text is kept
   std::unique_ptr<char[]> m_bytes;
   std::size_t m_capacity = kBuffer;
   std::size_t m_size = 0;

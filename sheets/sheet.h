@@ -63,6 +63,16 @@ class Sheet {
   void forEachCell(Fn&& fn) const {
     for (const Entry& e : m_cells) fn(std::size_t{e.row}, std::size_t{e.col}, viewOf(e));
   }
+  // As forEachCell, for the cells from the first-th to before the last-th
+  // in that order (last at most cellCount()): a part for each of several
+  // threads.
+  template <class Fn>
+  void forEachCellIn(std::size_t first, std::size_t last, Fn&& fn) const {
+    for (std::size_t i = first; i < last; ++i) {
+      const Entry& e = m_cells[i];
+      fn(std::size_t{e.row}, std::size_t{e.col}, viewOf(e));
+    }
+  }
 
  private:
   friend class SheetBuilder;

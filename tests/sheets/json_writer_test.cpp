@@ -4,11 +4,15 @@
 // accept, and on random documents.
 #include "sheets/json_writer.h"
 
+#include "sheets/json_pieces.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -278,6 +282,89 @@ TEST(JsonWriter, ArraysBegunWithMembersWrittenAlready) {
   EXPECT_EQ(stream.str(),
             "{\"cells\":[[0,1,\"text\",\"Busan\"],[12,3,\"number\",20.5],[1],"
             "[\"long members, more than thirty-two bytes\"]]}");
+}
+
+// A writer that keeps its text grows past its buffer, starts afresh on
+// clear(), and a long piece of it handed to another writer's raw() goes
+// through whole.
+TEST(JsonWriter, KeptTextGrowsAndGoesThroughRawWhole) {
+  JsonWriter kept;
+  std::vector<std::string> names;
+  for (int i = 0; i < 30000; ++i) {
+    names.push_back("Port of call " + std::to_string(i));
+    if (i > 0) kept.raw(",");
+    kept.string(names.back());
+  }
+  ASSERT_GT(kept.text().size(), 256u * 1024);
+  std::ostringstream stream;
+  {
+    JsonWriter json(stream);
+    json.beginObject();
+    json.key("names");
+    json.beginArray();
+    json.raw(kept.text());
+    json.endArray();
+    json.key("n");
+    json.number(std::uint64_t{30000});
+    json.endObject();
+  }
+  EXPECT_EQ(stream.str(), nlohmannText({{"names", names}, {"n", 30000}}));
+  kept.clear();
+  kept.beginArray();
+  kept.endArray();
+  EXPECT_EQ(kept.text(), "[]");
+}
+
+// The members of piece i of a long array: some pieces far longer than
+// others, so that threads finish them out of turn.
+void makePiece(JsonWriter& piece, std::size_t i) {
+  const std::size_t members = i % 7 == 0 ? 5000 : i % 3;
+  for (std::size_t k = 0; k < members; ++k) {
+    if (i > 0 || k > 0) piece.raw(",");
+    piece.beginArray();
+    piece.number(std::uint64_t{i});
+    piece.number(static_cast<double>(k) / 8.0 + 0.1);
+    piece.string("member " + std::to_string(k));
+    piece.endArray();
+  }
+}
+
+std::string piecesText(std::size_t pieces, const MakePiece& make) {
+  std::ostringstream stream;
+  JsonWriter json(stream);
+  json.beginArray();
+  writePieces(json, pieces, make);
+  json.endArray();
+  json.flush();
+  return stream.str();
+}
+
+// Made side by side (where the machine has more than one core), the pieces
+// come out in order: none, one, or many.
+TEST(JsonPieces, ComeOutInOrder) {
+  for (const std::size_t pieces : {0, 1, 2, 300}) {
+    ordered_json expected = ordered_json::array();
+    for (std::size_t i = 0; i < pieces; ++i) {
+      for (std::size_t k = 0; k < (i % 7 == 0 ? 5000 : i % 3); ++k) {
+        expected.push_back({i, static_cast<double>(k) / 8.0 + 0.1, "member " + std::to_string(k)});
+      }
+    }
+    EXPECT_EQ(piecesText(pieces, makePiece), nlohmannText(expected)) << pieces;
+  }
+}
+
+// A piece that fails fails the whole, with its own exception, once every
+// thread has stopped (no hang, no piece after it waited for).
+TEST(JsonPieces, AFailingPieceFailsTheWhole) {
+  for (const std::size_t failing : {0, 1, 150, 299}) {
+    EXPECT_THROW(piecesText(300,
+                            [&](JsonWriter& piece, std::size_t i) {
+                              if (i == failing) throw std::runtime_error("piece " + std::to_string(i));
+                              makePiece(piece, i);
+                            }),
+                 std::runtime_error)
+        << failing;
+  }
 }
 
 // Random bytes for texts (a fifth of them above 0x7F) and random bit patterns

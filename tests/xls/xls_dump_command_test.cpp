@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "sheets/value.h"
+#include "sheets/xls/xls_reader.h"
 #include "tests/support/test_support.h"
+#include "tests/xls/xls_builder.h"
 
 namespace ratedesk {
 namespace {
@@ -44,6 +46,84 @@ std::string goldenFormOf(const std::string& dumped) {
            test::describe(value) + "\n";
   }
   return out;
+}
+
+// A sheet of many thousand cells, its JSON made in pieces (side by side
+// where the machine allows): the dump is nlohmann's text of the sheet as
+// read in this process, every kind of cell and number among it.
+TEST(XlsDumpCommand, ALargeSheetPrintsAsNlohmannDumpsIt) {
+  using test::Bytes;
+  Bytes sst;
+  const std::vector<std::u16string> texts = {u"Busan", u"20' \"GP\"", u"back\\slash\ttab", u"上海", u""};
+  test::putU32(sst, 0);
+  test::putU32(sst, static_cast<std::uint32_t>(texts.size()));
+  for (const std::u16string& text : texts) test::append(sst, test::unicodeString(text));
+  Bytes cells;
+  for (std::uint16_t row = 0; row < 9000; ++row) {
+    for (std::uint16_t col = 0; col < 8; ++col) {
+      Bytes d = test::cellStart(row, col);
+      switch (col) {
+        case 0:
+        case 1:
+          test::putU32(d, (row + col) % texts.size());
+          test::append(cells, test::biffRecord(0x00FD, d));  // LABELSST
+          break;
+        case 2:
+          test::putF64(d, row / 100.0 - 40);
+          test::append(cells, test::biffRecord(0x0203, d));
+          break;
+        case 3:
+          test::putF64(d, row / 7.0);
+          test::append(cells, test::biffRecord(0x0203, d));
+          break;
+        case 4:
+          test::putF64(d, row * 1e13 + 0.5);
+          test::append(cells, test::biffRecord(0x0203, d));
+          break;
+        case 5:
+          test::putF64(d, row * 1e-7);
+          test::append(cells, test::biffRecord(0x0203, d));
+          break;
+        case 6:
+          test::putU8(d, static_cast<std::uint8_t>(row % 2));
+          test::putU8(d, 0);
+          test::append(cells, test::biffRecord(0x0205, d));  // BOOLERR, a boolean
+          break;
+        default:
+          test::putU8(d, 0x07);
+          test::putU8(d, 1);
+          test::append(cells, test::biffRecord(0x0205, d));  // BOOLERR, #DIV/0!
+      }
+    }
+  }
+  test::ScratchDir dir;
+  const std::string path = dir.file("large.xls");
+  const Bytes file =
+      test::compoundFile({{"Workbook", test::workbookStream(test::biffRecord(0x00FC, sst), {{0, 0, cells}})}}).bytes;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+
+  const Sheet sheet = readXlsFirstSheet(path);
+  ASSERT_EQ(sheet.cellCount(), 72000u);
+  nlohmann::ordered_json expected = {{"date1904", false}, {"rows", sheet.rows()}, {"cols", sheet.cols()}};
+  nlohmann::ordered_json all = nlohmann::ordered_json::array();
+  sheet.forEachCell([&](std::size_t row, std::size_t col, const CellView& cell) {
+    const char* kinds[] = {"empty", "text", "number", "boolean", "error"};
+    nlohmann::ordered_json one = {row, col, kinds[static_cast<int>(cell.kind)]};
+    if (cell.kind == CellKind::Text) {
+      one.push_back(cell.text);
+    } else if (cell.kind == CellKind::Number) {
+      one.push_back(cell.number);
+    } else {
+      one.push_back(static_cast<std::int64_t>(cell.number));
+    }
+    all.push_back(one);
+  });
+  expected["cells"] = all;
+  const CliRun run = dump(dir, path);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(run.out == expected.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n")
+      << run.out.substr(0, 300);
 }
 
 TEST(XlsDumpCommand, PrintsExcel2To4Worksheets) {

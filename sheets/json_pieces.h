@@ -1,0 +1,30 @@
+// A long JSON array made a piece at a time on a few threads beside the
+// caller's and written in order: formatting numbers and texts is most of
+// the time a large dump takes, and each piece is independent of the others.
+//
+//   json.beginArray();
+//   writePieces(json, pieces, [&](JsonWriter& piece, std::size_t i) {
+//     ... the members of piece i, each after a comma but the array's first ...
+//   });
+//   json.endArray();
+//
+// Each piece is made into a writer that keeps its text (JsonWriter()) and
+// handed to json.raw() in the order of i, so the bytes are the ones making
+// the pieces in turn gives. At most two pieces a thread wait at once, so the
+// memory stays a few pieces' text whatever the array's length. Without
+// threads to be had (one core, one piece, none started) the caller makes
+// them in turn. An exception from make is rethrown here once every thread
+// has stopped.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "sheets/json_writer.h"
+
+namespace ratedesk {
+
+using MakePiece = std::function<void(JsonWriter& piece, std::size_t i)>;
+void writePieces(JsonWriter& json, std::size_t pieces, const MakePiece& make);
+
+}  // namespace ratedesk
