@@ -6,14 +6,16 @@
 //   bench_xls [--rows N] [--keep DIR]
 //
 // Without --rows, three sizes, each twice the one before. For each, whole
-// processes, best of 3: the floor, a bare walk of the workbook stream's BIFF
+// processes, best of 5: the floor, a bare walk of the workbook stream's BIFF
 // records that counts the same cells (this program with --walk FILE), and the
 // read into a sheet (this program with --read FILE), and `ratedesk-cli dump`
-// of the file into /dev/null. Prints the times, the read's and the dump's ratios to the walk
-// (targets: at most 3 and 12), the read's growth per doubling, and the
-// reading process's peak RSS against the file's size (its
-// own VmHWM: the ru_maxrss that wait4() gives a spawned child also counts the
-// parent's memory before the exec) as a Markdown table for the README.
+// of the file into /dev/null (started by this program with --dump FILE).
+// Prints the times, the read's and the dump's ratios to the walk (targets: at
+// most 3 and 12), the read's growth per doubling, the reading process's peak
+// RSS against the file's size (its own VmHWM: the ru_maxrss that wait4()
+// gives a spawned child also counts the parent's memory before the exec) and
+// the dump's peak RSS (the maxrss of a process forked from a small one) as a
+// Markdown table for the README.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +28,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,8 +161,34 @@ std::size_t walkCells(const std::string& path) {
   return cells;
 }
 
+// The dump child: runs `ratedesk-cli dump FILE` (beside this program), its
+// JSON into /dev/null, from this small fresh process, so that the dump's
+// maxrss is its own (a child spawned by the benchmark's main process would
+// inherit that process's high-water mark, its generated workbooks among
+// it); prints "0 peak_kib seconds", the time from the fork to the exit.
+int dumpChild(const std::string& path) {
+  const std::string cli = (std::filesystem::canonical("/proc/self/exe").parent_path() / "ratedesk-cli").string();
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("cannot fork");
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(null, 1) < 0) ::_exit(127);
+    ::execl(cli.c_str(), cli.c_str(), "dump", path.c_str(), nullptr);
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("ratedesk-cli dump failed");
+  std::printf("0 %ld %.6f\n", usage.ru_maxrss, seconds);
+  return 0;
+}
+
 // Child: reads or walks the file once; prints "cells peak_kib".
 int childMode(const std::string& mode, const std::string& path) {
+  if (mode == "--dump") return dumpChild(path);
   const std::size_t cells = mode == "--walk" ? walkCells(path) : ratedesk::readXlsFirstSheet(path).cellCount();
   std::printf("%zu %ld\n", cells, peakRssKb());
   return 0;
@@ -171,10 +200,9 @@ struct ChildRun {
   long peakKb = 0;
 };
 
-// Runs the program with `mode FILE` kRuns times. Without figures to read
-// (figures false), what it prints goes to /dev/null, as bench_xlsx sends
-// it: the time is the child's own, not this process's draining of a pipe.
-ChildRun runChild(const std::string& program, const std::string& mode, const std::string& path, bool figures = true) {
+// Runs the program with `mode FILE` kRuns times and reads its figures; a
+// time it prints (the dump child's) is taken for the whole process's.
+ChildRun runChild(const std::string& program, const std::string& mode, const std::string& path) {
   ChildRun best;
   for (int run = 0; run < kRuns; ++run) {
     std::vector<std::string> args = {program, mode, path};
@@ -185,11 +213,7 @@ ChildRun runChild(const std::string& program, const std::string& mode, const std
     if (::pipe(fds) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (figures) {
-      posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    } else {
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    }
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
@@ -204,10 +228,10 @@ ChildRun runChild(const std::string& program, const std::string& mode, const std
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the child " + mode + " failed");
     ChildRun this_run;
-    if (figures && std::sscanf(out.c_str(), "%zu %ld", &this_run.cells, &this_run.peakKb) != 2) {
+    if (std::sscanf(out.c_str(), "%zu %ld %lf", &this_run.cells, &this_run.peakKb, &seconds) < 2) {
       throw std::runtime_error("no figures from " + mode);
     }
     this_run.seconds = seconds;
@@ -220,7 +244,8 @@ ChildRun runChild(const std::string& program, const std::string& mode, const std
 
 int main(int argc, char** argv) {
   try {
-    if (argc == 3 && (std::string(argv[1]) == "--read" || std::string(argv[1]) == "--walk")) {
+    if (argc == 3 &&
+        (std::string(argv[1]) == "--read" || std::string(argv[1]) == "--walk" || std::string(argv[1]) == "--dump")) {
       return childMode(argv[1], argv[2]);
     }
     std::vector<int> sizes = {16384, 32768, 65536};
@@ -235,7 +260,6 @@ int main(int argc, char** argv) {
                      : std::filesystem::path(keep);
     std::filesystem::create_directories(dir);
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
-    const std::string cli = (std::filesystem::path(self).parent_path() / "ratedesk-cli").string();
 
     std::printf(
         ".xls reader: %d columns (a third each shared strings, doubles, RK hundredths), whole processes, "
@@ -244,8 +268,8 @@ int main(int argc, char** argv) {
     std::printf(
         "| rows | cells | file MB | record walk s | read s | read / walk (target at most 3) | "
         "read growth per doubling | peak RSS MB | RSS / file (target at most 2) | dump s | "
-        "dump / walk (target at most 12) |\n"
-        "|---|---|---|---|---|---|---|---|---|---|---|\n");
+        "dump / walk (target at most 12) | dump peak MB |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     double previous = 0;
     for (const int rows : sizes) {
       const std::string path = (dir / ("bench_" + std::to_string(rows) + ".xls")).string();
@@ -257,14 +281,15 @@ int main(int argc, char** argv) {
       const double fileMb = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
       const ChildRun walk = runChild(self, "--walk", path);
       const ChildRun read = runChild(self, "--read", path);
-      const ChildRun dump = runChild(cli, "dump", path, false);
+      const ChildRun dump = runChild(self, "--dump", path);
       if (walk.cells != read.cells) throw std::runtime_error("the walk and the read count different cells");
       const double rssMb = static_cast<double>(read.peakKb) * 1024.0 / 1e6;
       char growth[16] = "";
       if (previous > 0) std::snprintf(growth, sizeof growth, "x%.2f", read.seconds / previous);
-      std::printf("| %d | %zu | %.1f | %.3f | %.3f | %.2f | %s | %.1f | %.2f | %.3f | %.1f |\n", rows, read.cells,
-                  fileMb, walk.seconds, read.seconds, read.seconds / walk.seconds, growth, rssMb, rssMb / fileMb,
-                  dump.seconds, dump.seconds / walk.seconds);
+      std::printf("| %d | %zu | %.1f | %.3f | %.3f | %.2f | %s | %.1f | %.2f | %.3f | %.1f | %.1f |\n", rows,
+                  read.cells, fileMb, walk.seconds, read.seconds, read.seconds / walk.seconds, growth, rssMb,
+                  rssMb / fileMb, dump.seconds, dump.seconds / walk.seconds,
+                  static_cast<double>(dump.peakKb) * 1024.0 / 1e6);
       std::fflush(stdout);
       previous = read.seconds;
     }
