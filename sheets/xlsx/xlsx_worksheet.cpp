@@ -146,7 +146,8 @@ class CellsHandler : public XmlHandler {
   // of them.
   CellsHandler(std::size_t sharedCount, DateSystem dateSystem, std::uint64_t maxCells, BudgetedSheetBuilder& builder,
                bool fast, WorkerTeam* team = nullptr, std::size_t splitFrom = 0, std::size_t stretchFrom = 1,
-               std::size_t stretchesMost = 1, PageReadier* readier = nullptr, std::uint64_t declared = 0)
+               std::size_t stretchesMost = 1, PageReadier* readier = nullptr, std::uint64_t declared = 0,
+               bool splitAgain = false)
       : m_sharedCount(sharedCount),
         m_dateSystem(dateSystem),
         m_maxCells(maxCells),
@@ -156,6 +157,7 @@ class CellsHandler : public XmlHandler {
         m_splitFrom(splitFrom),
         m_stretchFrom(std::max<std::size_t>(1, stretchFrom)),
         m_stretchesMost(stretchesMost),
+        m_splitAgain(splitAgain),
         m_readier(readier),
         m_declared(declared) {}
 
@@ -388,6 +390,8 @@ class CellsHandler : public XmlHandler {
   const std::size_t m_splitFrom;
   const std::size_t m_stretchFrom;
   const std::size_t m_stretchesMost;
+  const bool m_splitAgain;           // the rest of a window split again after each stop
+  const char* m_splitEnd = nullptr;  // where the window split last ended
   PageReadier* const m_readier;  // backs the cells' room ahead of them
   const std::uint64_t m_declared;  // the part's size
   std::uint64_t m_sideCells = 0;   // what the windows read side by side held
@@ -421,18 +425,29 @@ class CellsHandler : public XmlHandler {
 void CellsHandler::raw(XmlRawInput& input) {
   using xmlraw::Got;
   for (;;) {
-    if (m_team != nullptr && input.available().size() >= m_splitFrom && !readSideBySide(input)) return;
-    const std::string_view available = input.available();
+    // A window is split once: the stretches are read whole, so splitting
+    // again at each row that stops them (a comment after every row, say)
+    // would read the window again and again. The rest of it is read in turn
+    // (what the scanner adds to its buffer makes a new window).
+    std::string_view available = input.available();
+    if (m_team != nullptr && available.size() >= m_splitFrom) {
+      const char* const end = available.data() + available.size();
+      if (m_splitAgain || end != m_splitEnd) {
+        m_splitEnd = end;
+        if (!readSideBySide(input)) return;
+        available = input.available();
+      }
+    }
     xmlraw::Cursor cursor(available);
-    if (cursor.toTag() != Got::Yes) return;
+    // The end of the sheet data, another element, or a row cut off by the
+    // end of what has been read (NeedMore) is the scanner's.
+    if (cursor.toStartTag("row") != Got::Yes) return;
     // A stretch at a time, so that the cells wait to be added in the cache.
     constexpr std::size_t kStretch = 16 * 1024;
     m_plainRows.restart(m_nextRow);
     const Got got = readRows(cursor, m_plainRows, cursor.offset() + kStretch);
     addRows(m_plainRows);
     input.consume(m_plainRows.end);
-    // The end of the sheet data, another element, or a row cut off by the
-    // end of what has been read (NeedMore) is the scanner's.
     if (got != Got::Yes) return;
   }
 }
@@ -762,7 +777,7 @@ void readXlsxCells(const XlsxPackage& package, const std::string& part, std::siz
     // The cells' memory is taken in as they come.
   }
   CellsHandler handler(sharedCount, dateSystem, maxCells, builder, fast, &team, splitFrom, stretchFrom, stretchesMost,
-                       readier ? &*readier : nullptr, declared);
+                       readier ? &*readier : nullptr, declared, scan == XlsxScan::SideBySide);
   parseXmlPart(package, part, handler);
 }
 

@@ -1,0 +1,102 @@
+// The threads that read a window's stretches side by side: every part runs
+// once, its result is taken in order on the calling thread, a part that
+// throws is reported (not passed on), and a result that stops the task or
+// throws ends it only once the parts running have ended.
+#include "sheets/xlsx/worker_team.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace ratedesk {
+namespace {
+
+TEST(WorkerTeam, RunsEveryPartOnceAndTakesTheResultsInOrder) {
+  for (const std::size_t workers : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+    SCOPED_TRACE(workers);
+    WorkerTeam team(workers);
+    EXPECT_EQ(team.workers(), workers);
+    for (int task = 0; task < 20; ++task) {
+      const std::size_t count = 1 + static_cast<std::size_t>(task) % 9;
+      std::vector<std::atomic<int>> runs(count);
+      std::vector<std::size_t> taken;
+      team.run(
+          count, [&](std::size_t k) { runs[k].fetch_add(static_cast<int>(k) + 1); },
+          [&](std::size_t k, bool failed) {
+            EXPECT_FALSE(failed);
+            // Part k has run by the time its result is taken.
+            EXPECT_EQ(runs[k].load(), static_cast<int>(k) + 1);
+            taken.push_back(k);
+            return true;
+          });
+      for (std::size_t k = 0; k < count; ++k) EXPECT_EQ(runs[k].load(), static_cast<int>(k) + 1) << k;
+      std::vector<std::size_t> inOrder(count);
+      for (std::size_t k = 0; k < count; ++k) inOrder[k] = k;
+      EXPECT_EQ(taken, inOrder);
+    }
+  }
+}
+
+TEST(WorkerTeam, APartThatThrowsIsReportedAndTheOthersStillRun) {
+  WorkerTeam team(2);
+  std::atomic<int> ran{0};
+  std::vector<bool> failures;
+  team.run(
+      6,
+      [&](std::size_t k) {
+        ++ran;
+        if (k == 2) throw std::bad_alloc();
+      },
+      [&](std::size_t, bool failed) {
+        failures.push_back(failed);
+        return true;
+      });
+  EXPECT_EQ(ran.load(), 6);
+  EXPECT_EQ(failures, (std::vector<bool>{false, false, true, false, false, false}));
+}
+
+TEST(WorkerTeam, AResultThatStopsOrThrowsEndsTheTaskOnceThePartsRunningEnd) {
+  WorkerTeam team(3);
+  std::atomic<int> running{0};
+  std::atomic<int> started{0};
+  const auto part = [&](std::size_t) {
+    ++started;
+    ++running;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    --running;
+  };
+  std::vector<std::size_t> taken;
+  team.run(40, part, [&](std::size_t k, bool) {
+    taken.push_back(k);
+    return k < 1;
+  });
+  // None still running once run has returned, and none starting later.
+  EXPECT_EQ(running.load(), 0);
+  const int startedByThen = started.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(started.load(), startedByThen);
+  EXPECT_EQ(taken, (std::vector<std::size_t>{0, 1}));
+
+  EXPECT_THROW(team.run(40, part,
+                        [&](std::size_t k, bool) -> bool {
+                          if (k == 3) throw std::runtime_error("budget");
+                          return true;
+                        }),
+               std::runtime_error);
+  EXPECT_EQ(running.load(), 0);
+  const int startedThen = started.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(started.load(), startedThen);
+  // The team serves the next task as before.
+  std::atomic<int> ran{0};
+  team.run(5, [&](std::size_t) { ++ran; }, [](std::size_t, bool) { return true; });
+  EXPECT_EQ(ran.load(), 5);
+}
+
+}  // namespace
+}  // namespace ratedesk
