@@ -311,6 +311,16 @@ std::vector<Shape> shapes() {
       {x, "formatted blanks <c s=\"1\"/>", ".xlsx", [] { return cellsShape("<c s=\"1\"/>"); }},
       // Cells of shapes a reader may take off its plain path, one after another.
       {x, "cells each after a comment", ".xlsx", [] { return cellsShape("<!--c--><c><v>1</v></c>"); }},
+      // Plain rows, each stopping the stretches a large part's window is
+      // read in side by side.
+      {x, "rows each after a comment", ".xlsx",
+       [] {
+         return package({{fz::kSheetPart, sheetOf(repeated([](std::size_t i) {
+                            const std::string r = std::to_string(i % 1000000 + 1);
+                            return "<!--c--><row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + r + "</v></c><c r=\"B" + r +
+                                   "\"><v>1.5</v></c></row>";
+                          }))}});
+       }},
       {x, "cells each with a line end in the tag", ".xlsx", [] { return cellsShape("<c\n><v>1</v></c>"); }},
       {x, "cells each with a character reference in an attribute", ".xlsx",
        [] { return cellsShape("<c s=\"&#49;\"><v>1</v></c>"); }},
