@@ -117,17 +117,20 @@ class GrowingArray {
 #if defined(__linux__)
     if (bytes >= kMappedFrom) {
       bytes = pageRound(bytes);
-      void* moved = nullptr;
-      if (m_mapped) {
-        moved = ::mremap(m_data, m_bytes, bytes, MREMAP_MAYMOVE);
-      } else {
+      void* moved = m_mapped ? ::mremap(m_data, m_bytes, bytes, MREMAP_MAYMOVE) : MAP_FAILED;
+      if (moved == MAP_FAILED) {
+        // Into fresh pages, copied: from malloc's memory, or where the
+        // pages cannot be remapped (advice given to part of them splits
+        // them into mappings of different kinds, which mremap refuses).
         moved = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (moved != MAP_FAILED) {
-          if (m_size > 0) std::memcpy(moved, static_cast<const void*>(m_data), m_size * sizeof(T));
+        if (moved == MAP_FAILED) throw std::bad_alloc();
+        if (m_size > 0) std::memcpy(moved, static_cast<const void*>(m_data), std::min(m_size, count) * sizeof(T));
+        if (m_mapped) {
+          ::munmap(m_data, m_bytes);
+        } else {
           std::free(m_data);
         }
       }
-      if (moved == MAP_FAILED) throw std::bad_alloc();
       set(moved, bytes, true);
       return;
     }

@@ -22,13 +22,18 @@ namespace {
 // Asks for huge pages behind a large buffer that a reader is about to fill:
 // with pages of 4 KiB, the faults of taking them in cost a read of millions
 // of cells a third of its time. Only a hint: where the system has none, or
-// declines, the buffer is what it was.
+// declines, the buffer is what it was. The advice covers the buffer's whole
+// pages, not just its huge-page-aligned middle: a large buffer lies in a
+// mapping of its own (see GrowingArray), and advice given to part of it
+// would split it into mappings that can no longer grow in place.
 void adviseHugePages(const void* data, std::size_t bytes) {
 #if defined(__linux__)
-  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  constexpr std::uintptr_t kPage = 4096;
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  if (bytes < kHuge) return;  // no huge page fits
   const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t last = (start + bytes) & ~(kHuge - 1);
+  const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t last = (start + bytes) & ~(kPage - 1);
   if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #else
   (void)data;

@@ -11,6 +11,10 @@
 
 #include "sheets/growing_array.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace ratedesk {
 namespace {
 
@@ -55,6 +59,24 @@ TEST(GrowingArray, AppendsOfItsOwnBytesSurviveItsGrowth) {
     ASSERT_EQ(std::string_view(text.data(), text.size()), expected);
   }
 }
+
+#if defined(__linux__)
+// Advice given to part of its pages splits its mapping, which mremap then
+// refuses to grow: it grows by a copy instead.
+TEST(GrowingArray, GrowsWhereItsPagesCannotBeRemapped) {
+  GrowingArray<std::uint32_t> array;
+  array.reserve(std::size_t{3} << 20);  // 12 MB
+  for (std::uint32_t i = 0; i < (3u << 20); ++i) array.push_back(i);
+  const auto start = reinterpret_cast<std::uintptr_t>(array.data());
+  const std::uintptr_t huge = std::uintptr_t{2} << 20;
+  const std::uintptr_t middle = (start + huge - 1) & ~(huge - 1);
+  ASSERT_EQ(::madvise(reinterpret_cast<void*>(middle), huge, MADV_NOHUGEPAGE), 0);
+  array.push_back(7);  // past its room
+  ASSERT_EQ(array.size(), (std::size_t{3} << 20) + 1);
+  for (std::uint32_t i = 0; i < (3u << 20); ++i) ASSERT_EQ(array[i], i);
+  EXPECT_EQ(array.back(), 7u);
+}
+#endif
 
 TEST(GrowingArray, CopiesAndMovesAreWhole) {
   for (const std::size_t count : {std::size_t{0}, std::size_t{3}, std::size_t{1} << 18}) {

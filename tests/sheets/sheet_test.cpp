@@ -72,6 +72,33 @@ TEST(Sheet, AnErrorWithoutACodeKeepsItsTextAndItsCell) {
   EXPECT_EQ(sheet.at(0, 1), Value::number(5));
 }
 
+// A room of 24 MB, taken in ahead of the cells by a second thread; more
+// cells come than it holds, so that it moves, and a second room is reserved
+// once cells are in it.
+TEST(Sheet, CellsAddedIntoARoomTakenInAheadOfThem) {
+  for (const std::size_t room : {std::size_t{1'500'000}, std::size_t{600'000}}) {
+    SheetBuilder b;
+    b.reserveCells(room);
+    constexpr std::uint32_t kCols = 30;
+    constexpr std::uint32_t kRows = 70'000;  // 2.1 million cells
+    for (std::uint32_t row = 0; row < kRows; ++row) {
+      if (row == kRows / 2) b.reserveCells(2'500'000);
+      for (std::uint32_t col = 0; col < kCols; ++col) b.setNumber(row, col, row * 100.0 + col);
+    }
+    b.setText(kRows, 0, "last");
+    const Sheet sheet = std::move(b).finish();
+    ASSERT_EQ(sheet.cellCount(), std::size_t{kRows} * kCols + 1);
+    ASSERT_EQ(sheet.rows(), kRows + 1u);
+    std::size_t checked = 0;
+    sheet.forEachCell([&](std::size_t row, std::size_t col, const CellView& v) {
+      if (row < kRows && v.number == row * 100.0 + col) ++checked;
+    });
+    EXPECT_EQ(checked, std::size_t{kRows} * kCols);
+    EXPECT_EQ(sheet.at(kRows, 0).text(), "last");
+    EXPECT_EQ(sheet.at(12'345, 29).number(), 1'234'529.0);
+  }
+}
+
 TEST(Sheet, EmptySheetAndLimits) {
   const Sheet empty = SheetBuilder().finish();
   EXPECT_EQ(empty.rows(), 0u);

@@ -166,5 +166,27 @@ TEST(SheetBudget, AMillionRowSheetStillReads) {
   EXPECT_EQ(read.at(kRows - 7, 1).number(), 1048570.25);
 }
 
+// A <dimension> sizes the cell table up front; a sheet that holds more cells
+// than it says (Excel's own never does, some writers do) outgrows that room
+// and must still read, on either path: 300,000 cells where it says 250,000.
+TEST(SheetBudget, ASheetHoldingMoreCellsThanItsDimensionSaysStillReads) {
+  constexpr std::uint32_t kRows = 30'000;
+  std::string sheet = std::string("<worksheet xmlns=\"") + kMainNs + "\"><dimension ref=\"A1:J25000\"/><sheetData>";
+  for (std::uint32_t r = 1; r <= kRows; ++r) {
+    sheet.append("<row r=\"").append(std::to_string(r)).append("\">");
+    for (std::uint32_t c = 0; c < 10; ++c) sheet.append("<c><v>").append(std::to_string(r * 10 + c)).append("</v></c>");
+    sheet.append("</row>");
+  }
+  sheet += "</sheetData></worksheet>";
+  const std::string package = fuzz::xlsxPackage({{"xl/worksheets/sheet1.xml", sheet}});
+  for (const XlsxScan scan : {XlsxScan::Fast, XlsxScan::Generic}) {
+    const Sheet read = readXlsxFirstSheetFromBuffer(package, scan);
+    EXPECT_EQ(read.cellCount(), std::size_t{kRows} * 10);
+    EXPECT_EQ(read.rows(), kRows);
+    EXPECT_EQ(read.at(kRows - 1, 9).number(), kRows * 10.0 + 9);
+    EXPECT_EQ(read.at(24'999, 0).number(), 250'000.0);
+  }
+}
+
 }  // namespace
 }  // namespace ratedesk
