@@ -132,12 +132,10 @@ class SheetBuilder {
   // untouched.
   void reserveCells(std::size_t count);
   void reserveStrings(std::size_t count, std::size_t bytes);
-  // The room reserved past the cells added so far, as bytes: for a thread
-  // that has the system back it with memory ahead of the cells (it may be
-  // given back once more cells come than it holds), never to be written.
-  std::pair<const void*, std::size_t> cellRoom() const {
+  // The room reserved past the cells added so far, in bytes.
+  std::size_t cellRoomBytes() const {
     const auto& cells = m_sheet.m_cells;
-    return {cells.data() + cells.size(), (cells.capacity() - cells.size()) * sizeof(Sheet::Entry)};
+    return (cells.capacity() - cells.size()) * sizeof(Sheet::Entry);
   }
 
   // Each setter throws OpenError when row or col exceeds the limits above,

@@ -44,7 +44,7 @@ class BudgetedSheetBuilder {
   std::uint32_t addString(std::string_view text);
   std::size_t stringCount() const { return m_builder.stringCount(); }
   void reserveCells(std::size_t count) { m_builder.reserveCells(count); }
-  std::pair<const void*, std::size_t> cellRoom() const { return m_builder.cellRoom(); }
+  std::size_t cellRoomBytes() const { return m_builder.cellRoomBytes(); }
   // Reserves room for up to count texts of `bytes` in all in the pool, as
   // much as the budget leaves room for now.
   void reserveStrings(std::size_t count, std::size_t bytes);

@@ -1,10 +1,6 @@
 #include "sheets/xlsx/worker_team.h"
 
 #include <sched.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdint>
 
 #include <exception>
 #include <new>
@@ -114,47 +110,6 @@ void WorkerTeam::work() {
       claim(k);
     }
     finishPart(k, runPart(k));
-  }
-}
-
-PageReadier::PageReadier() : m_thread([this] { work(); }) {}
-
-PageReadier::~PageReadier() {
-  {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_stop = true;
-  }
-  m_asked.notify_one();
-  m_thread.join();
-}
-
-void PageReadier::ready(const void* data, std::size_t bytes) {
-  {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_data = data;
-    m_bytes = bytes;
-  }
-  m_asked.notify_one();
-}
-
-void PageReadier::work() {
-  const long size = ::sysconf(_SC_PAGESIZE);
-  const std::uintptr_t page = size > 0 ? static_cast<std::uintptr_t>(size) : 4096;
-  for (;;) {
-    std::uintptr_t first = 0;
-    std::uintptr_t last = 0;
-    {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_asked.wait(lock, [this] { return m_stop || m_bytes > 0; });
-      if (m_stop) return;
-      const auto start = reinterpret_cast<std::uintptr_t>(m_data);
-      first = (start + page - 1) & ~(page - 1);
-      last = (start + m_bytes) & ~(page - 1);
-      m_bytes = 0;
-    }
-#if defined(MADV_POPULATE_WRITE)
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#endif
   }
 }
 

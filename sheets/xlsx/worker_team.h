@@ -53,33 +53,6 @@ class WorkerTeam {
   std::vector<std::thread> m_workers;
 };
 
-// Has the system back memory with pages on a thread of its own, ahead of
-// the thread that fills it: on some machines the first touch of fresh memory
-// (the kernel clearing each page) costs a large read a third of its time.
-// Only a hint, for memory that is allocated (and not written by anyone else
-// through these calls); where the system cannot, nothing happens.
-class PageReadier {
- public:
-  PageReadier();
-  ~PageReadier();
-  PageReadier(const PageReadier&) = delete;
-  PageReadier& operator=(const PageReadier&) = delete;
-
-  // Has [data, data + bytes) backed soon; a range asked for before that has
-  // not been started is dropped.
-  void ready(const void* data, std::size_t bytes);
-
- private:
-  void work();
-
-  std::mutex m_mutex;
-  std::condition_variable m_asked;
-  const void* m_data = nullptr;
-  std::size_t m_bytes = 0;
-  bool m_stop = false;
-  std::thread m_thread;  // last: it starts once the rest is made
-};
-
 // How many threads may run side by side: the processors this process may
 // run on (as taskset or a cgroup leaves them), at least 1.
 std::size_t usableProcessors();

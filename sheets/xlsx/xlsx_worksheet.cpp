@@ -146,8 +146,7 @@ class CellsHandler : public XmlHandler {
   // of them.
   CellsHandler(std::size_t sharedCount, DateSystem dateSystem, std::uint64_t maxCells, BudgetedSheetBuilder& builder,
                bool fast, WorkerTeam* team = nullptr, std::size_t splitFrom = 0, std::size_t stretchFrom = 1,
-               std::size_t stretchesMost = 1, PageReadier* readier = nullptr, std::uint64_t declared = 0,
-               bool splitAgain = false)
+               std::size_t stretchesMost = 1, std::uint64_t declared = 0, bool splitAgain = false)
       : m_sharedCount(sharedCount),
         m_dateSystem(dateSystem),
         m_maxCells(maxCells),
@@ -158,7 +157,6 @@ class CellsHandler : public XmlHandler {
         m_stretchFrom(std::max<std::size_t>(1, stretchFrom)),
         m_stretchesMost(stretchesMost),
         m_splitAgain(splitAgain),
-        m_readier(readier),
         m_declared(declared) {}
 
   void start(const XmlName& name, const XmlAttributes& attrs) override {
@@ -392,7 +390,6 @@ class CellsHandler : public XmlHandler {
   const std::size_t m_stretchesMost;
   const bool m_splitAgain;           // the rest of a window split again after each stop
   const char* m_splitEnd = nullptr;  // where the window split last ended
-  PageReadier* const m_readier;  // backs the cells' room ahead of them
   const std::uint64_t m_declared;  // the part's size
   std::uint64_t m_sideCells = 0;   // what the windows read side by side held
   std::uint64_t m_sideBytes = 0;
@@ -479,7 +476,7 @@ bool CellsHandler::readSideBySide(XmlRawInput& input) {
   // The most room the cells of this window and the next take (16 bytes a
   // cell, one for every 15 bytes of XML or more).
   const std::size_t ahead = 2 * window.size() + window.size() / 4;
-  if (!m_dimensioned && m_sideBytes > 0 && (!m_sized || m_builder.cellRoom().second < ahead)) {
+  if (!m_dimensioned && m_sideBytes > 0 && (!m_sized || m_builder.cellRoomBytes() < ahead)) {
     // Without a <dimension>, the cell table would grow by doubling and
     // copying: the windows read so far tell how many cells the part holds.
     // Asked again when that falls short; more than the part could hold, and
@@ -488,10 +485,6 @@ bool CellsHandler::readSideBySide(XmlRawInput& input) {
     const double perByte = static_cast<double>(m_sideCells) / static_cast<double>(m_sideBytes);
     const double expected = perByte * static_cast<double>(m_declared) * 1.06;
     if (expected < static_cast<double>(m_maxCells)) m_builder.reserveCells(static_cast<std::size_t>(expected));
-  }
-  if (m_readier != nullptr) {
-    const auto [room, bytes] = m_builder.cellRoom();
-    m_readier->ready(room, std::min(bytes, ahead));
   }
   const std::uint32_t nextRow = m_nextRow;
   const auto read = [&](std::size_t k) {
@@ -770,14 +763,8 @@ void readXlsxCells(const XlsxPackage& package, const std::string& part, std::siz
     return;
   }
   WorkerTeam team(workers);
-  std::optional<PageReadier> readier;
-  try {
-    readier.emplace();
-  } catch (const std::system_error&) {
-    // The cells' memory is taken in as they come.
-  }
   CellsHandler handler(sharedCount, dateSystem, maxCells, builder, fast, &team, splitFrom, stretchFrom, stretchesMost,
-                       readier ? &*readier : nullptr, declared, scan == XlsxScan::SideBySide);
+                       declared, scan == XlsxScan::SideBySide);
   parseXmlPart(package, part, handler);
 }
 
