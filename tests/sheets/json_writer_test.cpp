@@ -3,6 +3,7 @@
 // picked to reach every branch, on every double its short-decimal path can
 // accept, and on random documents.
 #include "sheets/json_writer.h"
+#include "tests/support/json_replay.h"
 
 #include "sheets/json_pieces.h"
 
@@ -26,35 +27,10 @@ std::string nlohmannText(const ordered_json& json) {
   return json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-// Writes json through JsonWriter, member by member.
-void write(JsonWriter& out, const ordered_json& json) {
-  switch (json.type()) {
-    case ordered_json::value_t::object:
-      out.beginObject();
-      for (const auto& [key, value] : json.items()) {
-        out.key(key);
-        write(out, value);
-      }
-      out.endObject();
-      return;
-    case ordered_json::value_t::array:
-      out.beginArray();
-      for (const ordered_json& value : json) write(out, value);
-      out.endArray();
-      return;
-    case ordered_json::value_t::string: out.string(json.get_ref<const std::string&>()); return;
-    case ordered_json::value_t::number_float: out.number(json.get<double>()); return;
-    case ordered_json::value_t::number_integer: out.number(json.get<std::int64_t>()); return;
-    case ordered_json::value_t::number_unsigned: out.number(json.get<std::uint64_t>()); return;
-    case ordered_json::value_t::boolean: out.boolean(json.get<bool>()); return;
-    default: out.null(); return;
-  }
-}
-
 std::string writerText(const ordered_json& json) {
   std::ostringstream stream;
   JsonWriter out(stream);
-  write(out, json);
+  ratedesk::test::writeThrough(out, json);
   out.flush();
   return stream.str();
 }

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sheets/json_writer.h"
+#include "tests/support/json_replay.h"
 #include "tests/fuzz/support/fuzz_check.h"
 
 namespace {
@@ -83,22 +84,6 @@ ordered_json value(Input& in) {
   }
 }
 
-void write(ratedesk::JsonWriter& out, const ordered_json& json) {
-  switch (json.type()) {
-    case ordered_json::value_t::array:
-      out.beginArray();
-      for (const ordered_json& v : json) write(out, v);
-      out.endArray();
-      return;
-    case ordered_json::value_t::string: out.string(json.get_ref<const std::string&>()); return;
-    case ordered_json::value_t::number_float: out.number(json.get<double>()); return;
-    case ordered_json::value_t::number_integer: out.number(json.get<std::int64_t>()); return;
-    case ordered_json::value_t::number_unsigned: out.number(json.get<std::uint64_t>()); return;
-    case ordered_json::value_t::boolean: out.boolean(json.get<bool>()); return;
-    default: out.null(); return;
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -112,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream stream;
   {
     ratedesk::JsonWriter json(stream);
-    write(json, all);
+    ratedesk::test::writeThrough(json, all);
   }
   check(stream.str() == all.dump(-1, ' ', false, ordered_json::error_handler_t::replace),
         "JsonWriter writes nlohmann's bytes");
