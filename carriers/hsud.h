@@ -16,8 +16,8 @@
 #include "carriers/conversion_summary.h"
 #include "carriers/port_report.h"
 #include "carriers/port_table.h"
-#include "sheets/rate_books.h"
-#include "sheets/rate_line.h"
+#include "sheets/rates/rate_books.h"
+#include "sheets/rates/rate_line.h"
 #include "sheets/sheet.h"
 #include "sheets/value.h"
 

@@ -14,7 +14,7 @@
 #include "sheets/desk/messages.h"
 #include "sheets/desk/names.h"
 #include "sheets/errors.h"
-#include "sheets/rate_template.h"
+#include "sheets/rates/rate_template.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "sheets/rate_books.h"
-#include "sheets/rate_line.h"
+#include "sheets/rates/rate_books.h"
+#include "sheets/rates/rate_line.h"
 #include "sheets/sheet.h"
 
 namespace ratedesk {

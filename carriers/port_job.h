@@ -20,8 +20,8 @@
 #include "sheets/desk/messages.h"
 #include "sheets/desk/names.h"
 #include "sheets/job_kind.h"
-#include "sheets/output_book.h"
-#include "sheets/rate_books.h"
+#include "sheets/rates/rate_books.h"
+#include "sheets/writing/output_book.h"
 
 namespace ratedesk {
 

@@ -3,7 +3,7 @@
 // destination, a port that was not found red there as on the Filled row.
 #pragma once
 
-#include "sheets/rate_books.h"
+#include "sheets/rates/rate_books.h"
 
 namespace ratedesk {
 

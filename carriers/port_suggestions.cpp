@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "sheets/utf8_text.h"
+#include "sheets/text/utf8_text.h"
 
 namespace ratedesk {
 

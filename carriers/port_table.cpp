@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "sheets/errors.h"
-#include "sheets/shown_text.h"
+#include "sheets/text/shown_text.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk {

@@ -10,8 +10,8 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/run_and_print.h"
-#include "sheets/json_pieces.h"
-#include "sheets/json_writer.h"
+#include "sheets/text/json_pieces.h"
+#include "sheets/text/json_writer.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk::cli {

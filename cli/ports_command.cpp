@@ -13,7 +13,7 @@
 #include "cli/run_and_print.h"
 #include "compare/difference_json.h"
 #include "sheets/desk/names.h"
-#include "sheets/json_writer.h"
+#include "sheets/text/json_writer.h"
 
 namespace ratedesk::cli {
 

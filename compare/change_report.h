@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sheets/rate_line.h"
+#include "sheets/rates/rate_line.h"
 #include "sheets/value.h"
 
 namespace ratedesk {

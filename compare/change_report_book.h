@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "compare/change_report.h"
-#include "sheets/report_book.h"
+#include "sheets/writing/report_book.h"
 
 namespace ratedesk {
 

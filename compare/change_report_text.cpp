@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "compare/difference_json.h"
-#include "sheets/utf8_text.h"
+#include "sheets/text/utf8_text.h"
 
 namespace ratedesk {
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "compare/rate_difference.h"
-#include "sheets/json_writer.h"
+#include "sheets/text/json_writer.h"
 #include "sheets/value.h"
 
 namespace ratedesk {

@@ -22,7 +22,7 @@
 #include <functional>
 #include <vector>
 
-#include "sheets/rate_line.h"
+#include "sheets/rates/rate_line.h"
 #include "sheets/value.h"
 
 namespace ratedesk {

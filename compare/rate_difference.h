@@ -13,8 +13,8 @@
 
 #include "carriers/hyundai.h"
 #include "compare/rate_comparison.h"
-#include "sheets/output_book.h"
 #include "sheets/sheet.h"
+#include "sheets/writing/output_book.h"
 
 namespace ratedesk {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "sheets/utf8_text.h"
+#include "sheets/text/utf8_text.h"
 
 namespace ratedesk {
 

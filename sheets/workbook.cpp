@@ -6,7 +6,7 @@
 
 #include "sheets/errors.h"
 #include "sheets/regular_file.h"
-#include "sheets/shown_text.h"
+#include "sheets/text/shown_text.h"
 #include "sheets/xls/biff_stream_reader.h"
 #include "sheets/xls/xls_reader.h"
 #include "sheets/xlsx/xlsx_reader.h"

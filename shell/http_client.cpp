@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "sheets/errors.h"
-#include "sheets/shown_text.h"
+#include "sheets/text/shown_text.h"
 
 namespace ratedesk {
 

@@ -29,8 +29,8 @@
 #include "sheets/desk/names.h"
 #include "sheets/desk/scripted_desk.h"
 #include "sheets/errors.h"
-#include "sheets/output_book.h"
 #include "sheets/workbook.h"
+#include "sheets/writing/output_book.h"
 
 namespace ratedesk {
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "sheets/output_book.h"
+#include "sheets/writing/output_book.h"
 
 namespace ratedesk::bench {
 

@@ -39,7 +39,7 @@
 
 #include "bench/hsud/hsud_inputs.h"
 #include "bench/oocl/oocl_inputs.h"
-#include "sheets/output_book.h"
+#include "sheets/writing/output_book.h"
 
 namespace ratedesk {
 namespace {

@@ -27,7 +27,7 @@
 #include <unistd.h>
 
 #include "bench/support/timing.h"
-#include "sheets/output_book.h"
+#include "sheets/writing/output_book.h"
 
 namespace ratedesk {
 namespace {

@@ -31,9 +31,9 @@
 
 #include "bench/support/timing.h"
 #include "carriers/hyundai.h"
-#include "sheets/chunked_deflate.h"
-#include "sheets/output_book.h"
 #include "sheets/workbook.h"
+#include "sheets/writing/chunked_deflate.h"
+#include "sheets/writing/output_book.h"
 
 namespace ratedesk {
 namespace {

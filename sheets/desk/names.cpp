@@ -1,7 +1,7 @@
 #include "sheets/desk/names.h"
 
 #include "sheets/errors.h"
-#include "sheets/shown_text.h"
+#include "sheets/text/shown_text.h"
 
 namespace ratedesk {
 

@@ -8,7 +8,7 @@
 
 #include "sheets/errors.h"
 #include "sheets/sheet_budget.h"
-#include "sheets/shown_text.h"
+#include "sheets/text/shown_text.h"
 #include "sheets/xls/biff_cells.h"
 #include "sheets/xls/biff_records.h"
 #include "sheets/xls/compound_file.h"

@@ -7,7 +7,7 @@
 #include <iconv.h>
 
 #include "sheets/errors.h"
-#include "sheets/utf8_text.h"
+#include "sheets/text/utf8_text.h"
 
 namespace ratedesk {
 

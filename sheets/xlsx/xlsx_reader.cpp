@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "sheets/errors.h"
-#include "sheets/shown_text.h"
+#include "sheets/text/shown_text.h"
 #include "sheets/xlsx/xlsx_package.h"
 #include "sheets/xlsx/xlsx_shared_strings.h"
 #include "sheets/xlsx/xlsx_workbook.h"

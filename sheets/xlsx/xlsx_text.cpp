@@ -4,7 +4,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "sheets/utf8_text.h"
+#include "sheets/text/utf8_text.h"
 
 namespace ratedesk {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "sheets/utf8_text.h"
+#include "sheets/text/utf8_text.h"
 #include "sheets/xlsx/xml_scanner.h"
 
 namespace ratedesk::xmlraw {

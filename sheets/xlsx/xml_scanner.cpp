@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sheets/errors.h"
-#include "sheets/utf8_text.h"
+#include "sheets/text/utf8_text.h"
 
 namespace ratedesk {
 

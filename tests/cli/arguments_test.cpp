@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sheets/output_book.h"
 #include "sheets/value.h"
+#include "sheets/writing/output_book.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {

@@ -15,7 +15,7 @@
 #include "carriers/port_table.h"
 #include "sheets/desk/scripted_desk.h"
 #include "sheets/errors.h"
-#include "sheets/output_book.h"
+#include "sheets/writing/output_book.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {

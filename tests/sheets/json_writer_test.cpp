@@ -2,10 +2,10 @@
 // values (compact, invalid UTF-8 replaced): checked on texts and numbers
 // picked to reach every branch, on every double its short-decimal path can
 // accept, and on random documents.
-#include "sheets/json_writer.h"
+#include "sheets/text/json_writer.h"
 #include "tests/support/json_replay.h"
 
-#include "sheets/json_pieces.h"
+#include "sheets/text/json_pieces.h"
 
 #include <cmath>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "sheets/errors.h"
-#include "sheets/rate_books.h"
+#include "sheets/rates/rate_books.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sheets/utf8_text.h"
+#include "sheets/text/utf8_text.h"
 
 namespace ratedesk {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sheets/json_writer.h"
+#include "sheets/text/json_writer.h"
 
 namespace ratedesk::test {
 

@@ -10,9 +10,9 @@
 #include <random>
 #include <sstream>
 
-#include "sheets/output_book.h"
 #include "sheets/sheet.h"
 #include "sheets/workbook.h"
+#include "sheets/writing/output_book.h"
 
 namespace ratedesk::test {
 

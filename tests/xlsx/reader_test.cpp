@@ -8,8 +8,8 @@
 #include <zip.h>
 
 #include "sheets/errors.h"
-#include "sheets/output_book.h"
 #include "sheets/workbook.h"
+#include "sheets/writing/output_book.h"
 #include "sheets/xlsx/xlsx_package.h"
 #include "sheets/xlsx/xlsx_reader.h"
 #include "tests/fuzz/support/sheet_check.h"

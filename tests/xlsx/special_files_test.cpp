@@ -16,9 +16,9 @@
 
 #include "sheets/desk/names.h"
 #include "sheets/errors.h"
-#include "sheets/output_book.h"
 #include "sheets/regular_file.h"
 #include "sheets/workbook.h"
+#include "sheets/writing/output_book.h"
 #include "sheets/xls/biff_stream_reader.h"
 #include "sheets/xls/xls_reader.h"
 #include "sheets/xlsx/xlsx_reader.h"

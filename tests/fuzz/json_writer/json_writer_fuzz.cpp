@@ -18,9 +18,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sheets/json_writer.h"
-#include "tests/support/json_replay.h"
+#include "sheets/text/json_writer.h"
 #include "tests/fuzz/support/fuzz_check.h"
+#include "tests/support/json_replay.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "sheets/errors.h"
-#include "sheets/utf8_text.h"
+#include "sheets/text/utf8_text.h"
 #include "sheets/xls/biff_stream_reader.h"
 #include "sheets/xls/xls_reader.h"
 

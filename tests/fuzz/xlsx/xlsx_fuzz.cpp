@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "sheets/errors.h"
-#include "sheets/utf8_text.h"
+#include "sheets/text/utf8_text.h"
 #include "sheets/xlsx/xlsx_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

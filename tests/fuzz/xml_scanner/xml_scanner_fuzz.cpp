@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "sheets/errors.h"
-#include "sheets/utf8_text.h"
+#include "sheets/text/utf8_text.h"
 #include "sheets/xlsx/xml_scanner.h"
 #include "tests/fuzz/support/fuzz_check.h"
 

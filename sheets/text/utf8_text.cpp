@@ -1,4 +1,4 @@
-#include "sheets/utf8_text.h"
+#include "sheets/text/utf8_text.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "sheets/output_book_writer.h"
+#include "sheets/writing/output_book_writer.h"
 
 #include <array>
 #include <charconv>
@@ -13,7 +13,7 @@
 
 #include "sheets/errors.h"
 #include "sheets/sheet.h"
-#include "sheets/utf8_text.h"
+#include "sheets/text/utf8_text.h"
 
 namespace ratedesk {
 

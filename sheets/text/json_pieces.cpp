@@ -1,4 +1,4 @@
-#include "sheets/json_pieces.h"
+#include "sheets/text/json_pieces.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "sheets/json_writer.h"
+#include "sheets/text/json_writer.h"
 
 #include <algorithm>
 #include <charconv>

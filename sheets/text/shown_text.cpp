@@ -1,4 +1,4 @@
-#include "sheets/shown_text.h"
+#include "sheets/text/shown_text.h"
 
 namespace ratedesk {
 

@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "sheets/json_writer.h"
+#include "sheets/text/json_writer.h"
 
 namespace ratedesk {
 

@@ -1,4 +1,4 @@
-#include "sheets/replace_file.h"
+#include "sheets/writing/replace_file.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "sheets/errors.h"
-#include "sheets/shown_text.h"
+#include "sheets/text/shown_text.h"
 
 namespace ratedesk {
 

@@ -1,7 +1,7 @@
 // RateLine: one rate line of the rate template as a carrier's conversion
 // gives it: the template fields it fills, its rate, its red marks, and where
 // in the carrier's sheet it came from. The Rate Difference Finder and the
-// change report compare lines; sheets/rate_books.h renders them into the
+// change report compare lines; sheets/rates/rate_books.h renders them into the
 // Filled and CubicValues workbooks.
 //
 //   for (const RateLine& line : convertHyundai(sheet, OriginCodes::AsRead).lines)
@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "sheets/rate_template.h"
+#include "sheets/rates/rate_template.h"
 #include "sheets/value.h"
 
 namespace ratedesk {

@@ -1,4 +1,4 @@
-#include "sheets/chunked_deflate.h"
+#include "sheets/writing/chunked_deflate.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,15 +1,15 @@
 // The parts of an OutputBook's package: the worksheet and shared-string XML,
 // written straight into the compressor, and the parts every workbook holds
-// alike. Used by sheets/output_book_save.cpp only.
+// alike. Used by sheets/writing/output_book_save.cpp only.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "sheets/chunked_deflate.h"
-#include "sheets/output_book.h"
-#include "sheets/zip_writer.h"
+#include "sheets/writing/chunked_deflate.h"
+#include "sheets/writing/output_book.h"
+#include "sheets/writing/zip_writer.h"
 
 namespace ratedesk {
 

@@ -1,4 +1,4 @@
-#include "sheets/zip_writer.h"
+#include "sheets/writing/zip_writer.h"
 
 #include <cstdint>
 #include <string_view>

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "sheets/output_book.h"
-#include "sheets/rate_line.h"
+#include "sheets/rates/rate_line.h"
+#include "sheets/writing/output_book.h"
 
 namespace ratedesk {
 

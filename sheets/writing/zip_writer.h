@@ -1,7 +1,7 @@
 // Zip packages of deflated parts, as Office Open XML workbooks are stored.
 //
 // The package is built whole in memory from parts already compressed
-// (sheets/chunked_deflate.h): local header and data of each part in order,
+// (sheets/writing/chunked_deflate.h): local header and data of each part in order,
 // then the central directory. No zip64: a package stays under 4 GiB.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "sheets/chunked_deflate.h"
+#include "sheets/writing/chunked_deflate.h"
 
 namespace ratedesk {
 

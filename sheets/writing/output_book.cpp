@@ -1,4 +1,4 @@
-#include "sheets/output_book.h"
+#include "sheets/writing/output_book.h"
 
 #include <algorithm>
 #include <array>

@@ -1,14 +1,14 @@
-#include "sheets/report_book.h"
+#include "sheets/writing/report_book.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "sheets/chunked_deflate.h"
 #include "sheets/errors.h"
-#include "sheets/output_book_writer.h"
-#include "sheets/replace_file.h"
 #include "sheets/sheet.h"
-#include "sheets/zip_writer.h"
+#include "sheets/writing/chunked_deflate.h"
+#include "sheets/writing/output_book_writer.h"
+#include "sheets/writing/replace_file.h"
+#include "sheets/writing/zip_writer.h"
 
 namespace ratedesk {
 

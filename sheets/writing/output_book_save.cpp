@@ -1,6 +1,6 @@
-// Saving an OutputBook: its package built (sheets/output_book_writer.h) and
-// written whole beside the target (sheets/replace_file.h).
-#include "sheets/output_book.h"
+// Saving an OutputBook: its package built (sheets/writing/output_book_writer.h) and
+// written whole beside the target (sheets/writing/replace_file.h).
+#include "sheets/writing/output_book.h"
 
 #include <exception>
 #include <new>
@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "sheets/chunked_deflate.h"
 #include "sheets/errors.h"
-#include "sheets/output_book_writer.h"
-#include "sheets/replace_file.h"
-#include "sheets/zip_writer.h"
+#include "sheets/writing/chunked_deflate.h"
+#include "sheets/writing/output_book_writer.h"
+#include "sheets/writing/replace_file.h"
+#include "sheets/writing/zip_writer.h"
 
 namespace ratedesk {
 

@@ -1,4 +1,4 @@
-#include "sheets/rate_books.h"
+#include "sheets/rates/rate_books.h"
 
 #include <string>
 #include <utility>

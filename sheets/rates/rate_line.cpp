@@ -1,4 +1,4 @@
-#include "sheets/rate_line.h"
+#include "sheets/rates/rate_line.h"
 
 namespace ratedesk {
 
