@@ -385,11 +385,11 @@ struct Figures {
   std::size_t cells = 0;
   double floor = 0;  // the faster inflater's process
   const char* fastest = "";
-  double read = 0;    // the reading process
+  double read = 0;     // the reading process
   double readCpu = 0;  // its CPU time, all its threads
-  double dump = 0;    // ratedesk-cli dump
-  double peakMb = 0;  // of the reading process
-  double xmlMb = 0;   // the sheet part, inflated
+  double dump = 0;     // ratedesk-cli dump
+  double peakMb = 0;   // of the reading process
+  double xmlMb = 0;    // the sheet part, inflated
 };
 
 constexpr int kRuns = 5;

@@ -94,7 +94,8 @@ TEST(WorkerTeam, AResultThatStopsOrThrowsEndsTheTaskOnceThePartsRunningEnd) {
   EXPECT_EQ(started.load(), startedThen);
   // The team serves the next task as before.
   std::atomic<int> ran{0};
-  team.run(5, [&](std::size_t) { ++ran; }, [](std::size_t, bool) { return true; });
+  const auto count = [&](std::size_t) { ++ran; };
+  team.run(5, count, [](std::size_t, bool) { return true; });
   EXPECT_EQ(ran.load(), 5);
 }
 
