@@ -1,31 +1,24 @@
-// Writes an nlohmann document through JsonWriter, member by member: the
-// JsonWriter's tests and its fuzz target compare what it writes with what
-// nlohmann's dump gives for the same document.
-#pragma once
+#include "sheets/text/json_tree.h"
 
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
+namespace ratedesk {
 
-#include "sheets/text/json_writer.h"
-
-namespace ratedesk::test {
-
-inline void writeThrough(JsonWriter& out, const nlohmann::ordered_json& json) {
+void writeJson(JsonWriter& out, const nlohmann::ordered_json& json) {
   using nlohmann::ordered_json;
   switch (json.type()) {
     case ordered_json::value_t::object:
       out.beginObject();
       for (const auto& [key, value] : json.items()) {
         out.key(key);
-        writeThrough(out, value);
+        writeJson(out, value);
       }
       out.endObject();
       return;
     case ordered_json::value_t::array:
       out.beginArray();
-      for (const ordered_json& value : json) writeThrough(out, value);
+      for (const ordered_json& value : json) writeJson(out, value);
       out.endArray();
       return;
     case ordered_json::value_t::string: out.string(json.get_ref<const std::string&>()); return;
@@ -37,4 +30,4 @@ inline void writeThrough(JsonWriter& out, const nlohmann::ordered_json& json) {
   }
 }
 
-}  // namespace ratedesk::test
+}  // namespace ratedesk
