@@ -9,7 +9,8 @@
 
 #include "sheets/errors.h"
 #include "sheets/value.h"
-#include "sheets/xlsx/worker_team.h"
+#include "sheets/parallel/ordered_team.h"
+#include "sheets/parallel/thread_budget.h"
 #include "sheets/xlsx/xlsx_text.h"
 #include "sheets/xlsx/xlsx_xml.h"
 #include "sheets/xlsx/xml_raw.h"
@@ -145,7 +146,7 @@ class CellsHandler : public XmlHandler {
   // side, in stretches of at least stretchFrom bytes, at most stretchesMost
   // of them.
   CellsHandler(std::size_t sharedCount, DateSystem dateSystem, std::uint64_t maxCells, BudgetedSheetBuilder& builder,
-               bool fast, WorkerTeam* team = nullptr, std::size_t splitFrom = 0, std::size_t stretchFrom = 1,
+               bool fast, OrderedTeam* team = nullptr, std::size_t splitFrom = 0, std::size_t stretchFrom = 1,
                std::size_t stretchesMost = 1, std::uint64_t declared = 0, bool splitAgain = false)
       : m_sharedCount(sharedCount),
         m_dateSystem(dateSystem),
@@ -384,7 +385,7 @@ class CellsHandler : public XmlHandler {
 
   // The stretches of a window read side by side: where each starts (and the
   // last ends), what each read, its answer and where its cursor stopped.
-  WorkerTeam* const m_team;
+  OrderedTeam* const m_team;
   const std::size_t m_splitFrom;
   const std::size_t m_stretchFrom;
   const std::size_t m_stretchesMost;
@@ -497,7 +498,7 @@ bool CellsHandler::readSideBySide(XmlRawInput& input) {
     if (!rows.rows.empty()) rows.end += start;
   };
   bool serialGoesOn = true;
-  const auto add = [&](std::size_t k, bool failed) {
+  const auto add = [&](std::size_t k, const std::exception_ptr& failed) {
     if (failed) return false;  // the serial loop reads it again
     PlainRows& rows = m_stretches[k];
     addRows(rows);
@@ -513,7 +514,7 @@ bool CellsHandler::readSideBySide(XmlRawInput& input) {
     }
     return m_stops[k] == m_starts[k + 1];
   };
-  m_team->run(count, read, add);
+  m_team->run(count, count, read, add);
   return serialGoesOn;
 }
 
@@ -754,15 +755,14 @@ void readXlsxCells(const XlsxPackage& package, const std::string& part, std::siz
     stretchesMost = 64;
   } else if (scan == XlsxScan::Fast && declared >= kSideBySideFrom) {
     constexpr std::size_t kMostWorkers = 4;
-    const std::size_t processors = usableProcessors();
-    workers = processors > 1 ? std::min(kMostWorkers, std::max<std::size_t>(1, processors - 2)) : 0;
+    workers = helperThreads(kMostWorkers, 1);
   }
   if (workers == 0) {
     CellsHandler handler(sharedCount, dateSystem, maxCells, builder, fast);
     parseXmlPart(package, part, handler);
     return;
   }
-  WorkerTeam team(workers);
+  OrderedTeam team(workers);
   CellsHandler handler(sharedCount, dateSystem, maxCells, builder, fast, &team, splitFrom, stretchFrom, stretchesMost,
                        declared, scan == XlsxScan::SideBySide);
   parseXmlPart(package, part, handler);
