@@ -1,13 +1,12 @@
 #include "sheets/parallel/thread_budget.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
-#include <thread>
+
+#include "sheets/platform/processors.h"
 
 namespace ratedesk {
 
@@ -16,18 +15,6 @@ std::atomic<std::size_t> g_helpersStarted{0};
 }
 
 namespace {
-
-// The processors this process may run on, at least 1.
-std::size_t usableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<std::size_t>(count);
-  }
-  const unsigned count = std::thread::hardware_concurrency();
-  return count == 0 ? 1 : count;
-}
 
 // RATEDESK_THREADS, read once: the most processors the budget counts (0 for
 // no limit), and why the setting is refused.
