@@ -1,15 +1,10 @@
 #include "sheets/parallel/join_guard.h"
 
-#include <atomic>
 #include <new>
 #include <system_error>
 #include <utility>
 
 namespace ratedesk {
-
-namespace detail {
-extern std::atomic<std::size_t> g_helpersStarted;
-}
 
 JoinGuard::JoinGuard(std::function<void()> stop) : m_stop(std::move(stop)) {}
 
@@ -24,7 +19,6 @@ bool JoinGuard::start(std::function<void()> body) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  detail::g_helpersStarted.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
 

@@ -10,8 +10,8 @@
 // - start() runs body on a new thread, or answers false when the system
 //   gives none (the caller then does the work itself); a body must not let
 //   an exception out (the program would end).
-// - join() calls stop (once, on the joining thread) and then waits for
-//   every thread started; the destructor joins too. stop tells the bodies
+// - join() calls stop (on the joining thread) and then waits for every
+//   thread started; the destructor joins too. stop tells the bodies
 //   to end; they must end once it has run, whatever they wait for.
 // - A JoinGuard can be neither copied nor moved, and so neither can a class
 //   that holds one: a body holding `this` of its owner never sees its owner
@@ -34,8 +34,7 @@ class JoinGuard {
   JoinGuard(const JoinGuard&) = delete;
   JoinGuard& operator=(const JoinGuard&) = delete;
 
-  // Starts body on a helper thread (counted in helpersStarted()); false when
-  // none can be started.
+  // Starts body on a helper thread; false when none can be started.
   bool start(std::function<void()> body);
   // How many threads were started and are not joined yet.
   std::size_t threads() const { return m_threads.size(); }

@@ -1,7 +1,6 @@
 #include "sheets/parallel/thread_budget.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
@@ -9,10 +8,6 @@
 #include "sheets/platform/processors.h"
 
 namespace ratedesk {
-
-namespace detail {
-std::atomic<std::size_t> g_helpersStarted{0};
-}
 
 namespace {
 
@@ -61,7 +56,5 @@ std::size_t helperThreads(std::size_t most, std::size_t reserved) {
 }
 
 std::optional<std::string> threadSettingProblem() { return threadSetting().problem; }
-
-std::size_t helpersStarted() { return detail::g_helpersStarted.load(std::memory_order_relaxed); }
 
 }  // namespace ratedesk

@@ -30,8 +30,4 @@ std::size_t helperThreads(std::size_t most, std::size_t reserved = 0);
 // unset or good. Read once, at the first call of any function here.
 std::optional<std::string> threadSettingProblem();
 
-// The helper threads started so far by this process, all kinds together.
-// Tests read it to tell that a task started none.
-std::size_t helpersStarted();
-
 }  // namespace ratedesk
