@@ -52,7 +52,11 @@ struct Traced {
 Traced traced(const std::vector<std::string>& args, const std::string& dir, const std::string& before) {
   const std::string log = (fs::path(dir) / "strace.txt").string();
   Traced t;
-  t.run = test::runCli(args, dir, before + " strace -f -qq -e trace=clone,clone3 -o " + test::shellQuote(log));
+  // LeakSanitizer cannot run under ptrace: the sanitizer build's leak check
+  // is left to the runs without strace.
+  t.run = test::runCli(args, dir,
+                       before + " env ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"" +
+                           " strace -f -qq -e trace=clone,clone3 -o " + test::shellQuote(log));
   std::istringstream lines(test::readFile(log));
   for (std::string line; std::getline(lines, line);) {
     if (line.find("CLONE_THREAD") != std::string::npos && line.find("resumed>") == std::string::npos) ++t.threads;
