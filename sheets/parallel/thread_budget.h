@@ -1,8 +1,8 @@
 // The thread budget: how many helper threads a task of a read or a save may
 // start beside the thread that runs it. Every helper thread of the program
 // is started through sheets/parallel/join_guard.h, and the number of each
-// kind is asked of helperThreads() here (see sheets/parallel/README.md for
-// the list).
+// kind is asked of helperThreads() here (HACKING.md, "Threads", lists
+// them).
 //
 //   const std::size_t helpers = helperThreads(4, 1);  // up to 4, one processor left to the inflater
 //   OrderedTeam team(helpers);                       // none: the calling thread runs every part
