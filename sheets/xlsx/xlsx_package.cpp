@@ -168,8 +168,8 @@ std::size_t XlsxPartStream::read(char* buffer, std::size_t capacity) {
 
 void XlsxPartStream::readAhead(std::size_t blockSize) {
   // Without a helper the part is read in turn, as a small one is.
-  m_ahead = ReadAhead::start([this](char* buffer, std::size_t capacity) { return produce(buffer, capacity); },
-                             blockSize);
+  m_ahead =
+      ReadAhead::start([this](char* buffer, std::size_t capacity) { return produce(buffer, capacity); }, blockSize);
 }
 
 std::size_t XlsxPartStream::produce(char* buffer, std::size_t capacity) {
