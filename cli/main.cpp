@@ -1,9 +1,12 @@
 // ratedesk-cli: the desktop program's jobs, headless and scriptable.
 #include <exception>
 #include <iostream>
+#include <new>
+#include <string>
 #include <string_view>
 
 #include "cli/commands.h"
+#include "sheets/platform/memory.h"
 
 namespace ratedesk::cli {
 
@@ -74,6 +77,8 @@ int jobFailed(const std::string& reason) {
   return kExitFailed;
 }
 
+std::string outOfMemory() { return "the job ran out of memory: it needs " + outOfMemoryReason(); }
+
 int usageError(const std::string& reason) {
   std::cerr << "ratedesk-cli: " << reason << "\n(ratedesk-cli --help lists the commands)\n";
   return kExitUsage;
@@ -103,8 +108,11 @@ int run(int argc, char** argv) {
 }  // namespace ratedesk::cli
 
 int main(int argc, char** argv) {
+  ratedesk::fitAllocatorToLimit();
   try {
     return ratedesk::cli::run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return ratedesk::cli::jobFailed(ratedesk::cli::outOfMemory());
   } catch (const std::exception& e) {
     return ratedesk::cli::jobFailed(e.what());
   }

@@ -12,8 +12,7 @@ WorkerTeam::WorkerTeam(std::size_t workers) {
     for (std::size_t k = 0; k < workers; ++k) m_workers.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
     // Fewer workers than asked: the parts are shared out among those started.
-  } catch (const std::bad_alloc&) {
-  }
+  } catch (const std::bad_alloc&) {}
 }
 
 WorkerTeam::~WorkerTeam() {

@@ -391,8 +391,8 @@ class CellsHandler : public XmlHandler {
   const std::size_t m_stretchesMost;
   const bool m_splitAgain;           // the rest of a window split again after each stop
   const char* m_splitEnd = nullptr;  // where the window split last ended
-  const std::uint64_t m_declared;  // the part's size
-  std::uint64_t m_sideCells = 0;   // what the windows read side by side held
+  const std::uint64_t m_declared;    // the part's size
+  std::uint64_t m_sideCells = 0;     // what the windows read side by side held
   std::uint64_t m_sideBytes = 0;
   bool m_dimensioned = false;  // the cell table sized from a <dimension>
   bool m_sized = false;        // or from them
