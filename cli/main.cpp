@@ -4,8 +4,10 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/commands.h"
+#include "sheets/platform/arguments.h"
 #include "sheets/platform/memory.h"
 
 namespace ratedesk::cli {
@@ -110,7 +112,12 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   ratedesk::fitAllocatorToLimit();
   try {
-    return ratedesk::cli::run(argc, argv);
+    // File names in UTF-8 on every system.
+    std::vector<std::string> arguments = ratedesk::programArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return ratedesk::cli::run(static_cast<int>(arguments.size()), pointers.data());
   } catch (const std::bad_alloc&) {
     return ratedesk::cli::jobFailed(ratedesk::cli::outOfMemory());
   } catch (const std::exception& e) {

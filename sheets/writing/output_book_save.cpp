@@ -13,6 +13,7 @@
 
 #include "sheets/errors.h"
 #include "sheets/platform/memory.h"
+#include "sheets/platform/processors.h"
 #include "sheets/platform/replace_file.h"
 #include "sheets/writing/chunked_deflate.h"
 #include "sheets/writing/output_book_writer.h"
@@ -131,10 +132,14 @@ void saveOutputBooks(const OutputBook& first, const std::string& firstPath, cons
     // is joined here, before any file is put in place, so that the job goes
     // on as on one thread and the files land in the order below.
     std::thread worker;
-    try {
-      worker = std::thread(stage, std::ref(books[1]));
-    } catch (const std::system_error&) {
-      // No thread to be had: one after the other.
+    if (usableProcessors() > 1) {
+      try {
+        worker = std::thread(stage, std::ref(books[1]));
+      } catch (const std::system_error&) {
+      }
+    }
+    if (!worker.joinable()) {
+      // A single processor, or no thread to be had: one after the other.
       first.save(firstPath);
       second.save(secondPath);
       return;
