@@ -14,7 +14,6 @@
 #include <algorithm>
 
 #include "sheets/errors.h"
-#include "sheets/platform/processors.h"
 #include "sheets/xlsx/xml_scanner.h"
 
 namespace ratedesk {
@@ -309,10 +308,9 @@ void parseXmlPart(const XlsxPackage& package, const std::string& partName, XmlHa
     return;
   }
   // A large part is inflated on a second thread while the scanner reads it,
-  // in the pieces the scanner asks for (it asks for whole ones at this size);
-  // on a single processor the thread would only take turns with this one.
+  // in the pieces the scanner asks for (it asks for whole ones at this size).
   constexpr std::uint64_t kReadAheadFrom = std::uint64_t{8} << 20;
-  if (stream.declaredSize() >= kReadAheadFrom && usableProcessors() > 1) stream.readAhead(kXmlScanPiece);
+  if (stream.declaredSize() >= kReadAheadFrom) stream.readAhead(kXmlScanPiece);
   bool headGiven = false;
   bool streamFailed = false;  // its reasons name the part already
   auto read = [&](char* buffer, std::size_t capacity) -> std::size_t {

@@ -1,11 +1,8 @@
-// ratedesk-cli within the limits the system sets a process: an address-space
-// limit (ulimit -v) names itself in the reason of a job that meets it, and a
-// process held to one processor (taskset -c 0) starts no helper thread.
-// Linux only: the limits are set through the shell.
+// ratedesk-cli within an address-space limit (ulimit -v): a job that meets
+// it fails with a reason naming it. (The threads a run starts on one
+// processor are counted in tests/parallel/cli_threads_test.cpp.) Linux
+// only: the limit is set through the shell.
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,16 +13,13 @@
 namespace ratedesk {
 namespace {
 
-namespace fs = std::filesystem;
-
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;  // the sanitizers reserve terabytes and start threads of their own
+constexpr bool kSanitized = true;  // the sanitizers reserve terabytes of address space
 #else
 constexpr bool kSanitized = false;
 #endif
 
-// A sheet of rows x 16 numbers: its part passes 8 MiB from 36,000 rows, so
-// that it is inflated ahead and read side by side on more than one processor.
+// A sheet of rows x 16 numbers.
 std::string numbersSheet(int rows) {
   std::string row = "<row>";
   for (int c = 0; c < 16; ++c) row += "<c><v>" + std::to_string(c + 1) + "</v></c>";
@@ -83,34 +77,6 @@ TEST(MemoryLimit, TheSheetsBudgetIsHalfTheProcesssLimit) {
   const test::CliRun run = test::runCli({"dump", sheet}, {}, "ulimit -v 150000;");
   expectTheLimitNamed(run, "153.6 MB");
   EXPECT_NE(run.err.find("of memory, half of what this process may use"), std::string::npos) << run.err;
-}
-
-// The threads one run of the command on those processors started (clone
-// with CLONE_THREAD), as strace saw them; -1 when the run failed.
-int threadsStarted(const std::string& processors, const std::string& words, const test::ScratchDir& dir) {
-  const std::string trace = dir.file("trace.txt");
-  fs::remove(trace);
-  const test::CliRun run = test::runCliWords(
-      words, {}, "strace -f -qq -e trace=clone,clone3 -o " + test::shellQuote(trace) + " taskset -c " + processors);
-  if (run.exitCode != 0 || !fs::exists(trace)) return -1;
-  std::ifstream in(trace);
-  std::string line;
-  int threads = 0;
-  while (std::getline(in, line)) threads += line.find("CLONE_THREAD") != std::string::npos ? 1 : 0;
-  return threads;
-}
-
-TEST(Processors, OnOneProcessorAReadStartsNoHelperThread) {
-  if (kSanitized) GTEST_SKIP() << "ThreadSanitizer starts a thread of its own";
-  if (std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
-  test::ScratchDir dir;
-  const std::string sheet = test::shellQuote(dir.file("numbers.xlsx"));
-  test::writeSheetPackage(dir.file("numbers.xlsx"), numbersSheet(60000));
-  EXPECT_EQ(threadsStarted("0", "dump " + sheet, dir), 0);
-  // The same read on two processors starts helpers: the trace sees them.
-  if (std::system("taskset -c 0,1 true >/dev/null 2>&1") == 0) {
-    EXPECT_GT(threadsStarted("0,1", "dump " + sheet, dir), 0);
-  }
 }
 
 }  // namespace
