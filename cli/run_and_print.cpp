@@ -1,6 +1,7 @@
 #include "cli/run_and_print.h"
 
 #include <iostream>
+#include <new>
 
 #include "cli/cli_desk.h"
 #include "cli/commands.h"
@@ -27,6 +28,8 @@ int runAndWrite(const std::vector<std::string>& paths, const JobOutput& job) {
     return kExitOk;
   } catch (const Failure& e) {
     return jobFailed(e.what());
+  } catch (const std::bad_alloc&) {
+    return jobFailed(outOfMemory());
   }
 }
 
