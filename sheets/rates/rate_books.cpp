@@ -1,5 +1,6 @@
 #include "sheets/rates/rate_books.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,19 +17,16 @@ void put(OutputBook& book, std::size_t row, std::size_t col, const Value& value,
 }
 
 void writeHeader(OutputBook& filled) {
-  for (std::size_t i = 0; i < kRateTemplate.size(); ++i) {
-    filled.set(1, i + 1, Value::text(std::string(kRateTemplate[i])));
-  }
+  for (std::size_t i = 0; i < kRateTemplate.size(); ++i) filled.set(1, i + 1, filled.keep(kRateTemplate[i]));
 }
 
-void writeFilledRow(OutputBook& filled, std::size_t row, const RateLine& line) {
+template <class FixedTexts>
+void writeFilledRow(OutputBook& filled, std::size_t row, const RateLine& line, const FixedTexts& fixedTexts) {
   using namespace template_column;
   put(filled, row, kOrigin, line.origin, line.originMissing || line.rateChanged);
   put(filled, row, kDest, line.destination, line.destinationMissing);
   put(filled, row, kVia, line.via);
-  for (const FixedText& cell : line.fixedTexts) {
-    filled.set(row, static_cast<std::size_t>(cell.column), Value::text(std::string(cell.text)));
-  }
+  for (const auto& cell : fixedTexts) filled.set(row, cell.column, cell.kept);
   put(filled, row, kContainer, line.container);
   put(filled, row, kStartDate, line.startDate);
   put(filled, row, kExpiryDate, line.expiryDate);
@@ -65,9 +63,23 @@ RateBookWriter::RateBookWriter(const CubicLayout& layout) : m_layout(layout) {
   writeHeader(m_books.filled);
 }
 
+void RateBookWriter::keepFixedTexts(std::span<const FixedText> texts) {
+  const bool same = std::equal(texts.begin(), texts.end(), m_fixedTexts.begin(), m_fixedTexts.end(),
+                               [](const FixedText& text, const KeptFixedText& kept) {
+                                 return static_cast<std::size_t>(text.column) == kept.column && text.text == kept.text;
+                               });
+  if (same) return;
+  m_fixedTexts.clear();
+  for (const FixedText& text : texts) {
+    m_fixedTexts.push_back(
+        {static_cast<std::size_t>(text.column), std::string(text.text), m_books.filled.keep(text.text)});
+  }
+}
+
 void RateBookWriter::add(const RateLine& line) {
   ++m_lines;
-  writeFilledRow(m_books.filled, m_lines + 1, line);
+  keepFixedTexts(line.fixedTexts);
+  writeFilledRow(m_books.filled, m_lines + 1, line, m_fixedTexts);
   writeCubicRow(m_books.cubicValues, m_lines, line, m_layout, m_containers);
 }
 

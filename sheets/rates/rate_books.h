@@ -11,6 +11,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -58,8 +59,18 @@ class RateBookWriter final : public LineSink {
   RateBooks finish() &&;
 
  private:
+  // The fixed texts of the lines as last seen, each with its column and its
+  // text kept in the Filled workbook: a carrier's lines all carry the same.
+  struct KeptFixedText {
+    std::size_t column;
+    std::string text;
+    OutputBook::KeptText kept;
+  };
+  void keepFixedTexts(std::span<const FixedText> texts);
+
   const CubicLayout& m_layout;
   std::vector<std::pair<Value, Value>> m_containers;  // the layout's container texts as values
+  std::vector<KeptFixedText> m_fixedTexts;
   RateBooks m_books;
   std::size_t m_lines = 0;
 };

@@ -1,12 +1,7 @@
 #include "sheets/writing/output_book.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <deque>
-#include <limits>
-#include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "sheets/errors.h"
@@ -50,126 +45,198 @@ bool sameTail(const char* a, const char* b, std::size_t n) {
   return loadWord(a + n - 8) == loadWord(b + n - 8);
 }
 
-constexpr std::size_t kReservedWidth = 32;
+constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+
+// A hash of the whole text, from its head and its other words.
+std::uint64_t hashOf(std::string_view text, std::uint64_t head) {
+  const std::size_t n = text.size();
+  std::uint64_t h = (head ^ n) * kMultiplier;
+  if (n > 8) {
+    for (std::size_t i = 8; i + 8 < n; i += 8) h = (h ^ (h >> 29) ^ loadWord(text.data() + i)) * kMultiplier;
+    h = (h ^ (h >> 29) ^ loadWord(text.data() + n - 8)) * kMultiplier;
+  }
+  return h ^ (h >> 32);
+}
+
+// Every row is as wide as the widest up to this many columns (a rate
+// template's width); beyond, widening every row may cost at most this many
+// slots more than doubling the table.
+constexpr std::size_t kFlatWidth = 32;
+constexpr std::size_t kFreeWidening = std::size_t{1} << 16;
+// Tables of at most so many rows widen to the column asked for; larger ones
+// to twice their width or more, so that widening column by column stays
+// linear.
+constexpr std::size_t kExactWideningRows = 64;
+
+std::size_t widerStride(std::size_t rows, std::size_t stride, std::size_t col) {
+  if (rows <= kExactWideningRows) return col;
+  return std::max(col, col <= kFlatWidth ? std::min(2 * stride, kFlatWidth) : 2 * stride);
+}
 
 }  // namespace
 
-// The texts of a book, each kept once and numbered in the order first set.
-// A column holds few texts in turn (a destination, three containers, a month
-// of dates), so each column remembers the texts it last saw in a small table
-// of its own, and most cells skip the book's hash of all texts.
-struct OutputBook::Texts {
-  std::deque<std::string> byNumber;  // a deque: its texts never move, so views stay valid
-  std::unordered_map<std::string_view, std::uint32_t> numbers;
+OutputBook::Texts::Texts() {
+  m_starts.push_back(0);
+  m_starts.push_back(0);  // the empty text is number 0
+}
 
-  struct Seen {
-    std::string_view text;  // the empty text until used
-    std::uint64_t head = 0;
-    std::uint32_t number = 0;
-  };
-  static constexpr int kSeenBits = 6;  // 64 texts a column
-  using Recent = std::array<Seen, std::size_t{1} << kSeenBits>;
-  std::vector<Recent> recent;  // by column
+std::uint32_t OutputBook::Texts::numberOf(std::size_t column, std::string_view text) {
+  if (column >= m_recent.size()) m_recent.resize(column + 1);
+  const std::uint64_t head = headOf(text);
+  Seen& seen = m_recent[column][((head ^ text.size()) * kMultiplier) >> (64 - kSeenBits)];
+  if (seen.head == head && seen.size == text.size() &&
+      (text.size() <= 8 || sameTail(at(seen.number).data(), text.data(), text.size()))) {
+    return seen.number;
+  }
+  const std::uint32_t number = text.empty() ? kEmptyText : find(text, hashOf(text, head));
+  seen = {head, static_cast<std::uint32_t>(text.size()), number};
+  return number;
+}
 
-  Texts() {
-    byNumber.emplace_back();  // the empty text is number 0
-    numbers.emplace(byNumber.back(), kEmptyText);
-  }
-  Texts(const Texts& other) : byNumber(other.byNumber) {
-    for (std::size_t i = 0; i < byNumber.size(); ++i) numbers.emplace(byNumber[i], static_cast<std::uint32_t>(i));
-  }
-  Texts& operator=(const Texts&) = delete;
+std::uint32_t OutputBook::Texts::numberOf(std::string_view text) {
+  return text.empty() ? kEmptyText : find(text, hashOf(text, headOf(text)));
+}
 
-  std::uint32_t numberOf(std::size_t column, std::string_view text) {
-    if (column >= recent.size()) recent.resize(column + 1);
-    const std::uint64_t head = headOf(text);
-    Seen& seen = recent[column][((head ^ text.size()) * 0x9E3779B97F4A7C15u) >> (64 - kSeenBits)];
-    if (seen.head == head && seen.text.size() == text.size() &&
-        (text.size() <= 8 || sameTail(seen.text.data(), text.data(), text.size()))) {
-      return seen.number;
-    }
-    std::uint32_t number = 0;
-    if (const auto found = numbers.find(text); found != numbers.end()) {
-      number = found->second;
-    } else {
-      if (byNumber.size() >= std::numeric_limits<std::uint32_t>::max()) {
-        throw SaveError("the workbook holds more different texts than can be saved");
-      }
-      number = static_cast<std::uint32_t>(byNumber.size());
-      byNumber.emplace_back(text);
-      numbers.emplace(byNumber.back(), number);
-    }
-    seen = {byNumber[number], head, number};
-    return number;
+std::uint32_t OutputBook::Texts::find(std::string_view text, std::uint64_t hash) {
+  if (m_index.empty()) m_index.resize(1024);
+  const auto key = static_cast<std::uint32_t>(hash);
+  const std::size_t mask = m_index.size() - 1;
+  for (std::size_t i = key & mask;; i = (i + 1) & mask) {
+    Entry& entry = m_index[i];
+    if (entry.number == 0) break;
+    if (entry.hash == key && at(entry.number) == text) return entry.number;
   }
-};
+  if (count() > kPayload) throw SaveError("the workbook holds more different texts than can be saved");
+  const auto number = static_cast<std::uint32_t>(count());
+  m_pool.append(text.data(), text.size());
+  m_starts.push_back(m_pool.size());
+  if (2 * (m_indexed + 1) > m_index.size()) grow();
+  const std::size_t newMask = m_index.size() - 1;
+  std::size_t i = key & newMask;
+  while (m_index[i].number != 0) i = (i + 1) & newMask;
+  m_index[i] = {key, number};
+  ++m_indexed;
+  return number;
+}
+
+void OutputBook::Texts::grow() {
+  GrowingArray<Entry> bigger;
+  bigger.resize(2 * m_index.size());
+  const std::size_t mask = bigger.size() - 1;
+  for (const Entry& entry : m_index) {
+    if (entry.number == 0) continue;
+    std::size_t i = entry.hash & mask;
+    while (bigger[i].number != 0) i = (i + 1) & mask;
+    bigger[i] = entry;
+  }
+  m_index = std::move(bigger);
+}
 
 OutputBook::OutputBook() = default;
-OutputBook::~OutputBook() = default;
-OutputBook::OutputBook(OutputBook&& other) noexcept = default;
-OutputBook& OutputBook::operator=(OutputBook&& other) noexcept = default;
 
-OutputBook::OutputBook(const OutputBook& other)
-    : m_rows(other.m_rows),
-      m_width(other.m_width),
-      m_texts(other.m_texts ? std::make_unique<Texts>(*other.m_texts) : nullptr) {}
-
-OutputBook& OutputBook::operator=(const OutputBook& other) {
-  if (this != &other) *this = OutputBook(other);
-  return *this;
+double OutputBook::numberOf(Slot slot) const {
+  return kindOf(slot) == CellKind::Boolean ? payloadOf(slot) : m_numbers[payloadOf(slot)];
 }
 
-OutputBook::Texts& OutputBook::texts() {
-  if (!m_texts) m_texts = std::make_unique<Texts>();
-  return *m_texts;
+std::uint32_t OutputBook::keepNumber(double number) {
+  if (m_numbers.size() > kPayload) throw SaveError("the workbook holds more numbers than can be saved");
+  m_numbers.push_back(number);
+  return static_cast<std::uint32_t>(m_numbers.size() - 1);
 }
 
-std::size_t OutputBook::textCount() const { return m_texts ? m_texts->byNumber.size() : 0; }
-
-std::string_view OutputBook::textOf(std::uint32_t number) const { return m_texts->byNumber[number]; }
+void OutputBook::setPayload(Slot& cell, CellKind kind, std::uint32_t payload) {
+  cell = static_cast<Slot>(kind) << kKindShift | (cell & kRedBit) | payload;
+}
 
 void OutputBook::set(std::size_t row, std::size_t col, const Value& value) {
   value.requireUsable();  // an error without a code has no number to write
   Slot& cell = slot(row, col);
-  cell.kind = value.kind();
-  cell.number = value.number();
-  if (value.kind() == CellKind::Text) {
-    cell.text = (m_texts ? *m_texts : texts()).numberOf(col - 1, value.text());
-  } else {
-    cell.text = kEmptyText;
+  switch (value.kind()) {
+    case CellKind::Empty: setPayload(cell, CellKind::Empty, 0); break;
+    case CellKind::Text: setPayload(cell, CellKind::Text, m_texts.numberOf(col - 1, value.text())); break;
+    case CellKind::Boolean: setPayload(cell, CellKind::Boolean, value.number() != 0 ? 1 : 0); break;
+    case CellKind::Number:
+    case CellKind::Error: setPayload(cell, value.kind(), keepNumber(value.number())); break;
   }
 }
 
-void OutputBook::setRed(std::size_t row, std::size_t col) { slot(row, col).red = true; }
+void OutputBook::set(std::size_t row, std::size_t col, KeptText text) {
+  setPayload(slot(row, col), CellKind::Text, text.number);
+}
+
+OutputBook::KeptText OutputBook::keep(std::string_view text) { return {m_texts.numberOf(text)}; }
+
+void OutputBook::setRed(std::size_t row, std::size_t col) { slot(row, col) |= kRedBit; }
 
 OutputBook::Slot& OutputBook::slot(std::size_t row, std::size_t col) {
   if (row == 0 || col == 0) throw SaveError("output cells are counted from row 1, column 1");
-  if (m_rows.size() < row) m_rows.resize(row);
-  auto& cells = m_rows[row - 1];
-  if (cells.size() < col) {
-    // Rate lines are written cell by cell, left to right: a row that grows
-    // takes the width of the rows before it at once, up to the template's
-    // width, so that one stray wide row does not widen every other.
-    m_width = std::max(m_width, col);
-    if (cells.capacity() < col) cells.reserve(std::max(col, std::min(m_width, kReservedWidth)));
-    cells.resize(col);
+  if (col >= kWideRow) throw SaveError("the workbook has more columns than can be saved");
+  if (row > m_lengths.size()) {
+    m_lengths.resize(row, 0);
+    m_slots.resize(row * m_stride, 0);
   }
-  return cells[col - 1];
+  std::uint32_t& length = m_lengths[row - 1];
+  m_width = std::max(m_width, col);
+  if (length != kWideRow && col > m_stride) {
+    // Rate lines are written cell by cell, left to right, each as wide as
+    // the template: the first rows set the width. One stray wide row in a
+    // large table does not widen every other.
+    const std::size_t rows = m_lengths.size();
+    if (col <= kFlatWidth || rows * col <= 2 * m_slots.size() + kFreeWidening) {
+      widen(widerStride(rows, m_stride, col));
+    } else {
+      return *wideRow(row, col);
+    }
+  }
+  if (length == kWideRow) return *wideRow(row, col);
+  length = std::max(length, static_cast<std::uint32_t>(col));
+  return m_slots[(row - 1) * m_stride + col - 1];
+}
+
+void OutputBook::widen(std::size_t stride) {
+  const std::size_t rows = m_lengths.size();
+  GrowingArray<Slot> wider;
+  wider.resize(rows * stride, 0);
+  if (m_stride > 0) {
+    for (std::size_t r = 0; r < rows; ++r) {
+      std::memcpy(wider.data() + r * stride, m_slots.data() + r * m_stride, m_stride * sizeof(Slot));
+    }
+  }
+  m_slots = std::move(wider);
+  m_stride = stride;
+}
+
+OutputBook::Slot* OutputBook::wideRow(std::size_t row, std::size_t col) {
+  std::uint32_t& length = m_lengths[row - 1];
+  std::vector<Slot>& cells = m_wide[row - 1];
+  if (length != kWideRow) {
+    const Slot* flat = m_slots.data() + (row - 1) * m_stride;
+    cells.assign(flat, flat + length);
+    length = kWideRow;
+  }
+  if (cells.size() < col) cells.resize(col, 0);
+  return &cells[col - 1];
 }
 
 std::optional<OutputCell> OutputBook::find(std::size_t row, std::size_t col) const {
-  if (row == 0 || col == 0 || row > m_rows.size()) return std::nullopt;
-  const auto& cells = m_rows[row - 1];
-  if (col > cells.size()) return std::nullopt;
-  const Slot& cell = cells[col - 1];
+  if (row == 0 || col == 0 || row > m_lengths.size()) return std::nullopt;
+  Slot cell = 0;
+  if (m_lengths[row - 1] == kWideRow) {
+    const std::vector<Slot>& cells = m_wide.at(row - 1);
+    if (col > cells.size()) return std::nullopt;
+    cell = cells[col - 1];
+  } else {
+    if (col > m_lengths[row - 1]) return std::nullopt;
+    cell = m_slots[(row - 1) * m_stride + col - 1];
+  }
   OutputCell out;
-  out.red = cell.red;
-  switch (cell.kind) {
+  out.red = isRed(cell);
+  switch (kindOf(cell)) {
     case CellKind::Empty: break;
-    case CellKind::Text: out.value = Value::text(std::string(textOf(cell.text))); break;
-    case CellKind::Number: out.value = Value::number(cell.number); break;
-    case CellKind::Boolean: out.value = Value::boolean(cell.number != 0); break;
-    case CellKind::Error: out.value = Value::error(static_cast<int>(cell.number)); break;
+    case CellKind::Text: out.value = Value::text(std::string(textOf(payloadOf(cell)))); break;
+    case CellKind::Number: out.value = Value::number(numberOf(cell)); break;
+    case CellKind::Boolean: out.value = Value::boolean(payloadOf(cell) != 0); break;
+    case CellKind::Error: out.value = Value::error(static_cast<int>(numberOf(cell))); break;
   }
   return out;
 }

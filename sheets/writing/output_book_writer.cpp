@@ -347,14 +347,8 @@ void OutputBookWriter::writeParts(const OutputBook& book, DeflateWriter& sheet, 
   columns.reserve(book.m_width);
   for (std::size_t c = 0; c < book.m_width; ++c) columns.emplace_back(c);
 
-  // Rows are allocations of their own, built among those of other books and
-  // texts: their cells are fetched a few rows ahead, or each row would wait
-  // on memory.
-  constexpr std::size_t kRowsAhead = 16;
-  const auto& rows = book.m_rows;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    if (r + kRowsAhead < rows.size()) __builtin_prefetch(rows[r + kRowsAhead].data());
-    const auto& cells = rows[r];
+  for (std::size_t r = 0; r < book.rows(); ++r) {
+    const std::span<const OutputBook::Slot> cells = book.rowSlots(r);
     if (cells.empty()) continue;
     const RowNumber number(r + 1);
     const std::string_view row(number.digits.data(), number.size);
@@ -365,35 +359,40 @@ void OutputBookWriter::writeParts(const OutputBook& book, DeflateWriter& sheet, 
     at = put(at, "\">");
     bool any = false;
     for (std::size_t c = 0; c < cells.size(); ++c) {
-      const OutputBook::Slot& cell = cells[c];
-      switch (cell.kind) {
+      const OutputBook::Slot cell = cells[c];
+      const bool red = OutputBook::isRed(cell);
+      switch (OutputBook::kindOf(cell)) {
         case CellKind::Empty:
-          if (!cell.red) continue;  // the empty text writes no cell
+          if (!red) continue;  // the empty text writes no cell
           at = pieces.redEmpty().putAt(columns[c].putAt(at));
           break;
-        case CellKind::Text:
-          if (cell.text == OutputBook::kEmptyText) {
-            if (!cell.red) continue;
+        case CellKind::Text: {
+          const std::uint32_t text = OutputBook::payloadOf(cell);
+          if (text == OutputBook::kEmptyText) {
+            if (!red) continue;
             at = pieces.redEmpty().putAt(columns[c].putAt(at));
             break;
           }
-          at = pieces.text(cell.red).putAt(columns[c].putAt(at));
-          at = putIndex(at, strings.indexOf(cell.text));
+          at = pieces.text(red).putAt(columns[c].putAt(at));
+          at = putIndex(at, strings.indexOf(text));
           at = put(at, "</v></c>");
           break;
+        }
         case CellKind::Number:
         case CellKind::Boolean:
-        case CellKind::Error:
-          if (!std::isfinite(cell.number)) {
+        case CellKind::Error: {
+          const double value = book.numberOf(cell);
+          if (!std::isfinite(value)) {
             at = columns[c].putAt(at);
             at = put(at, row);
-            at = put(at, cell.red ? "\" s=\"1\" t=\"e\"><v>#NUM!</v></c>" : "\" t=\"e\"><v>#NUM!</v></c>");
+            at = put(at, red ? "\" s=\"1\" t=\"e\"><v>#NUM!</v></c>" : "\" t=\"e\"><v>#NUM!</v></c>");
             break;
           }
-          at = pieces.number(cell.red).putAt(columns[c].putAt(at));
-          at = putNumber(at, cell.number);
+          at = pieces.number(red).putAt(columns[c].putAt(at));
+          at = putNumber(at, value);
           at = put(at, "</v></c>");
           break;
+        }
       }
       any = true;
     }

@@ -30,12 +30,13 @@ std::string numbersSheet(int rows) {
   return xml + "</sheetData></worksheet>";
 }
 
-// A Hyundai sheet of 40,000 routes (1.6 MB), by the benchmarks' generator.
+// A Hyundai sheet of 80,000 routes (3.2 MB), by the benchmarks' generator:
+// large enough that reading it takes a good deal less than converting it.
 std::string hyundaiSheet(const test::ScratchDir& dir) {
   const std::string path = dir.file("Hyundai_Asia.xlsx");
   const std::string command = "/usr/bin/python3 " +
                               test::shellQuote(test::sourcePath("bench/hyundai/make_hyundai_sheet.py")) + " " +
-                              test::shellQuote(path) + " 40000 old";
+                              test::shellQuote(path) + " 80000 old";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return path;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "sheets/errors.h"
 #include "sheets/platform/replace_file.h"
 #include "sheets/rates/rate_books.h"
+#include "sheets/sheet.h"
 #include "sheets/workbook.h"
 #include "sheets/writing/output_book.h"
 #include "tests/support/test_support.h"
@@ -256,6 +258,57 @@ TEST(OutputBook, CopiesKeepTheirTextsAndGiveTheSamePackage) {
             "A1 text \"AUEC\"\nA2 text \"a text longer than a short string\"\nB2 empty red\n"
             "A3 text \"AUEC\"\n");
   EXPECT_EQ(moved.package(), OutputBook(moved).package());
+}
+
+// Cells set in any order: rows left to right, a column down every row, a
+// stray row far wider than the others in a large book, texts kept once. Each
+// reads back where it was set, from the book and from the saved file.
+TEST(OutputBook, CellsSetInAnyOrderStayWhereTheyWereSet) {
+  OutputBook book;
+  std::map<std::pair<std::size_t, std::size_t>, std::pair<Value, bool>> expected;  // by (row, col)
+  const auto set = [&](std::size_t row, std::size_t col, const Value& value) {
+    book.set(row, col, value);
+    expected[{row, col}].first = value;
+  };
+  const auto setRed = [&](std::size_t row, std::size_t col) {
+    book.setRed(row, col);
+    expected[{row, col}].second = true;
+  };
+  const OutputBook::KeptText kept = book.keep("kept once");
+  for (std::size_t r = 1; r <= 3000; ++r) {
+    set(r, 1, Value::text("CN" + std::to_string(r % 50)));
+    set(r, 2, Value::number(static_cast<double>(r) / 4));
+    if (r % 7 == 0) setRed(r, 2);
+    if (r % 100 == 0) {
+      book.set(r, 3, kept);
+      expected[{r, 3}].first = Value::text("kept once");
+    }
+  }
+  set(1500, 5000, Value::boolean(true));  // the stray wide row
+  setRed(1500, 4000);
+  for (std::size_t r = 1; r <= 3000; r += 3) set(r, 4, Value::error(7));  // widens every row
+  set(1500, 4, Value::text("wide row, narrow column"));
+  set(2, 1, Value());  // the value goes, the cell stays
+  set(3200, 2, Value::number(-0.0));
+  setRed(3300, 1);
+
+  std::string cells;
+  for (const auto& [at, cell] : expected) {
+    const auto& [value, red] = cell;
+    if (value.isEmpty() && !red) continue;
+    cells += cellName(at.first - 1, at.second - 1) + " " + (value.isEmpty() ? "empty" : test::describe(value)) +
+             (red ? " red" : "") + "\n";
+  }
+  EXPECT_EQ(test::describe(book), cells);
+  EXPECT_EQ(book.rows(), 3300u);
+  EXPECT_TRUE(book.find(1500, 4999));  // empty, left of the row's last cell
+  EXPECT_FALSE(book.find(1500, 5001));
+  EXPECT_FALSE(book.find(1, 5));
+  EXPECT_FALSE(book.find(3250, 1));
+
+  test::ScratchDir dir;
+  book.save(dir.file("any_order.xlsx"));
+  EXPECT_EQ(test::describeSavedBook(dir.file("any_order.xlsx")), test::describeAsRead(book));
 }
 
 TEST(OutputBook, CellsAreCountedFromOne) {
