@@ -56,9 +56,12 @@ int changesCommand(const Args& args) {
   }
   // No dialog: the paths are read as they are.
   return runAndWrite({}, [&](std::ostream& out) {
-    const std::vector<RateLine> oldIssue = readIssue(paths[0]);  // the old one first: its failure comes first
-    const std::vector<RateLine> newIssue = readIssue(paths[1]);
-    const ChangeReport report = changeReport(oldIssue, newIssue);
+    // The issues' lines go once the report is made: it holds what it needs.
+    const ChangeReport report = [&] {
+      const std::vector<RateLine> oldIssue = readIssue(paths[0]);  // the old one first: its failure comes first
+      const std::vector<RateLine> newIssue = readIssue(paths[1]);
+      return changeReport(oldIssue, newIssue);
+    }();
     if (workbook) {
       changeReportBook(report, fileName(paths[0]), fileName(paths[1])).save(*workbook);
     } else if (csv) {

@@ -37,72 +37,12 @@ char* put(char* at, const char (&literal)[N]) {
 
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
-// Most bytes putXmlText writes for one byte of text ("_x001F_").
-constexpr std::size_t kMostXmlBytesPerByte = 7;
-
 // Writes Excel's escape "_xHHHH_" of the UTF-16 unit.
 char* putXEscape(char* out, char32_t unit) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   out = put(out, "_x");
   for (int shift = 12; shift >= 0; shift -= 4) *out++ = kDigits[(unit >> shift) & 15];
   *out++ = '_';
-  return out;
-}
-
-// Text as XML character data. Characters XML cannot hold (controls but tab,
-// LF and CR; U+FFFE and U+FFFF) become Excel's _xHHHH_ escapes, which Excel
-// and our reader read back as the character; a literal "_xHHHH_" is
-// protected as "_x005F_xHHHH_"; bytes that are not UTF-8 become U+FFFD.
-char* putXmlText(char* out, std::string_view s) {
-  // Bytes that need a look of their own; runs of the others are copied whole.
-  static constexpr auto kPlain = [] {
-    std::array<bool, 256> plain{};
-    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = true;
-    for (const char c : {'&', '<', '>', '"', '_'}) plain[static_cast<unsigned char>(c)] = false;
-    return plain;
-  }();
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t run = i;
-    while (run < s.size() && kPlain[static_cast<unsigned char>(s[run])]) ++run;
-    if (run > i) {
-      out = put(out, s.substr(i, run - i));
-      i = run;
-      continue;
-    }
-    const char c = s[i];
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x80) {
-      const std::size_t start = i;
-      const char32_t cp = nextCodePoint(s, i);
-      if (isStrayByte(cp)) {
-        out = put(out, kReplacementUtf8);
-      } else if (cp == 0xFFFE || cp == 0xFFFF) {
-        out = putXEscape(out, cp);
-      } else {
-        out = put(out, s.substr(start, i - start));
-      }
-      continue;
-    }
-    switch (c) {
-      case '&': out = put(out, "&amp;"); break;
-      case '<': out = put(out, "&lt;"); break;
-      case '>': out = put(out, "&gt;"); break;
-      case '"': out = put(out, "&quot;"); break;
-      case '\t':
-      case '\n': *out++ = c; break;
-      case '\r': out = put(out, "&#13;"); break;
-      default:
-        if (u < 0x20) {
-          out = putXEscape(out, u);
-        } else if (c == '_' && i + 6 < s.size() && s[i + 1] == 'x' && isHex(s[i + 2]) && isHex(s[i + 3]) &&
-                   isHex(s[i + 4]) && isHex(s[i + 5]) && s[i + 6] == '_') {
-          out = put(out, "_x005F_");
-        } else {
-          *out++ = c;
-        }
-    }
-    ++i;
-  }
   return out;
 }
 
@@ -317,6 +257,63 @@ constexpr std::string_view kStyles =
 
 }  // namespace
 
+// Text as XML character data. Characters XML cannot hold (controls but tab,
+// LF and CR; U+FFFE and U+FFFF) become Excel's _xHHHH_ escapes, which Excel
+// and our reader read back as the character; a literal "_xHHHH_" is
+// protected as "_x005F_xHHHH_"; bytes that are not UTF-8 become U+FFFD.
+char* putXmlText(char* out, std::string_view s) {
+  // Bytes that need a look of their own; runs of the others are copied whole.
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = true;
+    for (const char c : {'&', '<', '>', '"', '_'}) plain[static_cast<unsigned char>(c)] = false;
+    return plain;
+  }();
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t run = i;
+    while (run < s.size() && kPlain[static_cast<unsigned char>(s[run])]) ++run;
+    if (run > i) {
+      out = put(out, s.substr(i, run - i));
+      i = run;
+      continue;
+    }
+    const char c = s[i];
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80) {
+      const std::size_t start = i;
+      const char32_t cp = nextCodePoint(s, i);
+      if (isStrayByte(cp)) {
+        out = put(out, kReplacementUtf8);
+      } else if (cp == 0xFFFE || cp == 0xFFFF) {
+        out = putXEscape(out, cp);
+      } else {
+        out = put(out, s.substr(start, i - start));
+      }
+      continue;
+    }
+    switch (c) {
+      case '&': out = put(out, "&amp;"); break;
+      case '<': out = put(out, "&lt;"); break;
+      case '>': out = put(out, "&gt;"); break;
+      case '"': out = put(out, "&quot;"); break;
+      case '\t':
+      case '\n': *out++ = c; break;
+      case '\r': out = put(out, "&#13;"); break;
+      default:
+        if (u < 0x20) {
+          out = putXEscape(out, u);
+        } else if (c == '_' && i + 6 < s.size() && s[i + 1] == 'x' && isHex(s[i + 2]) && isHex(s[i + 3]) &&
+                   isHex(s[i + 4]) && isHex(s[i + 5]) && s[i + 6] == '_') {
+          out = put(out, "_x005F_");
+        } else {
+          *out++ = c;
+        }
+    }
+    ++i;
+  }
+  return out;
+}
+
 std::string xmlCharacterData(std::string_view text) {
   std::string out(kMostXmlBytesPerByte * text.size(), '\0');
   out.resize(static_cast<std::size_t>(putXmlText(out.data(), text) - out.data()));
@@ -338,17 +335,18 @@ const std::vector<ZipPart>& OutputBookWriter::fixedParts() {
 }
 
 void OutputBookWriter::writeParts(const OutputBook& book, DeflateWriter& sheet, DeflateWriter& sharedStrings) {
-  SharedStringOrder strings(book.textCount());
+  const CellTable& table = book.m_cells;
+  SharedStringOrder strings(table.textCount());
   sheet.append(kXmlHead);
   sheet.append("<worksheet xmlns=\"");
   sheet.append(kMainNs);
   sheet.append("\"><sheetData>");
   std::vector<ColumnPiece> columns;
-  columns.reserve(book.m_width);
-  for (std::size_t c = 0; c < book.m_width; ++c) columns.emplace_back(c);
+  columns.reserve(table.width());
+  for (std::size_t c = 0; c < table.width(); ++c) columns.emplace_back(c);
 
-  for (std::size_t r = 0; r < book.rows(); ++r) {
-    const std::span<const OutputBook::Slot> cells = book.rowSlots(r);
+  for (std::size_t r = 0; r < table.rows(); ++r) {
+    const std::span<const CellTable::Slot> cells = table.row(r);
     if (cells.empty()) continue;
     const RowNumber number(r + 1);
     const std::string_view row(number.digits.data(), number.size);
@@ -359,16 +357,16 @@ void OutputBookWriter::writeParts(const OutputBook& book, DeflateWriter& sheet, 
     at = put(at, "\">");
     bool any = false;
     for (std::size_t c = 0; c < cells.size(); ++c) {
-      const OutputBook::Slot cell = cells[c];
-      const bool red = OutputBook::isRed(cell);
-      switch (OutputBook::kindOf(cell)) {
+      const CellTable::Slot cell = cells[c];
+      const bool red = CellTable::styleOf(cell) == OutputBook::kRed;
+      switch (static_cast<CellKind>(CellTable::kindOf(cell))) {
         case CellKind::Empty:
           if (!red) continue;  // the empty text writes no cell
           at = pieces.redEmpty().putAt(columns[c].putAt(at));
           break;
         case CellKind::Text: {
-          const std::uint32_t text = OutputBook::payloadOf(cell);
-          if (text == OutputBook::kEmptyText) {
+          const std::uint32_t text = CellTable::payloadOf(cell);
+          if (text == CellTable::kEmptyText) {
             if (!red) continue;
             at = pieces.redEmpty().putAt(columns[c].putAt(at));
             break;
@@ -381,7 +379,7 @@ void OutputBookWriter::writeParts(const OutputBook& book, DeflateWriter& sheet, 
         case CellKind::Number:
         case CellKind::Boolean:
         case CellKind::Error: {
-          const double value = book.numberOf(cell);
+          const double value = table.numberOf(cell);
           if (!std::isfinite(value)) {
             at = columns[c].putAt(at);
             at = put(at, row);
@@ -407,7 +405,7 @@ void OutputBookWriter::writeParts(const OutputBook& book, DeflateWriter& sheet, 
   sharedStrings.append("\" count=\"" + std::to_string(strings.uses()) + "\" uniqueCount=\"" +
                        std::to_string(strings.order().size()) + "\">");
   for (const std::uint32_t number : strings.order()) {
-    const std::string_view text = book.textOf(number);
+    const std::string_view text = table.textOf(number);
     char* at = sharedStrings.reserve(64 + kMostXmlBytesPerByte * text.size());
     at = put(at, "<si><t xml:space=\"preserve\">");
     at = putXmlText(at, text);

@@ -3,6 +3,7 @@
 // alike. Used by sheets/writing/output_book_save.cpp only.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,10 @@ namespace ratedesk {
 // XML cannot hold as Excel's _xHHHH_ escapes, a literal "_xHHHH_" protected,
 // bytes that are not UTF-8 as U+FFFD.
 std::string xmlCharacterData(std::string_view text);
+// The same written at `at`, which has room for kMostXmlBytesPerByte bytes
+// for each byte of text; gives the end of what it wrote.
+inline constexpr std::size_t kMostXmlBytesPerByte = 7;  // "_x001F_"
+char* putXmlText(char* at, std::string_view text);
 
 class OutputBookWriter {
  public:

@@ -1,9 +1,16 @@
 #include "sheets/writing/report_book.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <deque>
+#include <span>
+#include <string_view>
 
 #include "sheets/errors.h"
+#include "sheets/parallel/join_guard.h"
+#include "sheets/parallel/thread_budget.h"
 #include "sheets/platform/memory.h"
 #include "sheets/platform/replace_file.h"
 #include "sheets/sheet.h"
@@ -47,12 +54,6 @@ int styleOf(ReportFill fill, bool header) {
   return header ? 3 : 0;
 }
 
-std::string numberText(double number) {
-  char text[64];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, number == 0.0 ? 0.0 : number);
-  return std::string(text, end);
-}
-
 std::string attribute(std::string_view text) { return xmlCharacterData(text); }  // quotes are escaped too
 
 // A sheet name as a formula names it: 'Changes'!, its quotes doubled.
@@ -76,11 +77,7 @@ std::string absoluteRange(const ReportSheet& sheet) {
 
 void ReportSheet::set(std::size_t row, std::size_t col, Value value, ReportFill fill) {
   if (row == 0 || col == 0) throw SaveError("report cells are counted from 1");
-  if (m_cells.size() < row) m_cells.resize(row);
-  std::vector<Cell>& cells = m_cells[row - 1];
-  if (cells.size() < col) cells.resize(col);
-  cells[col - 1] = {std::move(value), fill};
-  m_cols = std::max(m_cols, col);
+  m_cells.set(row, col, value, static_cast<unsigned>(fill));
 }
 
 ReportSheet& ReportBook::addSheet(const std::string& name, ReportSheet::HeaderRow header) {
@@ -95,43 +92,85 @@ ReportSheet& ReportBook::addSheet(const std::string& name, ReportSheet::HeaderRo
 
 namespace {
 
-std::string sheetXml(const ReportSheet& sheet, const std::vector<std::vector<std::pair<Value, ReportFill>>>& cells) {
+char* put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+// The most bytes a cell's XML takes but its text's.
+constexpr std::size_t kMostCellBytes = 128;
+
+// A sheet's XML, written into the compressor a row at a time.
+void writeSheet(const ReportSheet& sheet, const CellTable& cells, DeflateWriter& out) {
   const bool header = sheet.header() == ReportSheet::HeaderRow::KeptInViewWithFilter;
-  std::string xml(kXmlHead);
-  xml += "<worksheet xmlns=\"" + std::string(kMainNs) + "\" xmlns:r=\"" + std::string(kRelNs) + "\">";
-  xml += "<sheetViews><sheetView workbookViewId=\"0\">";
-  if (header) xml += "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>";
-  xml += "</sheetView></sheetViews><sheetData>";
-  for (std::size_t r = 0; r < cells.size(); ++r) {
-    std::string row;
-    for (std::size_t c = 0; c < cells[r].size(); ++c) {
-      const auto& [value, fill] = cells[r][c];
-      const int style = styleOf(fill, header && r == 0);
-      const std::string ref = cellName(r, c);
-      const std::string styled = style == 0 ? "" : " s=\"" + std::to_string(style) + "\"";
-      if (value.isText()) {
-        if (value.text().empty()) {
-          if (fill != ReportFill::None) row += "<c r=\"" + ref + "\"" + styled + "/>";
-          continue;
-        }
-        row += "<c r=\"" + ref + "\"" + styled + " t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
-               xmlCharacterData(value.text()) + "</t></is></c>";
-      } else if (std::isfinite(value.number())) {
-        row += "<c r=\"" + ref + "\"" + styled + "><v>" + numberText(value.number()) + "</v></c>";
-      } else {
-        row += "<c r=\"" + ref + "\"" + styled + " t=\"e\"><v>#NUM!</v></c>";
+  out.append(kXmlHead);
+  out.append("<worksheet xmlns=\"" + std::string(kMainNs) + "\" xmlns:r=\"" + std::string(kRelNs) + "\">");
+  out.append("<sheetViews><sheetView workbookViewId=\"0\">");
+  if (header) out.append("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>");
+  out.append("</sheetView></sheetViews><sheetData>");
+  std::vector<std::string> columns;
+  for (std::size_t c = 0; c < cells.width(); ++c) columns.push_back("<c r=\"" + columnLetters(c));
+  static constexpr std::array<std::string_view, 4> kStyled = {"\"", "\" s=\"1\"", "\" s=\"2\"", "\" s=\"3\""};
+  for (std::size_t r = 0; r < cells.rows(); ++r) {
+    const std::span<const CellTable::Slot> row = cells.row(r);
+    std::size_t most = 64;
+    for (const CellTable::Slot cell : row) {
+      most += kMostCellBytes;
+      if (CellTable::kindOf(cell) == static_cast<unsigned>(CellKind::Text)) {
+        most += kMostXmlBytesPerByte * cells.textOf(CellTable::payloadOf(cell)).size();
       }
     }
-    if (!row.empty()) xml += "<row r=\"" + std::to_string(r + 1) + "\">" + row + "</row>";
+    char digits[24];
+    const std::string_view number(
+        digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, r + 1).ptr - digits));
+    char* const start = out.reserve(most);
+    char* at = put(start, "<row r=\"");
+    at = put(at, number);
+    at = put(at, "\">");
+    char* const firstCell = at;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const CellTable::Slot cell = row[c];
+      const auto fill = static_cast<ReportFill>(CellTable::styleOf(cell));
+      const std::string_view styled = kStyled[static_cast<std::size_t>(styleOf(fill, header && r == 0))];
+      const unsigned kind = CellTable::kindOf(cell);
+      if (kind == static_cast<unsigned>(CellKind::Empty) || kind == static_cast<unsigned>(CellKind::Text)) {
+        const std::string_view text =
+            kind == static_cast<unsigned>(CellKind::Text) ? cells.textOf(CellTable::payloadOf(cell)) : "";
+        if (text.empty()) {
+          if (fill == ReportFill::None) continue;
+          at = put(put(put(put(at, columns[c]), number), styled), "/>");
+          continue;
+        }
+        at = put(put(put(put(at, columns[c]), number), styled), " t=\"inlineStr\"><is><t xml:space=\"preserve\">");
+        at = put(putXmlText(at, text), "</t></is></c>");
+        continue;
+      }
+      // An error without a code throws here, as Value::number() does.
+      const double value = kind == CellTable::kUnwritable ? cells.valueOf(cell).number() : cells.numberOf(cell);
+      at = put(put(put(at, columns[c]), number), styled);
+      if (std::isfinite(value)) {
+        at = put(at, "><v>");
+        at = std::to_chars(at, at + 32, value == 0.0 ? 0.0 : value).ptr;
+        at = put(at, "</v></c>");
+      } else {
+        at = put(at, " t=\"e\"><v>#NUM!</v></c>");
+      }
+    }
+    out.commit(at == firstCell ? start : put(at, "</row>"));
   }
-  xml += "</sheetData>";
-  if (header) xml += "<autoFilter ref=\"" + filterRange(sheet) + "\"/>";
-  return xml + "</worksheet>";
+  out.append("</sheetData>");
+  if (header) out.append("<autoFilter ref=\"" + filterRange(sheet) + "\"/>");
+  out.append("</worksheet>");
+  out.close();
 }
+
+// Helper threads that compress the chunks of a save's parts while this
+// thread writes them.
+constexpr std::size_t kMostCompressors = 2;
 
 }  // namespace
 
-std::string ReportBook::package() const {
+std::vector<std::string> ReportBook::packagePieces() const {
   std::string types =
       std::string(kXmlHead) +
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -148,6 +187,24 @@ std::string ReportBook::package() const {
                      "<Relationship Id=\"rId1\" Type=\"" +
                      std::string(kRelNs) + "/styles\" Target=\"styles.xml\"/>";
   std::vector<ZipPart> parts;
+  // The sheets' XML is compressed as it is written, by this thread and the
+  // helpers, which end once every chunk is compressed; they are joined here
+  // before the compressed parts are taken, and on every way out.
+  DeflateWork work(1);
+  std::deque<DeflateWriter> sheetParts;
+  bool produced = false;
+  const auto producerDone = [&] {
+    if (!produced) work.producerDone();
+    produced = true;
+  };
+  JoinGuard compressors(producerDone);
+  for (std::size_t i = helperThreads(kMostCompressors); i > 0; --i) {
+    if (!compressors.start([&work] { work.runUntilDone(); })) break;
+  }
+  for (const auto& sheet : m_sheets) writeSheet(*sheet, sheet->m_cells, sheetParts.emplace_back(work));
+  producerDone();
+  work.runUntilDone();
+  compressors.join();
   for (std::size_t k = 0; k < m_sheets.size(); ++k) {
     const ReportSheet& sheet = *m_sheets[k];
     const std::string number = std::to_string(k + 1);
@@ -161,12 +218,7 @@ std::string ReportBook::package() const {
       names += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" + std::to_string(k) + "\" hidden=\"1\">" +
                xmlCharacterData(quotedSheetName(sheet.name()) + "!" + absoluteRange(sheet)) + "</definedName>";
     }
-    std::vector<std::vector<std::pair<Value, ReportFill>>> cells;
-    for (const auto& row : sheet.m_cells) {
-      auto& out = cells.emplace_back();
-      for (const ReportSheet::Cell& cell : row) out.emplace_back(cell.value, cell.fill);
-    }
-    parts.emplace_back("xl/worksheets/sheet" + number + ".xml", deflateWhole(sheetXml(sheet, cells)));
+    parts.emplace_back("xl/worksheets/sheet" + number + ".xml", sheetParts[k].take());
   }
   types += "</Types>";
   rels += "</Relationships>";
@@ -183,17 +235,23 @@ std::string ReportBook::package() const {
   parts.emplace(parts.begin() + 2, "xl/workbook.xml", deflateWhole(workbook));
   parts.emplace(parts.begin() + 3, "xl/_rels/workbook.xml.rels", deflateWhole(rels));
   parts.emplace(parts.begin() + 4, "xl/styles.xml", deflateWhole(std::string(kXmlHead) + std::string(kStyles)));
-  return zipPackage(parts);
+  return zipPieces(std::move(parts));
+}
+
+std::string ReportBook::package() const {
+  std::string bytes;
+  for (const std::string& piece : packagePieces()) bytes += piece;
+  return bytes;
 }
 
 void ReportBook::save(const std::string& path) const {
-  std::string bytes;
+  std::vector<std::string> pieces;
   try {
-    bytes = package();
+    pieces = packagePieces();
   } catch (const std::bad_alloc&) {
     throw SaveError("not enough memory to build the workbook: it needs " + outOfMemoryReason());
   }
-  StagedFile(path, {std::move(bytes)}).putInPlace();
+  StagedFile(path, pieces).putInPlace();
 }
 
 }  // namespace ratedesk

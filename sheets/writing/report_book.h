@@ -1,7 +1,8 @@
 // ReportBook: a workbook of a few worksheets that a clerk reads, such as the
 // change report: each sheet named, optionally with its first row kept in view
 // and a filter on it, and cells marked with one of two fills. Built in memory
-// and saved once, as Office Open XML, like every workbook we write.
+// (4 bytes a cell, each text kept once) and saved once, as Office Open XML,
+// through the streamed writer of every workbook we write.
 //
 //   ReportBook book;
 //   ReportSheet& lines = book.addSheet("Changes", ReportSheet::HeaderRow::KeptInViewWithFilter);
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "sheets/value.h"
+#include "sheets/writing/cell_table.h"
 
 namespace ratedesk {
 
@@ -37,19 +39,14 @@ class ReportSheet {
 
   const std::string& name() const { return m_name; }
   HeaderRow header() const { return m_header; }
-  std::size_t rows() const { return m_cells.size(); }
-  std::size_t cols() const { return m_cols; }
+  std::size_t rows() const { return m_cells.rows(); }
+  std::size_t cols() const { return m_cells.width(); }
 
  private:
   friend class ReportBook;
-  struct Cell {
-    Value value;
-    ReportFill fill = ReportFill::None;
-  };
   std::string m_name;
   HeaderRow m_header;
-  std::vector<std::vector<Cell>> m_cells;  // [row - 1][col - 1]
-  std::size_t m_cols = 0;
+  CellTable m_cells;  // each cell's style its ReportFill
 };
 
 class ReportBook {
@@ -61,6 +58,10 @@ class ReportBook {
 
   // The package bytes; the same book gives the same bytes.
   std::string package() const;
+  // The same bytes as pieces to write one after the other. The sheets' XML
+  // is written straight into the compressor, whose chunks helper threads
+  // compress meanwhile (sheets/writing/chunked_deflate.h).
+  std::vector<std::string> packagePieces() const;
   // Written whole beside path and renamed over it (sheets/platform/replace_file.h).
   // Throws SaveError with the reason.
   void save(const std::string& path) const;
