@@ -278,8 +278,11 @@ class SpellingsByHash {
 
   void finish() {
     std::sort(m_entries.begin(), m_entries.end());
+    // A slot a hash, not an entry: a letter pair files thousands of spellings.
+    std::size_t hashes = 0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) hashes += i == 0 || m_entries[i].first != m_entries[i - 1].first;
     std::size_t size = 16;
-    while (size < 2 * m_entries.size()) size *= 2;
+    while (size < 2 * hashes) size *= 2;
     m_slots.assign(size, Slot{});
     for (std::size_t i = 0; i < m_entries.size();) {
       std::size_t j = i;
