@@ -6,6 +6,11 @@
 #include <new>
 #include <utility>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define RATEDESK_CLEARS_UPPER_VECTORS 1
+#endif
+
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
@@ -38,6 +43,21 @@ constexpr std::size_t kMostWaiting = 4;  // chunks per producer before it compre
 // 64 KiB, the sync flush's empty stored block 5 more.
 std::size_t compressedBound(std::size_t size) { return size + size / 1024 + 1024; }
 
+// ISA-L's AVX-512 code can return with the upper halves of the vector
+// registers still in use, and every SSE instruction that runs after it on
+// the thread then pays for it: zlib's level 1 ran 2.4 times slower after a
+// save than before one (bench_save), and so would this program's own scalar
+// double code. Clearing them after each call costs a few cycles.
+#ifdef RATEDESK_CLEARS_UPPER_VECTORS
+__attribute__((target("avx"))) void zeroUpperVectors() { _mm256_zeroupper(); }
+void clearUpperVectors() {
+  static const bool hasAvx = __builtin_cpu_supports("avx");
+  if (hasAvx) zeroUpperVectors();
+}
+#else
+void clearUpperVectors() {}
+#endif
+
 // One compressor a thread: ISA-L's level 1 wants a work buffer of its own.
 class ChunkCompressor {
  public:
@@ -62,6 +82,7 @@ class ChunkCompressor {
     stream.next_out = reinterpret_cast<std::uint8_t*>(m_out.data());
     stream.avail_out = static_cast<std::uint32_t>(bound);
     const int status = isal_deflate(&stream);
+    clearUpperVectors();
     const bool whole = stream.avail_in == 0 && stream.avail_out > 0 &&
                        stream.internal_state.state == (last ? ZSTATE_END : ZSTATE_NEW_HDR);
     if (status != COMP_OK || !whole)
@@ -94,7 +115,9 @@ ChunkCompressor& threadCompressor() {
 }
 
 std::uint32_t crcOf(const char* bytes, std::size_t size, std::uint32_t crc = 0) {
-  return crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(bytes), size);
+  const std::uint32_t out = crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(bytes), size);
+  clearUpperVectors();
+  return out;
 }
 
 // ISA-L picks its code for the processor on a function's first call, writing
