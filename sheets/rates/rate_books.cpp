@@ -63,6 +63,11 @@ RateBookWriter::RateBookWriter(const CubicLayout& layout) : m_layout(layout) {
   writeHeader(m_books.filled);
 }
 
+void RateBookWriter::expect(std::size_t lines) {
+  m_books.filled.reserve(m_lines + lines + 1, kRateTemplate.size());
+  m_books.cubicValues.reserve(m_lines + lines, m_layout.columns.size());
+}
+
 void RateBookWriter::keepFixedTexts(std::span<const FixedText> texts) {
   const bool same = std::equal(texts.begin(), texts.end(), m_fixedTexts.begin(), m_fixedTexts.end(),
                                [](const FixedText& text, const KeptFixedText& kept) {

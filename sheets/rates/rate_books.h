@@ -54,6 +54,7 @@ struct RateBooks {
 class RateBookWriter final : public LineSink {
  public:
   explicit RateBookWriter(const CubicLayout& layout);
+  void expect(std::size_t lines) override;
   void add(const RateLine& line) override;
   // The two workbooks of the lines added.
   RateBooks finish() &&;

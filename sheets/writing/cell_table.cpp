@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sheets/errors.h"
+#include "sheets/platform/pages.h"
 
 namespace ratedesk {
 
@@ -183,6 +184,15 @@ void CellTable::setStyle(std::size_t row, std::size_t col, unsigned style) {
 }
 
 CellTable::KeptText CellTable::keep(std::string_view text) { return {m_texts.numberOf(text)}; }
+
+void CellTable::reserve(std::size_t rows, std::size_t cols) {
+  if (rows <= m_lengths.size()) return;
+  if (m_stride == 0 && m_lengths.empty()) m_stride = std::min(cols, kFlatWidth);
+  m_lengths.reserve(rows);
+  m_slots.reserve(rows * m_stride);
+  adviseHugePages(m_slots.data(), m_slots.capacity() * sizeof(Slot));
+  adviseHugePages(m_lengths.data(), m_lengths.capacity() * sizeof(std::uint32_t));
+}
 
 CellTable::Slot& CellTable::slot(std::size_t row, std::size_t col) {
   if (row == 0 || col == 0) throw SaveError("output cells are counted from row 1, column 1");

@@ -50,6 +50,9 @@ class CellTable {
   void setStyle(std::size_t row, std::size_t col, unsigned style);
   // The text, kept once in this table.
   KeptText keep(std::string_view text);
+  // Room for about so many rows of so many columns (a hint: a large table
+  // then grows in place, in huge pages where the system has them).
+  void reserve(std::size_t rows, std::size_t cols);
 
   // The cell at (row, col) from 1: a zero slot where nothing was set left of
   // the row's last cell set; nothing past that cell.

@@ -45,6 +45,8 @@ class OutputBook {
   void setRed(std::size_t row, std::size_t col) { m_cells.setStyle(row, col, kRed); }
   // The text, kept once in this book.
   KeptText keep(std::string_view text) { return m_cells.keep(text); }
+  // Room for about so many rows of so many columns: a hint.
+  void reserve(std::size_t rows, std::size_t cols) { m_cells.reserve(rows, cols); }
 
   // A copy of the cell at (row, col): an empty cell where nothing was set
   // left of the row's last cell set; nothing past that cell.
