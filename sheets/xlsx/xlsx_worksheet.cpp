@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sheets/errors.h"
+#include "sheets/text/shown_text.h"
 #include "sheets/value.h"
 #include "sheets/xlsx/worker_team.h"
 #include "sheets/xlsx/xlsx_text.h"
@@ -249,7 +250,7 @@ class CellsHandler : public XmlHandler {
     m_type = CellType::Number;
     if (t) {
       if (!typeOf(*t, m_type)) {
-        throw OpenError("cell " + refText(m_cell) + " has the unknown type t=\"" + std::string(*t) + "\"");
+        throw OpenError("cell " + refText(m_cell) + " has the unknown type t=" + quotedCellText(*t));
       }
     }
   }
@@ -352,7 +353,7 @@ class CellsHandler : public XmlHandler {
       case Refusal::Date: what = "a date that is not an ISO 8601 date or time:"; break;
       case Refusal::None: break;
     }
-    throw OpenError("cell " + refText(m_cell) + " holds " + what + " \"" + std::string(value) + "\"");
+    throw OpenError("cell " + refText(m_cell) + " holds " + what + " " + quotedCellText(value));
   }
 
   void add(std::uint32_t row, std::uint32_t col, const CellContent& content) {
