@@ -1,8 +1,6 @@
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "carriers/hyundai.h"
@@ -24,12 +22,6 @@ namespace {
 // read.
 std::vector<RateLine> readIssue(const std::string& path) {
   return convertHyundai(openFirstSheet(path), OriginCodes::AsRead).lines;
-}
-
-// Whether two paths name one file (a missing file is no other's).
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec);
 }
 
 }  // namespace

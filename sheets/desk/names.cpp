@@ -1,5 +1,8 @@
 #include "sheets/desk/names.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "sheets/errors.h"
 #include "sheets/text/shown_text.h"
 
@@ -47,6 +50,23 @@ OutputNames outputNames(JobKind job, std::string_view path) {
     case JobKind::RateFeeding: break;
   }
   throw SheetError("rate feeding writes no workbook to name");
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  // Names are UTF-8 inside the program, whatever the system's code page.
+  const auto path = [](const std::string& name) { return std::filesystem::path(std::u8string(name.begin(), name.end())); };
+  std::error_code ec;
+  return std::filesystem::equivalent(path(a), path(b), ec);
+}
+
+void refuseToWriteOverInputs(const OutputNames& outputs, std::initializer_list<std::string> inputs) {
+  for (const std::string* output : {&outputs.filled, &outputs.cubicValues}) {
+    for (const std::string& input : inputs) {
+      if (input.empty() || !sameFile(*output, input)) continue;
+      throw SaveError("cannot save " + quotedPath(*output) + ": it would write over " + quotedPath(input) +
+                      ", which the job reads");
+    }
+  }
 }
 
 }  // namespace ratedesk

@@ -7,6 +7,7 @@
 //   file-name stem "March".
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,5 +35,15 @@ struct OutputNames {
 // Finder a name without "." has no first extension: throws SheetError; so
 // does rate feeding, which writes no workbook.
 OutputNames outputNames(JobKind job, std::string_view path);
+
+// Whether two paths name one existing file, however each names it ("..",
+// a symbolic or hard link, another case where the file system ignores
+// case): the file's identity, not its name, decides. False when either is
+// missing.
+bool sameFile(const std::string& a, const std::string& b);
+
+// Throws SaveError when an output name is a file the job reads (an empty
+// input is none): a save puts its file in place over whatever the name holds.
+void refuseToWriteOverInputs(const OutputNames& outputs, std::initializer_list<std::string> inputs);
 
 }  // namespace ratedesk
