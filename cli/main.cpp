@@ -1,9 +1,11 @@
 // ratedesk-cli: the desktop program's jobs, headless and scriptable.
 #include <exception>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "cli/commands.h"
+#include "cli/run_and_print.h"
 
 namespace ratedesk::cli {
 
@@ -64,7 +66,8 @@ options:
   --         ends a command's options: every argument after it is a file,
              e.g. ratedesk-cli feed --screen 1366x768 --dry-run -- -lead.xlsx
 
-exit status: 0 success, 1 the job failed (reason on stderr), 2 usage error.
+exit status: 0 success, 1 the job failed or its output could not be written
+(reason on stderr), 2 usage error.
 )";
 
 }  // namespace
@@ -103,9 +106,15 @@ int run(int argc, char** argv) {
 }  // namespace ratedesk::cli
 
 int main(int argc, char** argv) {
+  using namespace ratedesk::cli;
+  CheckedStdout out;
+  int status = kExitFailed;
   try {
-    return ratedesk::cli::run(argc, argv);
+    status = run(argc, argv);
   } catch (const std::exception& e) {
-    return ratedesk::cli::jobFailed(e.what());
+    status = jobFailed(e.what());
   }
+  // Success only when every byte of the output reached its file.
+  const std::string unwritten = out.unwritten();
+  return status == kExitOk && !unwritten.empty() ? jobFailed(unwritten) : status;
 }
