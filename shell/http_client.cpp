@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
 
 #include "sheets/errors.h"
 #include "sheets/text/shown_text.h"
@@ -210,26 +211,33 @@ std::string excerpt(std::string_view text, std::size_t most) {
   return escapedControls(out) + (cut ? "..." : "");
 }
 
+// The excerpt, or nothing when the text or the excerpt itself (its blanks
+// for line ends, its escapes) holds a secret.
+std::optional<std::string> safeExcerpt(std::string_view text, std::size_t most,
+                                       const std::vector<std::string>& secrets) {
+  if (echoesSecret(text, secrets)) return std::nullopt;
+  std::string out = excerpt(text, most);
+  if (echoesSecret(out, secrets)) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 std::string quotedAnswer(std::string_view text, const std::vector<std::string>& secrets) {
-  if (echoesSecret(text, secrets)) return "(" + std::string(kNotQuoted) + ")";
-  return excerpt(text, 160);
+  return safeExcerpt(text, 160, secrets).value_or("(" + std::string(kNotQuoted) + ")");
 }
 
 std::string describedAnswer(const HttpAnswer& answer, const std::vector<std::string>& secrets) {
   std::string out = "HTTP " + std::to_string(answer.status) + ", ";
   if (answer.contentType.empty()) {
     out += "no content type";
-  } else if (echoesSecret(answer.contentType, secrets)) {
-    out += "a content type not quoted";
   } else {
-    out += excerpt(answer.contentType, 80);
+    out += safeExcerpt(answer.contentType, 80, secrets).value_or("a content type not quoted");
   }
   out += ", " + std::to_string(answer.body.size()) + (answer.body.size() == 1 ? " byte" : " bytes");
   if (answer.body.empty()) return out;
-  if (echoesSecret(answer.body, secrets)) return out + ", " + std::string(kNotQuoted);
-  return out + ": " + excerpt(answer.body, 160);
+  const std::optional<std::string> body = safeExcerpt(answer.body, 160, secrets);
+  return out + (body ? ": " + *body : ", " + std::string(kNotQuoted));
 }
 
 }  // namespace ratedesk

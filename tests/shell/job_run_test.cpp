@@ -310,6 +310,7 @@ TEST(QuotedAnswer, NeverQuotesATextThatEchoesTheSecretInAnyForm) {
       {"hex", secret, eachByte(secret, "%02x")},
       {"hex in capitals", secret, eachByte(secret, "%02X")},
       {"past the 160-byte excerpt", secret, std::string(155, '-') + secret},
+      {"made by the excerpt's blank for a line end", "a b", "x a\rb"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(quotedAnswer(c.text, {"", c.secret}), "(not quoted: it echoes a secret of the request)") << c.form;

@@ -4,7 +4,9 @@
 // bounded length that never holds the secret; the text with the secret
 // inside, written whole by any of the encoders a server applies (as written,
 // percent-encoded, base64 or base64url at any offset, JSON by nlohmann,
-// every character as \u or an HTML reference), always echoes it.
+// every character as \u or an HTML reference), always echoes it (in base64,
+// one of one byte only where a digit of it is its own).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,13 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(quoted.find(secret) == std::string::npos || quoted == "(not quoted: it echoes a secret of the request)",
         "an excerpt never holds the secret");
 
-  const std::string text = around.substr(0, cut) + secret + around.substr(std::min(cut, around.size()));
+  const std::size_t at = std::min(cut, around.size());
+  const std::string text = around.substr(0, at) + secret + around.substr(at);
   if (text.size() > 8192) return 0;  // far inside what is searched, even base64 and percent-encoded
   check(ratedesk::echoesSecret(text, secrets), "the secret as written is found");
   check(ratedesk::echoesSecret(ratedesk::test::percentEncoded(text), secrets), "percent-encoded");
   check(ratedesk::echoesSecret(ratedesk::test::percentEncoded(ratedesk::test::percentEncoded(text)), secrets),
         "percent-encoded twice");
+  // A one-byte secret at the second byte of a base64 group shares both its
+  // digits with its neighbours: no digit is its own.
   for (const std::string prefix : {"", "x", "xy"}) {
+    if (secret.size() == 1 && (prefix.size() + at) % 3 == 1) continue;
     check(ratedesk::echoesSecret(ratedesk::test::base64(prefix + text), secrets), "base64 at every offset");
     check(ratedesk::echoesSecret(ratedesk::test::base64(prefix + text, true, false), secrets), "base64url");
   }
