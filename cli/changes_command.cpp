@@ -11,6 +11,7 @@
 #include "compare/change_report_book.h"
 #include "compare/change_report_text.h"
 #include "sheets/desk/names.h"
+#include "sheets/platform/regular_file.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk::cli {
