@@ -1,6 +1,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "carriers/hyundai.h"

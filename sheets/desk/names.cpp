@@ -1,9 +1,7 @@
 #include "sheets/desk/names.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "sheets/errors.h"
+#include "sheets/platform/regular_file.h"
 #include "sheets/text/shown_text.h"
 
 namespace ratedesk {
@@ -50,13 +48,6 @@ OutputNames outputNames(JobKind job, std::string_view path) {
     case JobKind::RateFeeding: break;
   }
   throw SheetError("rate feeding writes no workbook to name");
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-  // Names are UTF-8 inside the program, whatever the system's code page.
-  const auto path = [](const std::string& name) { return std::filesystem::path(std::u8string(name.begin(), name.end())); };
-  std::error_code ec;
-  return std::filesystem::equivalent(path(a), path(b), ec);
 }
 
 void refuseToWriteOverInputs(const OutputNames& outputs, std::initializer_list<std::string> inputs) {

@@ -36,14 +36,10 @@ struct OutputNames {
 // does rate feeding, which writes no workbook.
 OutputNames outputNames(JobKind job, std::string_view path);
 
-// Whether two paths name one existing file, however each names it ("..",
-// a symbolic or hard link, another case where the file system ignores
-// case): the file's identity, not its name, decides. False when either is
-// missing.
-bool sameFile(const std::string& a, const std::string& b);
-
 // Throws SaveError when an output name is a file the job reads (an empty
-// input is none): a save puts its file in place over whatever the name holds.
+// input is none), by the file's identity (sameFile), not its name: "..", a
+// link, another case where the file system ignores case. A save puts its
+// file in place over whatever the name holds.
 void refuseToWriteOverInputs(const OutputNames& outputs, std::initializer_list<std::string> inputs);
 
 }  // namespace ratedesk
