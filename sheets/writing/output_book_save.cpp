@@ -12,9 +12,9 @@
 #include "sheets/errors.h"
 #include "sheets/parallel/join_guard.h"
 #include "sheets/parallel/thread_budget.h"
+#include "sheets/platform/replace_file.h"
 #include "sheets/writing/chunked_deflate.h"
 #include "sheets/writing/output_book_writer.h"
-#include "sheets/platform/replace_file.h"
 #include "sheets/writing/zip_writer.h"
 
 namespace ratedesk {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "sheets/errors.h"
+#include "sheets/platform/replace_file.h"
 #include "sheets/sheet.h"
 #include "sheets/writing/chunked_deflate.h"
 #include "sheets/writing/output_book_writer.h"
-#include "sheets/platform/replace_file.h"
 #include "sheets/writing/zip_writer.h"
 
 namespace ratedesk {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string_view>
 
 #include "sheets/sheet.h"
 #include "sheets/workbook.h"
@@ -84,6 +85,19 @@ std::vector<GoldenCase> goldenCases(const std::string& goldenFolder) {
   }
   std::sort(cases.begin(), cases.end(), [](const GoldenCase& a, const GoldenCase& b) { return a.name < b.name; });
   return cases;
+}
+
+GoldenCheck goldenCheck(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line(text.data() + at, end - at);
+    if (line == "failure" || line.starts_with("failure ")) {
+      const std::size_t after = std::min(end + 1, text.size());
+      return {text.substr(0, after), true, text.substr(after)};
+    }
+    at = end + 1;
+  }
+  return {text, false, ""};
 }
 
 std::string goldenCaseName(const testing::TestParamInfo<GoldenCase>& info) { return info.param.name; }

@@ -12,6 +12,7 @@
 #include "sheets/writing/output_book.h"
 #include "sheets/xlsx/xlsx_package.h"
 #include "sheets/xlsx/xlsx_reader.h"
+#include "sheets/xlsx/zip_handles.h"
 #include "tests/fuzz/support/sheet_check.h"
 #include "tests/support/test_support.h"
 
@@ -35,7 +36,7 @@ TEST(XlsxReader, PartCapFollowsThePartsCompressedSize) {
 // A package whose first sheet part is `sheet`, deflated by libzip.
 void writeSheetPackage(const std::string& path, const std::string& sheet) {
   int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ZipArchive archive(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
   ASSERT_NE(archive, nullptr);
   static const std::string kRels =
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
@@ -54,11 +55,9 @@ void writeSheetPackage(const std::string& path, const std::string& sheet) {
                                                               {"xl/_rels/workbook.xml.rels", &kWorkbookRels},
                                                               {"xl/worksheets/sheet1.xml", &sheet}};
   for (const auto& [name, data] : parts) {
-    zip_source_t* source = zip_source_buffer(archive, data->data(), data->size(), 0);
-    ASSERT_NE(source, nullptr);
-    ASSERT_GE(zip_file_add(archive, name, source, ZIP_FL_OVERWRITE), 0);
+    ASSERT_TRUE(addZipEntry(archive.get(), name, *data, ZIP_FL_OVERWRITE));
   }
-  ASSERT_EQ(zip_close(archive), 0);
+  ASSERT_TRUE(closeZipArchive(archive));
 }
 
 constexpr const char* kWorksheetStart =
