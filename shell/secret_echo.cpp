@@ -48,15 +48,18 @@ struct NamedReference {
   char32_t cp;
 };
 constexpr NamedReference kAsciiReferences[] = {
-    {"amp", '&'},        {"AMP", '&'},      {"lt", '<'},        {"LT", '<'},         {"gt", '>'},
-    {"GT", '>'},         {"quot", '"'},     {"QUOT", '"'},      {"apos", '\''},      {"excl", '!'},
-    {"num", '#'},        {"dollar", '$'},   {"percnt", '%'},    {"lpar", '('},       {"rpar", ')'},
-    {"ast", '*'},        {"midast", '*'},   {"plus", '+'},      {"comma", ','},      {"period", '.'},
-    {"sol", '/'},        {"colon", ':'},    {"semi", ';'},      {"equals", '='},     {"quest", '?'},
-    {"commat", '@'},     {"lsqb", '['},     {"lbrack", '['},    {"bsol", '\\'},      {"rsqb", ']'},
-    {"rbrack", ']'},     {"Hat", '^'},      {"lowbar", '_'},    {"UnderBar", '_'},   {"grave", '`'},
-    {"DiacriticalGrave", '`'}, {"lcub", '{'}, {"lbrace", '{'},  {"verbar", '|'},     {"vert", '|'},
-    {"VerticalLine", '|'}, {"rcub", '}'},   {"rbrace", '}'},    {"Tab", '\t'},       {"NewLine", '\n'},
+    {"amp", '&'},          {"AMP", '&'},      {"lt", '<'},     {"LT", '<'},
+    {"gt", '>'},           {"GT", '>'},       {"quot", '"'},   {"QUOT", '"'},
+    {"apos", '\''},        {"excl", '!'},     {"num", '#'},    {"dollar", '$'},
+    {"percnt", '%'},       {"lpar", '('},     {"rpar", ')'},   {"ast", '*'},
+    {"midast", '*'},       {"plus", '+'},     {"comma", ','},  {"period", '.'},
+    {"sol", '/'},          {"colon", ':'},    {"semi", ';'},   {"equals", '='},
+    {"quest", '?'},        {"commat", '@'},   {"lsqb", '['},   {"lbrack", '['},
+    {"bsol", '\\'},        {"rsqb", ']'},     {"rbrack", ']'}, {"Hat", '^'},
+    {"lowbar", '_'},       {"UnderBar", '_'}, {"grave", '`'},  {"DiacriticalGrave", '`'},
+    {"lcub", '{'},         {"lbrace", '{'},   {"verbar", '|'}, {"vert", '|'},
+    {"VerticalLine", '|'}, {"rcub", '}'},     {"rbrace", '}'}, {"Tab", '\t'},
+    {"NewLine", '\n'},
 };
 // U+00A0 to U+00FF in order.
 constexpr std::array<std::string_view, 96> kLatin1References = {
@@ -98,8 +101,9 @@ bool htmlReference(std::string_view text, std::size_t at, long& cp, std::size_t&
     return true;
   }
   const std::size_t first = i;
-  while (i < text.size() && i - first < 16 && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z') ||
-                                               (text[i] >= '0' && text[i] <= '9'))) {
+  while (i < text.size() && i - first < 16 &&
+         ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z') ||
+          (text[i] >= '0' && text[i] <= '9'))) {
     ++i;
   }
   if (i == first || i >= text.size() || text[i] != ';') return false;
@@ -117,12 +121,30 @@ bool backslashEscape(std::string_view text, std::size_t at, std::string& out, st
     case '"':
     case '\\':
     case '/':
-    case '\'': out = std::string(1, c); length = 2; return true;
-    case 'n': out = "\n"; length = 2; return true;
-    case 'r': out = "\r"; length = 2; return true;
-    case 't': out = "\t"; length = 2; return true;
-    case 'b': out = "\b"; length = 2; return true;
-    case 'f': out = "\f"; length = 2; return true;
+    case '\'':
+      out = std::string(1, c);
+      length = 2;
+      return true;
+    case 'n':
+      out = "\n";
+      length = 2;
+      return true;
+    case 'r':
+      out = "\r";
+      length = 2;
+      return true;
+    case 't':
+      out = "\t";
+      length = 2;
+      return true;
+    case 'b':
+      out = "\b";
+      length = 2;
+      return true;
+    case 'f':
+      out = "\f";
+      length = 2;
+      return true;
     default: break;
   }
   long cp = -1;
@@ -282,7 +304,7 @@ bool holdsAny(std::string_view text, const std::vector<std::string>& needles) {
 }  // namespace
 
 bool echoesSecret(std::string_view text, const std::vector<std::string>& secrets) {
-  std::vector<std::string> plain;  // as the secret is, in any reading of the text
+  std::vector<std::string> plain;   // as the secret is, in any reading of the text
   std::vector<std::string> digits;  // base64 and hex, also with the line breaks of MIME taken out
   for (const std::string& secret : secrets) {
     if (secret.empty()) continue;

@@ -56,8 +56,8 @@ TEST(CliOutput, EveryCommandFailsWhenItsOutputCannotBeWritten) {
 TEST(CliOutput, AFileSystemFillingUpPartWayFailsTheCommand) {
   test::ScratchDir dir;
   fs::create_directory(dir.path() / "small");
-  const std::string mount = "unshare -m sh -c " +
-                            test::shellQuote("mount -t tmpfs -o size=64k tmpfs " +
+  const std::string mount =
+      "unshare -m sh -c " + test::shellQuote("mount -t tmpfs -o size=64k tmpfs " +
                                              test::shellQuote((dir.path() / "small").string()) + " 2>/dev/null");
   if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
 
@@ -72,9 +72,9 @@ TEST(CliOutput, AFileSystemFillingUpPartWayFailsTheCommand) {
 
   // The command's stdout is opened inside the namespace, on the small file system.
   const std::string prefix =
-      "unshare -m sh -c " + test::shellQuote("mount -t tmpfs -o size=64k tmpfs " +
-                                             test::shellQuote((dir.path() / "small").string()) + " && exec \"$0\" \"$@\" >" +
-                                             test::shellQuote((dir.path() / "small" / "dump.json").string()));
+      "unshare -m sh -c " +
+      test::shellQuote("mount -t tmpfs -o size=64k tmpfs " + test::shellQuote((dir.path() / "small").string()) +
+                       " && exec \"$0\" \"$@\" >" + test::shellQuote((dir.path() / "small" / "dump.json").string()));
   const test::CliRun full = test::runCliWords(" dump " + test::shellQuote(sheet), "", prefix);
   EXPECT_EQ(full.exitCode, 1);
   EXPECT_EQ(full.err, kUnwritten);

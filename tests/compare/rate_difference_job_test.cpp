@@ -201,8 +201,8 @@ TEST(RateDifferenceJob, NeverWritesOverTheNewIssue) {
     ScriptedDesk desk({oldPath, newPath});
     ScopedDesk installed(desk);
     const std::string reason = test::failureReason<SaveError>([] { comp(); });
-    EXPECT_EQ(reason, "cannot save \"" + dir.file("Rates.2024/") + c.output + "\": it would write over \"" +
-                          newPath + "\", which the job reads");
+    EXPECT_EQ(reason, "cannot save \"" + dir.file("Rates.2024/") + c.output + "\": it would write over \"" + newPath +
+                          "\", which the job reads");
     EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{kOpenOld, kOpenNew}));
     EXPECT_EQ(test::filesIn(dir.file("Rates.2024")), (std::vector<std::string>{"Rates.xlsx", c.newName}));
     EXPECT_EQ(test::readFile(newFile), test::readFile(golden("changed_rate/new.xlsx")));

@@ -55,9 +55,10 @@ TEST(DateText, FailuresOfCellValues) {
   EXPECT_THROW(dateText(Value::number(0), DateSystem::D1900), DateError);
   EXPECT_THROW(dateText(Value::number(-3), DateSystem::D1904), DateError);
   // A huge text is quoted by its start: the reason stays one short line.
-  const std::string reason =
-      test::failureReason<DateError>([] { dateText(Value::text(std::string(50 << 20, '1') + "\n"), DateSystem::D1900); });
-  EXPECT_EQ(reason, "the text \"" + std::string(60, '1') + "\xE2\x80\xA6\" (52428801 characters) stands where a date serial is needed");
+  const std::string reason = test::failureReason<DateError>(
+      [] { dateText(Value::text(std::string(50 << 20, '1') + "\n"), DateSystem::D1900); });
+  EXPECT_EQ(reason, "the text \"" + std::string(60, '1') +
+                        "\xE2\x80\xA6\" (52428801 characters) stands where a date serial is needed");
 }
 
 }  // namespace

@@ -114,7 +114,8 @@ TEST(XlsxText, Numbers) {
     }
   }
   // Excel shows no negative zero.
-  for (const std::string& zero : std::vector<std::string>{"-0", "-0.0", "-1e-400", "-0." + std::string(400, '0') + "1", "-0e5"}) {
+  for (const std::string& zero :
+       std::vector<std::string>{"-0", "-0.0", "-1e-400", "-0." + std::string(400, '0') + "1", "-0e5"}) {
     const auto value = parseXmlNumber(zero);
     ASSERT_TRUE(value) << zero;
     EXPECT_FALSE(std::signbit(*value)) << zero;
