@@ -1,11 +1,15 @@
 // ratedesk-cli: the desktop program's jobs, headless and scriptable.
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/run_and_print.h"
+#include "sheets/platform/arguments.h"
+#include "sheets/platform/memory.h"
 
 namespace ratedesk::cli {
 
@@ -77,6 +81,8 @@ int jobFailed(const std::string& reason) {
   return kExitFailed;
 }
 
+std::string outOfMemory() { return "the job ran out of memory: it needs " + outOfMemoryReason(); }
+
 int usageError(const std::string& reason) {
   std::cerr << "ratedesk-cli: " << reason << "\n(ratedesk-cli --help lists the commands)\n";
   return kExitUsage;
@@ -107,10 +113,18 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace ratedesk::cli;
+  ratedesk::fitAllocatorToLimit();
   CheckedStdout out;
   int status = kExitFailed;
   try {
-    status = run(argc, argv);
+    // File names in UTF-8 on every system.
+    std::vector<std::string> arguments = ratedesk::programArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    status = run(static_cast<int>(arguments.size()), pointers.data());
+  } catch (const std::bad_alloc&) {
+    status = jobFailed(outOfMemory());
   } catch (const std::exception& e) {
     status = jobFailed(e.what());
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 
 #include "cli/cli_desk.h"
 #include "cli/commands.h"
@@ -30,6 +31,8 @@ int runAndWrite(const std::vector<std::string>& paths, const JobOutput& job) {
     return kExitOk;
   } catch (const Failure& e) {
     return jobFailed(e.what());
+  } catch (const std::bad_alloc&) {
+    return jobFailed(outOfMemory());
   }
 }
 

@@ -62,6 +62,10 @@ std::string saveSheet(const std::string& path, const std::vector<SavedCell>& cel
 // As saveSheet with the values down column A from A1.
 std::string saveColumnA(const std::string& path, const std::vector<Value>& values);
 
+// Writes a package whose first (and only) sheet part is `sheet`, its parts
+// deflated by libzip.
+void writeSheetPackage(const std::string& path, const std::string& sheet);
+
 // Quotes a text for /bin/sh.
 std::string shellQuote(const std::string& text);
 
