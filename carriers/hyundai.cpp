@@ -226,7 +226,7 @@ HyundaiSummary Excel_Hyunday() {
 
   const OutputNames names = outputNames(JobKind::Hyundai, path);
   saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
-  showCompletion(desk);
+  showCompletion(desk, {.writtenFiles = {names.filled, names.cubicValues}});
   return {roundTo5Decimals(elapsed.count()), pathStem(path), table.recordedLineCount()};
 }
 
