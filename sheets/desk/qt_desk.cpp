@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -61,6 +62,10 @@ QIcon loadIcon() {
 constexpr int kTitleBarRoom = 130;
 // The least height of the detail text, as QMessageBox gives it.
 constexpr int kDetailsHeight = 100;
+// The size a box takes at least when its details open, so that a path or
+// two fit on a line: QMessageBox would keep the width of its text alone.
+constexpr int kDetailsBoxWidth = 520;
+constexpr int kDetailsExtraHeight = 80;
 
 // A QMessageBox whose size QMessageBox fixes whenever its layout changes;
 // once it shows details it may grow beyond that size.
@@ -88,6 +93,9 @@ class DeskBox : public QMessageBox {
 
  protected:
   bool event(QEvent* e) override {
+    // QMessageBox fixes its size again at every layout request: while the
+    // details show, the size is the user's.
+    if (e->type() == QEvent::LayoutRequest && m_detailsShown) return QDialog::event(e);
     const bool result = QMessageBox::event(e);
     if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show) loosen();
     return result;
@@ -98,7 +106,10 @@ class DeskBox : public QMessageBox {
   // one, and the text takes what the box grows by.
   void loosen() {
     auto* details = findChild<QTextEdit*>();
-    if (details == nullptr || !details->isVisible()) {
+    const bool shown = details != nullptr && details->isVisible();
+    const bool opened = shown && !m_detailsShown;
+    m_detailsShown = shown;
+    if (!shown) {
       setSizeGripEnabled(false);
       return;
     }
@@ -109,7 +120,15 @@ class DeskBox : public QMessageBox {
     setMinimumSize(minimumSize().boundedTo(size()));
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setSizeGripEnabled(true);
+    if (opened) {
+      QSize grown(std::max(width(), kDetailsBoxWidth), height() + kDetailsExtraHeight);
+      if (const QScreen* on = screen()) grown = grown.boundedTo(on->availableGeometry().size());
+      // Grown about its centre, as it was placed.
+      setGeometry(QRect(QPoint(x() - (grown.width() - width()) / 2, y()), grown));
+    }
   }
+
+  bool m_detailsShown = false;
 };
 
 // "Written in FOLDER:" and the files' names, one a line.
