@@ -25,7 +25,7 @@
 #include <utility>
 
 #include "sheets/errors.h"
-#include "sheets/regular_file.h"
+#include "sheets/platform/regular_file.h"
 
 namespace ratedesk {
 
