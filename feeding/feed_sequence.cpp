@@ -56,8 +56,8 @@ std::string feedProgress(std::size_t typed) {
   const std::string stop = "the feed stopped at A" + std::to_string(typed + 1);
   if (typed == 0) return "No value was typed into the rate entry screen before " + stop + ".";
   if (typed == 1) return "1 value (A1) was typed into the rate entry screen before " + stop + "; it stays there.";
-  return std::to_string(typed) + " values (A1 to A" + std::to_string(typed) + ") were typed into the rate entry screen before " +
-         stop + "; they stay there.";
+  return std::to_string(typed) + " values (A1 to A" + std::to_string(typed) +
+         ") were typed into the rate entry screen before " + stop + "; they stay there.";
 }
 
 }  // namespace ratedesk

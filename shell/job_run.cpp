@@ -84,7 +84,8 @@ RunFailure failureOf(std::exception_ptr caught) {
 std::string jobFailedDetails(JobKind kind, const RunFailure& f) {
   std::string text = "The " + std::string(kindName(kind)) + " stopped: " + withFullStop(f.reason);
   if (!f.context.empty()) text += "\n" + f.context;
-  if (f.saving) text += "\nIf a workbook of that name is open in another program, close it there and run the job again.";
+  if (f.saving)
+    text += "\nIf a workbook of that name is open in another program, close it there and run the job again.";
   return text;
 }
 

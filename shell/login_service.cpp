@@ -48,9 +48,8 @@ HttpLoginService HttpLoginService::fromEnvironment() { return HttpLoginService(s
 
 bool HttpLoginService::check(const std::string& email, const std::string& password) {
   if (m_baseUrl.empty()) {
-    throw NoAnswerError(std::string("the login service cannot be reached: the setting ") + kLoginUrlSetting +
-                            " is not set",
-                        false);
+    throw NoAnswerError(
+        std::string("the login service cannot be reached: the setting ") + kLoginUrlSetting + " is not set", false);
   }
   const std::string url = m_baseUrl + kLoginPath;
   const std::string form = "email=" + urlEncode(email) + "&password=" + urlEncode(password);

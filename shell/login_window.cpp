@@ -102,7 +102,7 @@ void UI::clickedBtn() {
 
 void UI::button_clicked() {
   QFont font(QStringLiteral("Raleway-Medium.ttf"), 9);
-  const char* text = !m_unchecked              ? "Invalid username or password"
+  const char* text = !m_unchecked            ? "Invalid username or password"
                      : m_unchecked->noAnswer ? "The login service could not be reached"
                                              : "The login service gave an unexpected answer";
   m_message->setText(QString::fromLatin1(text));

@@ -4,7 +4,9 @@
 
 namespace ratedesk {
 
-void showCompletion(Desk& desk, const BoxExtras& extras) { desk.information("Process Status", "Process Completed", extras); }
+void showCompletion(Desk& desk, const BoxExtras& extras) {
+  desk.information("Process Status", "Process Completed", extras);
+}
 
 std::string withFullStop(std::string_view reason) {
   std::string text(reason);

@@ -133,8 +133,8 @@ class DeskBox : public QMessageBox {
 
 // "Written in FOLDER:" and the files' names, one a line.
 QString writtenText(const std::vector<std::string>& files) {
-  QString text = QStringLiteral("Written in %1:").arg(QDir::toNativeSeparators(
-                                                      QFileInfo(QString::fromStdString(files.front())).absolutePath()));
+  QString text = QStringLiteral("Written in %1:")
+                     .arg(QDir::toNativeSeparators(QFileInfo(QString::fromStdString(files.front())).absolutePath()));
   for (const std::string& file : files) text += QLatin1Char('\n') + QFileInfo(QString::fromStdString(file)).fileName();
   return text;
 }
@@ -198,11 +198,13 @@ void QtDesk::message(BoxKind kind, std::string_view title, std::string_view text
   if (!extras.details.empty()) box.setDetailedText(qs(extras.details));
   if (!extras.writtenFiles.empty()) {
     box.setInformativeText(writtenText(extras.writtenFiles));
-    const std::string folder = QFileInfo(QString::fromStdString(extras.writtenFiles.front())).absolutePath().toStdString();
+    const std::string folder =
+        QFileInfo(QString::fromStdString(extras.writtenFiles.front())).absolutePath().toStdString();
     addStayingButton(box, QStringLiteral("Open Folder"), [this, folder, &box] {
       if (!m_opener(folder)) {
-        QMessageBox::warning(&box, box.windowTitle(),
-                             QStringLiteral("The folder %1 could not be opened.").arg(QDir::toNativeSeparators(qs(folder))));
+        QMessageBox::warning(
+            &box, box.windowTitle(),
+            QStringLiteral("The folder %1 could not be opened.").arg(QDir::toNativeSeparators(qs(folder))));
       }
     });
   }

@@ -15,8 +15,8 @@ std::string ScriptedDesk::openFile(std::string_view title, std::string_view init
 }
 
 void ScriptedDesk::message(BoxKind kind, std::string_view title, std::string_view text, const BoxExtras& extras) {
-  DeskEvent event{DeskEvent::Kind::Information, std::string(title), std::string(text), extras.details,
-                  extras.writtenFiles,          {}};
+  DeskEvent event{
+      DeskEvent::Kind::Information, std::string(title), std::string(text), extras.details, extras.writtenFiles, {}};
   if (kind == BoxKind::Warning) event.kind = DeskEvent::Kind::Warning;
   if (kind == BoxKind::Error) event.kind = DeskEvent::Kind::Error;
   for (const BoxAction& action : extras.actions) event.actions.push_back(action.label);

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QAbstractButton>
-#include <QFontMetrics>
 #include <QTextEdit>
 #include <QtTest/QTest>
 

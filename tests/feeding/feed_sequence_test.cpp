@@ -121,7 +121,8 @@ TEST(FeedColumnA, AFailureSaysHowFarTheFeedGot) {
     std::string context;
   } cases[] = {
       {{}, "No value was typed into the rate entry screen before the feed stopped at A1."},
-      {{Value::number(5)}, "1 value (A1) was typed into the rate entry screen before the feed stopped at A2; it stays there."},
+      {{Value::number(5)},
+       "1 value (A1) was typed into the rate entry screen before the feed stopped at A2; it stays there."},
       {{Value::number(5), Value::number(6), Value::number(7), Value::text("x")},
        "3 values (A1 to A3) were typed into the rate entry screen before the feed stopped at A4; they stay there."},
   };

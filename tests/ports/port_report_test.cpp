@@ -396,7 +396,7 @@ TEST(PortMisses, EachNameOnceATextEachCellOnceAName) {
 TEST(PortMisses, NamesNotedByRoleAreKeptByRoleToo) {
   PortMisses misses;
   EXPECT_FALSE(misses.byRole());
-  misses.note(PortRole::Loading, {{"Atlantis", "Atlantis"}}, 9, 7, 2);      // H10
+  misses.note(PortRole::Loading, {{"Atlantis", "Atlantis"}}, 9, 7, 2);        // H10
   misses.note(PortRole::Destination, {{"Atlantis", "Atlantis"}}, 10, 12, 1);  // M11
   EXPECT_TRUE(misses.byRole());
   ASSERT_EQ(misses.misses().size(), 1u);

@@ -562,14 +562,14 @@ TEST_F(Desktop, ALoginServiceThatIsDownSaysSo) {
 TEST_F(Desktop, AStoppedFeedSaysHowFarItGotAndTheMainWindowComesBack) {
   if (!test::windowManagerPresent()) GTEST_SKIP() << "openbox or xprop is not installed";
   startWindowManager();
-  const std::string feed = test::saveColumnA(
-      (m_work.path() / "feed.xlsx").string(),
-      {Value::number(100), Value::number(200), Value::number(300), Value::number(400), Value::number(500),
-       Value::text("1,200"), Value::number(700)});
+  const std::string feed =
+      test::saveColumnA((m_work.path() / "feed.xlsx").string(),
+                        {Value::number(100), Value::number(200), Value::number(300), Value::number(400),
+                         Value::number(500), Value::text("1,200"), Value::number(700)});
   test::LinePipe out;
-  test::Process rateEntry({RATEDESK_RUNTIME_DIR "/rate_entry_standin", m_logs.file("landed.txt")},
-                          test::ProcessSetup{.environment = test::qtEnvironment(*m_display, "detect_leaks=0"),
-                                             .stdoutFd = out.writeEnd()});
+  test::Process rateEntry(
+      {RATEDESK_RUNTIME_DIR "/rate_entry_standin", m_logs.file("landed.txt")},
+      test::ProcessSetup{.environment = test::qtEnvironment(*m_display, "detect_leaks=0"), .stdoutFd = out.writeEnd()});
   out.closeWriteEnd();
   ASSERT_EQ(out.readLine(std::chrono::seconds(15)), "ready");
   const std::string screen = test::activeWindow(*m_display);

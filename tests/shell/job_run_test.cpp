@@ -199,9 +199,11 @@ TEST(JobRun, AJobLogThatNeverAnswersIsWaitedForOnce) {
   const std::string stderrText = testing::internal::GetCapturedStderr();
   EXPECT_EQ(silent.takeConnections(), 1);
   EXPECT_EQ(desk.eventLines(), kErrorBox);
-  EXPECT_EQ(desk.events().back().details, "The OOCL conversion finished.\n\nThe job log could not be reached to record "
-                                          "the run: " + stderrReason(stderrText, "OOCL conversion") +
-                                              ".\n\nThe failure is not recorded in the job log either.");
+  EXPECT_EQ(desk.events().back().details,
+            "The OOCL conversion finished.\n\nThe job log could not be reached to record "
+            "the run: " +
+                stderrReason(stderrText, "OOCL conversion") +
+                ".\n\nThe failure is not recorded in the job log either.");
   EXPECT_NE(stderrText.find("timed out"), std::string::npos) << stderrText;
   EXPECT_NE(stderrText.find("the failure record of the OOCL conversion run was not pushed: the job log could not be "
                             "reached a moment ago"),

@@ -1,9 +1,9 @@
 #include "tests/shell/shell_test_support.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -68,10 +68,9 @@ SilentServer::SilentServer() : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  const bool listening = m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                         listen(m_fd, 16) == 0 &&
-                         getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-                         fcntl(m_fd, F_SETFL, O_NONBLOCK) == 0;
+  const bool listening =
+      m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(m_fd, 16) == 0 &&
+      getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && fcntl(m_fd, F_SETFL, O_NONBLOCK) == 0;
   EXPECT_TRUE(listening) << "cannot listen on 127.0.0.1";
   m_port = ntohs(address.sin_port);
 }
