@@ -155,6 +155,37 @@ class Desktop : public testing::Test {
     }
   }
 
+  // Logs in with the right password; the main window's id ("" after a failure).
+  std::string logInToMain() {
+    const std::string login = waitForWindow(*m_display, "ratedesk - Log in");
+    EXPECT_FALSE(login.empty()) << programLog();
+    if (login.empty()) return {};
+    logIn(login, kPassword);
+    const std::string main = waitForWindow(*m_display, "ratedesk");
+    EXPECT_FALSE(main.empty()) << programLog();
+    return main;
+  }
+
+  // Opens the error box's details ("Show Details...", after OK by Tab),
+  // expects the box to grow by at least 100 px to show them, takes a
+  // screenshot of the screen and closes the box with OK.
+  void readDetailsAndClose(const std::string& box, const std::string& shot) {
+    const test::WindowGeometry closed = test::windowGeometry(*m_display, box);
+    test::focusWindow(*m_display, box);
+    test::pressKey(*m_display, "Tab");
+    test::pressKey(*m_display, "space");
+    test::WindowGeometry open = closed;
+    for (int i = 0; i < 100 && open.height < closed.height + 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      open = test::windowGeometry(*m_display, box);
+    }
+    EXPECT_GE(open.height, closed.height + 100) << "the details did not open";
+    EXPECT_GE(open.width, 500);
+    test::screenshot(*m_display, "root", screenshotPath(shot));
+    test::pressKey(*m_display, "shift+Tab");  // back to OK
+    answerBox("Error", shot + "_box");
+  }
+
   void expectExitZero() {
     const auto status = m_program->waitExit(std::chrono::seconds(10));
     ASSERT_TRUE(status.has_value()) << "ratedesk did not end\n" << programLog();
@@ -459,11 +490,7 @@ TEST_F(DesktopWithJobLogGone, AFailedRecordAfterCompletionSaysWhatWasWritten) {
   if (!test::windowManagerPresent()) GTEST_SKIP() << "openbox or xprop is not installed";
   startWindowManager();
   startProgram();
-  const std::string login = waitForWindow(*m_display, "ratedesk - Log in");
-  ASSERT_FALSE(login.empty()) << programLog();
-  logIn(login, kPassword);
-  const std::string main = waitForWindow(*m_display, "ratedesk");
-  ASSERT_FALSE(main.empty()) << programLog();
+  ASSERT_FALSE(logInToMain().empty());
   click(*m_display, kHome);
   click(*m_display, kExcelTemplate);
   click(*m_display, kHyundai);
@@ -490,23 +517,7 @@ TEST_F(DesktopWithJobLogGone, AFailedRecordAfterCompletionSaysWhatWasWritten) {
   // the reason, and the box grows to show it.
   const std::string error = waitForWindow(*m_display, "Error");
   ASSERT_FALSE(error.empty()) << programLog();
-  const test::WindowGeometry closed = test::windowGeometry(*m_display, error);
-  test::focusWindow(*m_display, error);
-  test::pressKey(*m_display, "Tab");
-  test::pressKey(*m_display, "space");
-  test::WindowGeometry open = closed;
-  for (int i = 0; i < 100 && open.height < closed.height + 100; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    open = test::windowGeometry(*m_display, error);
-  }
-  EXPECT_GE(open.height, closed.height + 100);
-  EXPECT_GE(open.width, 500);
-  test::screenshot(*m_display, "root", screenshotPath("error_details_after_completion"));
-  test::pressKey(*m_display, "shift+Tab");
-  test::pressKey(*m_display, "Return");
-  for (int i = 0; i < 100 && !waitForWindow(*m_display, "Error", std::chrono::milliseconds(1)).empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  readDetailsAndClose(error, "error_details_after_completion");
   click(*m_display, kMainClose);
   expectExitZero();
 
@@ -533,19 +544,7 @@ TEST_F(Desktop, ALoginServiceThatIsDownSaysSo) {
   logIn(login, kPassword);
   const std::string error = waitForWindow(*m_display, "Error");
   ASSERT_FALSE(error.empty()) << "no error box for a service that is down\n" << programLog();
-  const test::WindowGeometry closed = test::windowGeometry(*m_display, error);
-  test::focusWindow(*m_display, error);
-  test::pressKey(*m_display, "Tab");
-  test::pressKey(*m_display, "space");  // "Show Details..."
-  test::WindowGeometry open = closed;
-  for (int i = 0; i < 100 && open.height < closed.height + 100; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    open = test::windowGeometry(*m_display, error);
-  }
-  EXPECT_GE(open.height, closed.height + 100);
-  test::screenshot(*m_display, "root", screenshotPath("login_service_down"));
-  test::pressKey(*m_display, "shift+Tab");  // back to OK
-  answerBox("Error", "login_service_down_box");
+  readDetailsAndClose(error, "login_service_down");
   EXPECT_FALSE(waitForWindow(*m_display, "ratedesk - Log in", std::chrono::milliseconds(200)).empty());
   EXPECT_TRUE(waitForWindow(*m_display, "ratedesk", std::chrono::milliseconds(200)).empty());
   click(*m_display, kLoginClose);
@@ -575,11 +574,8 @@ TEST_F(Desktop, AStoppedFeedSaysHowFarItGotAndTheMainWindowComesBack) {
   const std::string screen = test::activeWindow(*m_display);
 
   startProgram();
-  const std::string login = waitForWindow(*m_display, "ratedesk - Log in");
-  ASSERT_FALSE(login.empty()) << programLog();
-  logIn(login, kPassword);
-  const std::string main = waitForWindow(*m_display, "ratedesk");
-  ASSERT_FALSE(main.empty()) << programLog();
+  const std::string main = logInToMain();
+  ASSERT_FALSE(main.empty());
   click(*m_display, kHome);
   const auto feedSheet = [&](const std::string& sheet) {
     click(*m_display, kRateFeeding);
@@ -609,13 +605,7 @@ TEST_F(Desktop, AStoppedFeedSaysHowFarItGotAndTheMainWindowComesBack) {
   feedSheet(feed);
   const std::string error = waitForWindow(*m_display, "Error");
   ASSERT_FALSE(error.empty()) << programLog();
-  test::focusWindow(*m_display, error);
-  test::pressKey(*m_display, "Tab");
-  test::pressKey(*m_display, "space");  // "Show Details..."
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  test::screenshot(*m_display, "root", screenshotPath("feed_stopped"));
-  test::pressKey(*m_display, "shift+Tab");  // back to OK
-  answerBox("Error", "feed_stopped_box");
+  readDetailsAndClose(error, "feed_stopped");
   EXPECT_TRUE(mainInFront()) << "the main window is not in front after a stopped feed";
 
   test::focusWindow(*m_display, screen);
