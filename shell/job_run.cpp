@@ -2,11 +2,13 @@
 
 #include <exception>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include "sheets/desk/desk.h"
 #include "sheets/desk/messages.h"
+#include "sheets/platform/memory.h"
 #include "shell/device_id.h"
 #include "shell/http_client.h"
 #include "shell/job_log.h"
@@ -67,6 +69,8 @@ struct RunFailure {
 RunFailure failureOf(std::exception_ptr caught) {
   try {
     std::rethrow_exception(caught);
+  } catch (const std::bad_alloc&) {
+    return {"it ran out of memory: it needs " + outOfMemoryReason(), {}, false, false};
   } catch (const NoAnswerError& e) {
     return {e.what(), e.context(), false, e.serverUnreachable()};
   } catch (const SaveError& e) {
