@@ -46,18 +46,30 @@ std::string suggestionList(const std::vector<PortSuggestion>& suggestions) {
   return list;
 }
 
-std::string missHead(const PortMisses::Miss& miss) {
-  return inQuotes(miss.text) + " in " + cellList(miss.cells) + " (" + plural(miss.redLines, "rate line") + ")";
+// Each text with its cells ("Itajaí" in B4, B6; "ITAJAÍ" in B9), then the lines.
+std::string missHead(const std::vector<MissText>& texts, long long redLines) {
+  std::string head;
+  for (const MissText& t : texts) head += (head.empty() ? "" : "; ") + inQuotes(t.text) + " in " + cellList(t.cells);
+  return head + " (" + plural(redLines, "rate line") + ")";
+}
+
+std::vector<MissText> textsOf(const UnmatchedPort& port) {
+  return port.texts.empty() ? std::vector<MissText>{{port.text, port.cells}} : port.texts;
 }
 
 }  // namespace
 
 void PortMisses::List::note(std::string_view key, std::string_view text, const std::string& cell, long long redLines) {
   const auto [it, added] = index.try_emplace(std::string(key), misses.size());
-  if (added) misses.push_back({std::string(key), std::string(text), {}, 0});
+  if (added) misses.push_back({std::string(key), std::string(text), {}, 0, {}});
   Miss& miss = misses[it->second];
   miss.redLines += redLines;
-  if (cellsSeen.insert(std::to_string(it->second) + ":" + cell).second) miss.cells.push_back(cell);
+  const std::string missNumber = std::to_string(it->second) + ":";
+  if (!cellsSeen.insert(missNumber + cell).second) return;
+  miss.cells.push_back(cell);
+  const auto [place, newText] = textIndex.try_emplace(missNumber + std::string(text), miss.texts.size());
+  if (newText) miss.texts.push_back({std::string(text), {}});
+  miss.texts[place->second].cells.push_back(cell);
 }
 
 void PortMisses::note(const std::vector<Name>& missing, std::size_t row, std::size_t col, long long redLines) {
@@ -82,7 +94,7 @@ std::vector<UnmatchedPort> unmatchedPorts(const PortMisses& misses, const PortTa
   const auto unusable = static_cast<std::size_t>(
       std::count_if(table.codes().begin(), table.codes().end(), [](const Value& code) { return !code.isUsable(); }));
   for (const PortMisses::Miss& miss : misses.misses()) {
-    UnmatchedPort port{miss.name, miss.text, miss.cells, miss.redLines, {}};
+    UnmatchedPort port{miss.name, miss.text, miss.cells, miss.redLines, {}, miss.texts};
     for (const PortSuggester::Suggestion& s : suggester.suggest(miss.name, kSuggestions + unusable)) {
       if (port.suggestions.size() == kSuggestions) break;
       if (!table.codes()[s.row].isUsable()) continue;
@@ -118,8 +130,11 @@ std::string unmatchedPortsText(const std::vector<UnmatchedPort>& ports) {
   std::string text;
   for (const UnmatchedPort& port : ports) {
     if (!text.empty()) text += '\n';
-    text += missHead({port.name, port.text, port.cells, port.redLines});
-    if (port.name != port.text) text += ", looked up as " + inQuotes(port.name);
+    const std::vector<MissText> texts = textsOf(port);
+    text += missHead(texts, port.redLines);
+    if (std::any_of(texts.begin(), texts.end(), [&](const MissText& t) { return t.text != port.name; })) {
+      text += ", looked up as " + inQuotes(port.name);
+    }
     text += ": ";
     if (!port.suggestions.empty()) {
       text += suggestionList(port.suggestions);
@@ -145,7 +160,9 @@ std::string mismatchDetails(const PortReport& report) {
   } else {
     if (!names.empty()) paragraph("Ports of loading not in " + portTableFile() + ":\n" + names);
     std::string destinations = "Destinations not in the destination table:";
-    for (const PortMisses::Miss& miss : report.destinations) destinations += "\n" + missHead(miss);
+    for (const PortMisses::Miss& miss : report.destinations) {
+      destinations += "\n" + missHead({{miss.text, miss.cells}}, miss.redLines);
+    }
     paragraph(destinations);
   }
   paragraph(report.aliasWarning);

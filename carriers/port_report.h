@@ -31,6 +31,13 @@
 
 namespace ratedesk {
 
+// One text read for a missing name, and the cells it was read from.
+struct MissText {
+  std::string text;                // "Itajaí"
+  std::vector<std::string> cells;  // "B12", ... each once, in order of first reading
+  bool operator==(const MissText&) const = default;
+};
+
 class PortMisses {
  public:
   struct Miss {
@@ -38,6 +45,10 @@ class PortMisses {
     std::string text;                // the cell's text it was read from ("Itajaí"), as first read
     std::vector<std::string> cells;  // "B12", ... each once, in order of first reading
     long long redLines = 0;
+    // Every different text read for the key with its cells, in order of
+    // first reading ("Itajaí" in B4, "ITAJAÍ" in B9); the first is text. A
+    // cell counts under the text it was first read with.
+    std::vector<MissText> texts;
   };
   struct Name {
     std::string_view key;
@@ -58,8 +69,9 @@ class PortMisses {
  private:
   struct List {
     std::vector<Miss> misses;
-    std::unordered_map<std::string, std::size_t> index;  // key -> its miss
-    std::unordered_set<std::string> cellsSeen;           // miss index and cell name
+    std::unordered_map<std::string, std::size_t> index;      // key -> its miss
+    std::unordered_set<std::string> cellsSeen;               // miss index and cell name
+    std::unordered_map<std::string, std::size_t> textIndex;  // miss index and text -> its place in texts
     void note(std::string_view key, std::string_view text, const std::string& cell, long long redLines);
   };
   List m_names;
@@ -78,10 +90,13 @@ struct PortSuggestion {
 
 struct UnmatchedPort {
   std::string name;  // the key
-  std::string text;  // the cell's text
+  std::string text;  // the cell's text, as first read
   std::vector<std::string> cells;
   long long redLines = 0;
   std::vector<PortSuggestion> suggestions;  // best first, at most three
+  // Every text read for the key with its cells, as PortMisses::Miss::texts;
+  // none stands for the one text in all the cells.
+  std::vector<MissText> texts;
 };
 
 // The misses with their suggestions from the table they were looked up in
@@ -111,6 +126,7 @@ std::string portFix(const UnmatchedPort& port);
 //   "Busna" in H11 (1 rate line): row 2 reads "BUSAN" (KRPUS), or perhaps row 9 "busan" (K9)
 //   "Saigon" in H12 (2 rate lines): row 88 reads "HO CHI MINH CITY" (VNSGN), which port_aliases.xlsx row 3 gives for
 //   "SAIGON"
+//   "Itajaí" in B4, B6; "ITAJAÍ" in B9 (9 rate lines), looked up as "ITAJA": nothing close in the port table; ...
 // Up to eight cells a name are listed. With destinations (OOCL), the names
 // and the destination texts each come under a heading; the alias warning
 // comes last. "" when there is nothing to list.

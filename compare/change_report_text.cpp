@@ -14,8 +14,16 @@ namespace ratedesk {
 
 namespace {
 
+// A value of the report: a boolean as true or false, an error by its name
+// ("#N/A"), as a spreadsheet shows them; text and numbers as valueJson.
+nlohmann::ordered_json shownJson(const Value& value) {
+  if (value.kind() == CellKind::Boolean) return value.number() != 0.0;
+  if (value.kind() == CellKind::Error) return errorName(value);
+  return valueJson(value);
+}
+
 nlohmann::ordered_json optionalJson(const std::optional<Value>& value) {
-  return value ? valueJson(*value) : nlohmann::ordered_json();
+  return value ? shownJson(*value) : nlohmann::ordered_json();
 }
 
 nlohmann::ordered_json rowJson(const std::optional<LinePlace>& place) {
@@ -23,7 +31,7 @@ nlohmann::ordered_json rowJson(const std::optional<LinePlace>& place) {
 }
 
 nlohmann::ordered_json routingJson(const std::optional<LinePlace>& place) {
-  return place ? valueJson(place->routing) : nlohmann::ordered_json();
+  return place ? shownJson(place->routing) : nlohmann::ordered_json();
 }
 
 nlohmann::ordered_json optionalJson(const std::optional<double>& number) {
@@ -63,7 +71,7 @@ std::string csvValue(const Value& value) {
   switch (value.kind()) {
     case CellKind::Number: return shortestNumber(value.number());
     case CellKind::Boolean:
-    case CellKind::Error: return cellText(value);
+    case CellKind::Error: return shownText(value);
     case CellKind::Empty:
     case CellKind::Text: break;
   }
@@ -89,9 +97,9 @@ void writeChangeReportJson(std::ostream& out, const ChangeReport& report, std::s
   for (std::size_t i = 0; i < report.lines.size(); ++i) {
     const RouteChange& line = report.lines[i];
     nlohmann::ordered_json entry;
-    entry["origin"] = valueJson(line.origin);
-    entry["via"] = valueJson(line.via);
-    entry["container"] = valueJson(line.container);
+    entry["origin"] = shownJson(line.origin);
+    entry["via"] = shownJson(line.via);
+    entry["container"] = shownJson(line.container);
     entry["class"] = std::string(changeClassName(line.change));
     entry["old_rate"] = optionalJson(line.oldRate);
     entry["new_rate"] = optionalJson(line.newRate);
