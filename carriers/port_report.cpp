@@ -72,11 +72,15 @@ void PortMisses::List::note(std::string_view key, std::string_view text, const s
   miss.texts[place->second].cells.push_back(cell);
 }
 
-void PortMisses::note(const std::vector<Name>& missing, std::size_t row, std::size_t col, long long redLines) {
+void PortMisses::note(const std::vector<Name>& missing, std::size_t row, std::size_t col, long long redLines,
+                      PortRole role) {
   const std::string cell = cellName(row, col);
+  List& ofRole = role == PortRole::Loading ? m_loading : m_destinationNames;
   std::unordered_set<std::string_view> counted;
   for (const Name& name : missing) {
-    if (counted.insert(name.key).second) m_names.note(name.key, name.text, cell, redLines);
+    if (!counted.insert(name.key).second) continue;
+    m_names.note(name.key, name.text, cell, redLines);
+    ofRole.note(name.key, name.text, cell, redLines);
   }
 }
 
@@ -117,6 +121,15 @@ PortReport portReport(const PortMisses& misses, const PortTable& table) {
   const PortAliases aliases = loadPortAliases(table);
   report.ports = unmatchedPorts(misses, table, aliases);
   report.aliasWarning = aliases.warning;
+  // Each name by role, with the suggestions found for it above.
+  std::unordered_map<std::string_view, const std::vector<PortSuggestion>*> suggested;
+  for (const UnmatchedPort& port : report.ports) suggested.emplace(port.name, &port.suggestions);
+  for (const PortRole role : {PortRole::Loading, PortRole::Destination}) {
+    std::vector<UnmatchedPort>& ports = role == PortRole::Loading ? report.loadingPorts : report.destinationPorts;
+    for (const PortMisses::Miss& miss : misses.misses(role)) {
+      ports.push_back({miss.name, miss.text, miss.cells, miss.redLines, *suggested.at(miss.name), miss.texts});
+    }
+  }
   return report;
 }
 
@@ -154,11 +167,12 @@ std::string mismatchDetails(const PortReport& report) {
     if (!text.empty()) text += "\n\n";
     text += part;
   };
-  const std::string names = unmatchedPortsText(report.ports);
-  if (report.destinations.empty()) {
-    paragraph(names);
-  } else {
-    if (!names.empty()) paragraph("Ports of loading not in " + portTableFile() + ":\n" + names);
+  const auto listed = [&](const std::string& heading, const std::vector<UnmatchedPort>& ports) {
+    if (!ports.empty()) paragraph(heading + "\n" + unmatchedPortsText(ports));
+  };
+  listed("Ports of loading not in " + portTableFile() + ":", report.loadingPorts);
+  listed("Destinations not in " + portTableFile() + ":", report.destinationPorts);
+  if (!report.destinations.empty()) {
     std::string destinations = "Destinations not in the destination table:";
     for (const PortMisses::Miss& miss : report.destinations) {
       destinations += "\n" + missHead({{miss.text, miss.cells}}, miss.redLines);

@@ -38,6 +38,10 @@ struct MissText {
   bool operator==(const MissText&) const = default;
 };
 
+// Where a missing name was read: a port of loading, or a destination (HSUD
+// looks both up in the port table).
+enum class PortRole { Loading, Destination };
+
 class PortMisses {
  public:
   struct Miss {
@@ -58,12 +62,18 @@ class PortMisses {
   // Notes the names of the red text read from cell (row, col), counted from 0,
   // that the table lacks, and the redLines rate lines marked red for it. A
   // name repeated in the text counts once.
-  void note(const std::vector<Name>& missing, std::size_t row, std::size_t col, long long redLines);
+  void note(const std::vector<Name>& missing, std::size_t row, std::size_t col, long long redLines,
+            PortRole role = PortRole::Loading);
   // Notes a red destination text that is no key of the destination table.
   void noteDestination(std::string_view text, std::size_t row, std::size_t col, long long redLines);
 
-  // In order of first appearance.
+  // In order of first appearance: the names of either role, a name of both
+  // once; the names of one role (with that role's cells and lines alone);
+  // the destination texts.
   const std::vector<Miss>& misses() const { return m_names.misses; }
+  const std::vector<Miss>& misses(PortRole role) const {
+    return role == PortRole::Loading ? m_loading.misses : m_destinationNames.misses;
+  }
   const std::vector<Miss>& destinations() const { return m_destinations.misses; }
 
  private:
@@ -75,6 +85,8 @@ class PortMisses {
     void note(std::string_view key, std::string_view text, const std::string& cell, long long redLines);
   };
   List m_names;
+  List m_loading;
+  List m_destinationNames;
   List m_destinations;
 };
 
@@ -106,7 +118,9 @@ std::vector<UnmatchedPort> unmatchedPorts(const PortMisses& misses, const PortTa
                                           const PortAliases& aliases = {});
 
 struct PortReport {
-  std::vector<UnmatchedPort> ports;
+  std::vector<UnmatchedPort> ports;         // names of either role, as PortMisses::misses()
+  std::vector<UnmatchedPort> loadingPorts;  // the same by role, each with that role's cells
+  std::vector<UnmatchedPort> destinationPorts;
   std::vector<PortMisses::Miss> destinations;
   std::string aliasWarning;  // why the alias table could not serve; "" when it did or is not there
 };
@@ -127,9 +141,11 @@ std::string portFix(const UnmatchedPort& port);
 //   "Saigon" in H12 (2 rate lines): row 88 reads "HO CHI MINH CITY" (VNSGN), which port_aliases.xlsx row 3 gives for
 //   "SAIGON"
 //   "Itajaí" in B4, B6; "ITAJAÍ" in B9 (9 rate lines), looked up as "ITAJA": nothing close in the port table; ...
-// Up to eight cells a name are listed. With destinations (OOCL), the names
-// and the destination texts each come under a heading; the alias warning
-// comes last. "" when there is nothing to list.
+// Up to eight cells a text are listed. The ports of loading, the destination
+// names (HSUD) and the destination texts (OOCL) each come under a heading
+// ("Ports of loading not in port_codes.xlsx:", "Destinations not in
+// port_codes.xlsx:", "Destinations not in the destination table:"); the
+// alias warning comes last. "" when there is nothing to list.
 std::string mismatchDetails(const PortReport& report);
 // The lines of the port names alone, without heading.
 std::string unmatchedPortsText(const std::vector<UnmatchedPort>& ports);

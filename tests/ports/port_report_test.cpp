@@ -221,7 +221,9 @@ TEST(MismatchDetails, ReachTheDeskWithTheWarning) {
     std::string details;
   };
   const Case cases[] = {
+      // Every list under its heading, for both carriers.
       {Excel_OOCL, "tests/ports/fixtures/oocl_merged_misses.xlsx", kOoclTable, "27 POL mismatches found",
+       "Ports of loading not in port_codes.xlsx:\n"
        "\"Shanghia\" in B4 (3 rate lines), looked up as \"SHANGHIA\": row 2 reads \"SHANGHAI\" (CNSHA), "
        "or perhaps row 9 \"shanghai\" (XXLOW)\n"
        "\"Atlantis\" in B5, B8 (18 rate lines), looked up as \"ATLANTIS\": nothing close in the port table; "
@@ -246,6 +248,7 @@ TEST(MismatchDetails, ReachTheDeskWithTheWarning) {
        "\"Auckland\" in C7, C8 (6 rate lines)\n"
        "\"Brisbane\" in C9 (3 rate lines)"},
       {Excel_OOCL, "tests/ports/fixtures/oocl_shared_keys.xlsx", kOoclTable, "15 POL mismatches found",
+       "Ports of loading not in port_codes.xlsx:\n"
        "\"Itaja\xC3\xAD\" in B4, B6; \"ITAJA\xC3\x8D\" in B5 (9 rate lines), looked up as \"ITAJA\": "
        "nothing close in the port table; add ITAJA to port_codes.xlsx\n"
        "\"atlantis\" in B7; \"Atlantis\" in B8 (6 rate lines), looked up as \"ATLANTIS\": "
@@ -254,9 +257,12 @@ TEST(MismatchDetails, ReachTheDeskWithTheWarning) {
        "Destinations not in the destination table:\n\"Auckland\" in C5 (3 rate lines)"},
       {Excel_HSUD_Dizazid, "tests/hsud/golden/both_counts/input.xlsx", kHsudTable,
        "3 POD mismatches and 5 POL mismatches found",
+       "Ports of loading not in port_codes.xlsx:\n"
        "\"Atlantis\" in H10, H13 (4 rate lines): nothing close in the port table; add Atlantis to port_codes.xlsx\n"
-       "\"Lemuria\" in M10 (2 rate lines): nothing close in the port table; add Lemuria to port_codes.xlsx\n"
        "\"busan\" in H11 (1 rate line): row 2 reads \"Busan\" (K1)\n"
+       "\n"
+       "Destinations not in port_codes.xlsx:\n"
+       "\"Lemuria\" in M10 (2 rate lines): nothing close in the port table; add Lemuria to port_codes.xlsx\n"
        "\"Hobart\" in M12 (1 rate line): row 8 reads \"Hobart \" (AUHBA)"},
   };
   for (const Case& c : cases) {
@@ -385,6 +391,26 @@ TEST(MismatchDetails, ARowWhoseCodeCannotBeWrittenIsNeverSuggested) {
   ASSERT_EQ(ports.size(), 1u);
   EXPECT_EQ(unmatchedPortsText(ports),
             "\"Busan \" in H10 (2 rate lines): row 2 reads \"busan\" (K1), or perhaps row 3 \"Bu-San\" (K2)");
+}
+
+// A name missing as a port of loading and as a destination: once among all
+// names, with every cell; under each heading with that role's cells and lines.
+TEST(MismatchDetails, ANameOfBothRolesUnderBothHeadings) {
+  const PortTable table({Value::text("K1")}, {Value::text("BUSAN")});
+  PortMisses misses;
+  misses.note({{"Busna", "Busna"}}, 9, 7, 2, PortRole::Loading);         // H10
+  misses.note({{"Busna", "Busna "}}, 10, 12, 3, PortRole::Destination);  // M11
+  misses.note({{"Busna", "Busna"}}, 11, 7, 1, PortRole::Loading);        // H12
+  const PortReport report = portReport(misses, table);
+  ASSERT_EQ(report.ports.size(), 1u);
+  EXPECT_EQ(report.ports[0].cells, (std::vector<std::string>{"H10", "M11", "H12"}));
+  EXPECT_EQ(report.ports[0].redLines, 6);
+  EXPECT_EQ(mismatchDetails(report),
+            "Ports of loading not in port_codes.xlsx:\n"
+            "\"Busna\" in H10, H12 (3 rate lines): row 1 reads \"BUSAN\" (K1)\n"
+            "\n"
+            "Destinations not in port_codes.xlsx:\n"
+            "\"Busna \" in M11 (3 rate lines), looked up as \"Busna\": row 1 reads \"BUSAN\" (K1)");
 }
 
 TEST(PortMisses, EachNameOnceATextEachCellOnceAName) {
