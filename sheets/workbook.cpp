@@ -5,7 +5,7 @@
 #include <span>
 
 #include "sheets/errors.h"
-#include "sheets/regular_file.h"
+#include "sheets/platform/regular_file.h"
 #include "sheets/text/shown_text.h"
 #include "sheets/xls/biff_stream_reader.h"
 #include "sheets/xls/xls_reader.h"

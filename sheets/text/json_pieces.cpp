@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "sheets/platform/processors.h"
+
 namespace ratedesk {
 
 namespace {
@@ -35,7 +37,7 @@ void writeInTurn(JsonWriter& json, std::size_t pieces, const MakePiece& make) {
 }  // namespace
 
 void writePieces(JsonWriter& json, std::size_t pieces, const MakePiece& make) {
-  const std::size_t cores = std::thread::hardware_concurrency();
+  const std::size_t cores = usableProcessors();
   const std::size_t threads = std::min({kMostThreads, cores > 1 ? cores - 1 : 0, pieces > 1 ? pieces - 1 : 0});
   if (threads == 0) return writeInTurn(json, pieces, make);
 

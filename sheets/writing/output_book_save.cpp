@@ -1,5 +1,5 @@
 // Saving an OutputBook: its package built (sheets/writing/output_book_writer.h) and
-// written whole beside the target (sheets/writing/replace_file.h).
+// written whole beside the target (sheets/platform/replace_file.h).
 #include "sheets/writing/output_book.h"
 
 #include <exception>
@@ -14,7 +14,7 @@
 #include "sheets/errors.h"
 #include "sheets/writing/chunked_deflate.h"
 #include "sheets/writing/output_book_writer.h"
-#include "sheets/writing/replace_file.h"
+#include "sheets/platform/replace_file.h"
 #include "sheets/writing/zip_writer.h"
 
 namespace ratedesk {

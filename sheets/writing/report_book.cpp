@@ -7,7 +7,7 @@
 #include "sheets/sheet.h"
 #include "sheets/writing/chunked_deflate.h"
 #include "sheets/writing/output_book_writer.h"
-#include "sheets/writing/replace_file.h"
+#include "sheets/platform/replace_file.h"
 #include "sheets/writing/zip_writer.h"
 
 namespace ratedesk {

@@ -53,8 +53,4 @@ class WorkerTeam {
   std::vector<std::thread> m_workers;
 };
 
-// How many threads may run side by side: the processors this process may
-// run on (as taskset or a cgroup leaves them), at least 1.
-std::size_t usableProcessors();
-
 }  // namespace ratedesk

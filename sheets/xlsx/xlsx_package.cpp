@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -11,7 +11,7 @@
 #include <zip.h>
 
 #include "sheets/errors.h"
-#include "sheets/regular_file.h"
+#include "sheets/platform/regular_file.h"
 #include "sheets/xlsx/read_ahead.h"
 
 namespace ratedesk {
@@ -73,6 +73,70 @@ zip_int64_t locate(zip* archive, const std::string& name) {
   std::string windows = name;
   std::replace(windows.begin(), windows.end(), '/', '\\');
   return zip_name_locate(archive, windows.c_str(), ZIP_FL_NOCASE);
+}
+
+// A zip source reading an opened regular file at offsets: libzip then
+// never opens the file by name itself.
+class FileZipSource {
+ public:
+  explicit FileZipSource(std::unique_ptr<RegularFile> file) : m_file(std::move(file)) { zip_error_init(&m_error); }
+
+  static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    return static_cast<FileZipSource*>(state)->handle(data, length, command);
+  }
+
+ private:
+  zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    switch (command) {
+      case ZIP_SOURCE_OPEN: m_at = 0; return 0;
+      case ZIP_SOURCE_READ: {
+        const std::uint64_t left = m_at < m_file->size() ? m_file->size() - m_at : 0;
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, left));
+        try {
+          const std::size_t got = n > 0 ? m_file->readAt(m_at, n, data) : 0;
+          m_at += got;
+          return static_cast<zip_int64_t>(got);
+        } catch (const OpenError&) {
+          zip_error_set(&m_error, ZIP_ER_READ, EIO);
+          return -1;
+        }
+      }
+      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &m_error);
+        if (st == nullptr) return -1;
+        zip_stat_init(st);
+        st->size = m_file->size();
+        st->valid = ZIP_STAT_SIZE;
+        return sizeof(*st);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&m_error, data, length);
+      case ZIP_SOURCE_FREE: delete this; return 0;
+      case ZIP_SOURCE_SEEK: {
+        const zip_int64_t at = zip_source_seek_compute_offset(m_at, m_file->size(), data, length, &m_error);
+        if (at < 0) return -1;
+        m_at = static_cast<std::uint64_t>(at);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(m_at);
+      case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_SEEKABLE;
+      default: zip_error_set(&m_error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+
+  ~FileZipSource() { zip_error_fini(&m_error); }
+
+  std::unique_ptr<RegularFile> m_file;
+  std::uint64_t m_at = 0;
+  zip_error_t m_error;
+};
+
+// The source owns the file from here (also when it cannot be made).
+zip_source_t* fileSource(std::unique_ptr<RegularFile> file, zip_error_t* error) {
+  auto* state = new FileZipSource(std::move(file));
+  zip_source_t* source = zip_source_function_create(&FileZipSource::callback, state, error);
+  if (source == nullptr) FileZipSource::callback(state, nullptr, 0, ZIP_SOURCE_FREE);
+  return source;
 }
 
 }  // namespace
@@ -221,17 +285,13 @@ XlsxPackage::~XlsxPackage() {
 }
 
 XlsxPackage XlsxPackage::openFile(const std::string& path) {
-  RegularFile file(path);
+  auto file = std::make_unique<RegularFile>(path);
   char head[8] = {};
-  const std::size_t headSize = file.readAt(0, sizeof head, head);
-  FILE* stream = ::fdopen(file.fd(), "rb");
-  if (stream == nullptr) throw OpenError(std::string("it cannot be opened: ") + std::strerror(errno));
-  file.release();  // the stream owns the descriptor now
+  const std::size_t headSize = file->readAt(0, sizeof head, head);
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_filep_create(stream, 0, -1, &error);
+  zip_source_t* source = fileSource(std::move(file), &error);
   if (source == nullptr) {
-    std::fclose(stream);
     const std::string text = zip_error_strerror(&error);
     zip_error_fini(&error);
     throw OpenError("its zip archive cannot be opened (" + text + ")");
@@ -240,7 +300,7 @@ XlsxPackage XlsxPackage::openFile(const std::string& path) {
   if (archive == nullptr) {
     const int code = zip_error_code_zip(&error);
     zip_error_fini(&error);
-    zip_source_free(source);  // closes the stream
+    zip_source_free(source);  // closes the file
     throw OpenError(openFailure(code, std::string_view(head, headSize)));
   }
   zip_error_fini(&error);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sheets/errors.h"
+#include "sheets/platform/processors.h"
 #include "sheets/value.h"
 #include "sheets/xlsx/worker_team.h"
 #include "sheets/xlsx/xlsx_text.h"

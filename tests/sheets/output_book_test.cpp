@@ -21,7 +21,7 @@
 #include "sheets/rates/rate_books.h"
 #include "sheets/workbook.h"
 #include "sheets/writing/output_book.h"
-#include "sheets/writing/replace_file.h"
+#include "sheets/platform/replace_file.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {

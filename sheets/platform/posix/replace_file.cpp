@@ -1,4 +1,4 @@
-#include "sheets/writing/replace_file.h"
+#include "sheets/platform/replace_file.h"
 
 #include <algorithm>
 #include <array>
