@@ -80,6 +80,7 @@ ChangeReportWindow::ChangeReportWindow(std::shared_ptr<const ChangeReport> repor
   m_table->setWordWrap(false);
   m_table->verticalHeader()->hide();
   m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
   m_table->horizontalHeader()->setStretchLastSection(true);
   // In the report's order until the clerk picks a column.
   m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
