@@ -1,5 +1,6 @@
 #include "shell/change_report_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -161,6 +162,13 @@ bool ChangeReportWindow::saveTo(const std::string& path) {
   }
   m_saved->setText(QStringLiteral("Saved: ") + qs(path));
   return true;
+}
+
+void QtChangeReportView::show(const std::shared_ptr<const ChangeReport>& report, const std::string& oldPath,
+                              const std::string& newPath) {
+  ChangeReportWindow window(report, oldPath, newPath, QApplication::activeModalWidget());
+  window.setWindowModality(Qt::ApplicationModal);
+  window.exec();
 }
 
 }  // namespace ratedesk

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "compare/change_report.h"
+#include "compare/change_report_view.h"
 
 class QCheckBox;
 class QLabel;
@@ -65,6 +66,14 @@ class ChangeReportWindow : public QDialog {
   QTableView* m_table = nullptr;
   QLabel* m_shown = nullptr;
   QLabel* m_saved = nullptr;
+};
+
+// The desktop's change report view: the window, modal above the box that
+// opens it.
+class QtChangeReportView : public ChangeReportView {
+ public:
+  void show(const std::shared_ptr<const ChangeReport>& report, const std::string& oldPath,
+            const std::string& newPath) override;
 };
 
 }  // namespace ratedesk
