@@ -59,33 +59,70 @@ std::vector<MissText> textsOf(const UnmatchedPort& port) {
 
 }  // namespace
 
-void PortMisses::List::note(std::string_view key, std::string_view text, const std::string& cell, long long redLines) {
+void PortMisses::List::note(std::string_view key, std::string_view text, const std::string& cell, long long redLines,
+                            PortRole role) {
   const auto [it, added] = index.try_emplace(std::string(key), misses.size());
-  if (added) misses.push_back({std::string(key), std::string(text), {}, 0, {}});
+  if (added) {
+    misses.push_back({std::string(key), std::string(text), {}, 0, {}});
+    notes.emplace_back();
+  }
   Miss& miss = misses[it->second];
+  std::vector<CellNote>& cellNotes = notes[it->second];
   miss.redLines += redLines;
   const std::string missNumber = std::to_string(it->second) + ":";
-  if (!cellsSeen.insert(missNumber + cell).second) return;
-  miss.cells.push_back(cell);
-  const auto [place, newText] = textIndex.try_emplace(missNumber + std::string(text), miss.texts.size());
+  const auto [place, newCell] = cellIndex.try_emplace(missNumber + cell, miss.cells.size());
+  if (!newCell) {
+    cellNotes[place->second].redLines += redLines;
+    return;
+  }
+  const auto [textPlace, newText] = textIndex.try_emplace(missNumber + std::string(text), miss.texts.size());
   if (newText) miss.texts.push_back({std::string(text), {}});
-  miss.texts[place->second].cells.push_back(cell);
+  miss.texts[textPlace->second].cells.push_back(cell);
+  miss.cells.push_back(cell);
+  cellNotes.push_back({role, redLines, noted++, textPlace->second});
 }
 
 void PortMisses::note(const std::vector<Name>& missing, std::size_t row, std::size_t col, long long redLines,
                       PortRole role) {
   const std::string cell = cellName(row, col);
-  List& ofRole = role == PortRole::Loading ? m_loading : m_destinationNames;
   std::unordered_set<std::string_view> counted;
   for (const Name& name : missing) {
-    if (!counted.insert(name.key).second) continue;
-    m_names.note(name.key, name.text, cell, redLines);
-    ofRole.note(name.key, name.text, cell, redLines);
+    if (counted.insert(name.key).second) m_names.note(name.key, name.text, cell, redLines, role);
   }
 }
 
+std::vector<PortMisses::Miss> PortMisses::misses(PortRole role) const {
+  std::vector<std::pair<std::size_t, Miss>> found;  // (the first cell's place, the miss)
+  for (std::size_t m = 0; m < m_names.misses.size(); ++m) {
+    const Miss& all = m_names.misses[m];
+    Miss miss{all.name, {}, {}, 0, {}};
+    std::vector<std::size_t> textAt(all.texts.size(), all.texts.size());  // its place in miss.texts
+    std::size_t first = 0;
+    for (std::size_t c = 0; c < all.cells.size(); ++c) {
+      const CellNote& note = m_names.notes[m][c];
+      if (note.role != role) continue;
+      if (miss.cells.empty()) first = note.order;
+      miss.cells.push_back(all.cells[c]);
+      miss.redLines += note.redLines;
+      if (textAt[note.text] == all.texts.size()) {
+        textAt[note.text] = miss.texts.size();
+        miss.texts.push_back({all.texts[note.text].text, {}});
+      }
+      miss.texts[textAt[note.text]].cells.push_back(all.cells[c]);
+    }
+    if (miss.cells.empty()) continue;
+    miss.text = miss.texts.front().text;
+    found.emplace_back(first, std::move(miss));
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Miss> out;
+  out.reserve(found.size());
+  for (auto& [first, miss] : found) out.push_back(std::move(miss));
+  return out;
+}
+
 void PortMisses::noteDestination(std::string_view text, std::size_t row, std::size_t col, long long redLines) {
-  m_destinations.note(text, text, cellName(row, col), redLines);
+  m_destinations.note(text, text, cellName(row, col), redLines, PortRole::Destination);
 }
 
 std::vector<UnmatchedPort> unmatchedPorts(const PortMisses& misses, const PortTable& table,

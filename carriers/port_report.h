@@ -71,22 +71,27 @@ class PortMisses {
   // once; the names of one role (with that role's cells and lines alone);
   // the destination texts.
   const std::vector<Miss>& misses() const { return m_names.misses; }
-  const std::vector<Miss>& misses(PortRole role) const {
-    return role == PortRole::Loading ? m_loading.misses : m_destinationNames.misses;
-  }
+  std::vector<Miss> misses(PortRole role) const;
   const std::vector<Miss>& destinations() const { return m_destinations.misses; }
 
  private:
+  // What was noted of one cell of a miss.
+  struct CellNote {
+    PortRole role = PortRole::Loading;
+    long long redLines = 0;
+    std::size_t order = 0;  // the cell's place among all the cells noted
+    std::size_t text = 0;   // its place in the miss's texts
+  };
   struct List {
     std::vector<Miss> misses;
+    std::vector<std::vector<CellNote>> notes;                // per miss, per cell
     std::unordered_map<std::string, std::size_t> index;      // key -> its miss
-    std::unordered_set<std::string> cellsSeen;               // miss index and cell name
+    std::unordered_map<std::string, std::size_t> cellIndex;  // miss index and cell name -> its place in cells
     std::unordered_map<std::string, std::size_t> textIndex;  // miss index and text -> its place in texts
-    void note(std::string_view key, std::string_view text, const std::string& cell, long long redLines);
+    std::size_t noted = 0;
+    void note(std::string_view key, std::string_view text, const std::string& cell, long long redLines, PortRole role);
   };
   List m_names;
-  List m_loading;
-  List m_destinationNames;
   List m_destinations;
 };
 
