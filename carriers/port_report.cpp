@@ -208,7 +208,7 @@ std::string mismatchDetails(const PortReport& report) {
     if (!ports.empty()) paragraph(heading + "\n" + unmatchedPortsText(ports));
   };
   listed("Ports of loading not in " + portTableFile() + ":", report.loadingPorts);
-  listed("Destinations not in " + portTableFile() + ":", report.destinationPorts);
+  listed("Ports of destination not in " + portTableFile() + ":", report.destinationPorts);
   if (!report.destinations.empty()) {
     std::string destinations = "Destinations not in the destination table:";
     for (const PortMisses::Miss& miss : report.destinations) {

@@ -148,7 +148,7 @@ std::string portFix(const UnmatchedPort& port);
 //   "Itajaí" in B4, B6; "ITAJAÍ" in B9 (9 rate lines), looked up as "ITAJA": nothing close in the port table; ...
 // Up to eight cells a text are listed. The ports of loading, the destination
 // names (HSUD) and the destination texts (OOCL) each come under a heading
-// ("Ports of loading not in port_codes.xlsx:", "Destinations not in
+// ("Ports of loading not in port_codes.xlsx:", "Ports of destination not in
 // port_codes.xlsx:", "Destinations not in the destination table:"); the
 // alias warning comes last. "" when there is nothing to list.
 std::string mismatchDetails(const PortReport& report);

@@ -261,7 +261,7 @@ TEST(MismatchDetails, ReachTheDeskWithTheWarning) {
        "\"Atlantis\" in H10, H13 (4 rate lines): nothing close in the port table; add Atlantis to port_codes.xlsx\n"
        "\"busan\" in H11 (1 rate line): row 2 reads \"Busan\" (K1)\n"
        "\n"
-       "Destinations not in port_codes.xlsx:\n"
+       "Ports of destination not in port_codes.xlsx:\n"
        "\"Lemuria\" in M10 (2 rate lines): nothing close in the port table; add Lemuria to port_codes.xlsx\n"
        "\"Hobart\" in M12 (1 rate line): row 8 reads \"Hobart \" (AUHBA)"},
   };
@@ -409,7 +409,7 @@ TEST(MismatchDetails, ANameOfBothRolesUnderBothHeadings) {
             "Ports of loading not in port_codes.xlsx:\n"
             "\"Busna\" in H10, H12 (3 rate lines): row 1 reads \"BUSAN\" (K1)\n"
             "\n"
-            "Destinations not in port_codes.xlsx:\n"
+            "Ports of destination not in port_codes.xlsx:\n"
             "\"Busna \" in M11 (3 rate lines), looked up as \"Busna\": row 1 reads \"BUSAN\" (K1)");
 }
 
