@@ -1,9 +1,12 @@
 #include "compare/rate_difference.h"
 
+#include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "compare/change_report.h"
+#include "compare/change_report_view.h"
 #include "sheets/desk/desk.h"
 #include "sheets/desk/messages.h"
 #include "sheets/desk/names.h"
@@ -17,6 +20,7 @@ namespace {
 struct HyundaiIssue {
   HyundaiConversion conversion;
   OutputNames updatedNames;  // the "_updated" workbooks beside it
+  std::string path;          // as chosen
   std::string fileName;      // with its extension, without folder
 };
 
@@ -25,7 +29,7 @@ struct HyundaiIssue {
 HyundaiIssue readIssue(Desk& desk, std::string_view title) {
   const std::string path = desk.openFile(title, "/");
   const Sheet sheet = openFirstSheet(path);
-  HyundaiIssue issue{convertHyundai(sheet, OriginCodes::AsRead), {}, {}};
+  HyundaiIssue issue{convertHyundai(sheet, OriginCodes::AsRead), {}, path, {}};
   issue.updatedNames = outputNames(JobKind::RateDifference, path);
   issue.fileName = fileName(path);
   return issue;
@@ -79,15 +83,24 @@ DiffSummary comp() {
   Desk& desk = currentDesk();
   HyundaiIssue oldIssue = readIssue(desk, "Select Old Excel File");
   HyundaiIssue newIssue = readIssue(desk, "Select New Excel File");
-  // What changed route by route, for the completion box's details; taken
-  // before the comparison writes the new rates into the old issue.
-  const ChangeReport routes = changeReport(oldIssue.conversion.lines, newIssue.conversion.lines);
+  // What changed route by route, for the completion box: its counts in the
+  // details, the whole report in the window its button opens (where the
+  // desktop has one). Taken before the comparison writes the new rates into
+  // the old issue; held until the box is closed.
+  const auto routes =
+      std::make_shared<const ChangeReport>(changeReport(oldIssue.conversion.lines, newIssue.conversion.lines));
 
   RateDifferences found = compareIssues(std::move(oldIssue.conversion), std::move(newIssue.conversion));
   saveOutputBooks(found.filledUpdated, oldIssue.updatedNames.filled, found.cubicValuesUpdated,
                   oldIssue.updatedNames.cubicValues);
-  showCompletion(desk, "Route by route (origin, via word and container): " + changeCountsText(routes) + "\nWritten:\n" +
-                           oldIssue.updatedNames.filled + "\n" + oldIssue.updatedNames.cubicValues);
+  std::vector<BoxAction> actions;
+  if (ChangeReportView* view = installedChangeReportView()) {
+    actions.push_back({"Change Report...", [&, view] { view->show(routes, oldIssue.path, newIssue.path); }});
+  }
+  showCompletion(desk,
+                 "Route by route (origin, via word and container): " + changeCountsText(*routes) + "\nWritten:\n" +
+                     oldIssue.updatedNames.filled + "\n" + oldIssue.updatedNames.cubicValues,
+                 actions);
   return {std::move(found.differences), std::move(oldIssue.fileName)};
 }
 

@@ -7,13 +7,24 @@
 //   Excel_Hyunday();
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sheets/errors.h"
 #include "sheets/scoped_override.h"
 
 namespace ratedesk {
+
+// A button of a message box besides OK. Pressing it runs `run` while the box
+// stays open (a window it opens must be modal to take input above the box);
+// only OK closes the box. A failure that `run` throws is the box's to report,
+// never the job's.
+struct BoxAction {
+  std::string label;
+  std::function<void()> run;
+};
 
 class Desk {
  public:
@@ -29,6 +40,13 @@ class Desk {
   virtual void information(std::string_view title, std::string_view text, std::string_view details) {
     static_cast<void>(details);
     information(title, text);
+  }
+  // The same with buttons of its own, in this order. A desk that offers no
+  // buttons shows the box without them.
+  virtual void information(std::string_view title, std::string_view text, std::string_view details,
+                           const std::vector<BoxAction>& actions) {
+    static_cast<void>(actions);
+    information(title, text, details);
   }
   virtual void warning(std::string_view title, std::string_view text) = 0;
   // The warning box with an expandable detail text under its text. A desk

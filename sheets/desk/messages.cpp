@@ -12,6 +12,11 @@ void showCompletion(Desk& desk, std::string_view details) {
   }
 }
 
+void showCompletion(Desk& desk, std::string_view details, const std::vector<BoxAction>& actions) {
+  if (actions.empty()) return showCompletion(desk, details);
+  desk.information("Process Status", "Process Completed", details, actions);
+}
+
 std::optional<std::string> mismatchWarningText(long long podCount, long long polCount) {
   if (podCount > 0 && polCount > 0) {
     return std::to_string(podCount) + " POD mismatches and " + std::to_string(polCount) + " POL mismatches found";

@@ -12,6 +12,8 @@ namespace ratedesk {
 // "Process Status" / "Process Completed"; details, when not empty, as the
 // box's expandable detail text.
 void showCompletion(Desk& desk, std::string_view details = {});
+// The same with buttons of the box's own (BoxAction).
+void showCompletion(Desk& desk, std::string_view details, const std::vector<BoxAction>& actions);
 
 // The warning text for the two mismatch counts, POD first; nothing when both
 // are 0. Words stay plural: "1 POD mismatches found".

@@ -7,8 +7,10 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
+#include <exception>
 
 #include "sheets/errors.h"
 #include "sheets/platform/regular_file.h"
@@ -43,10 +45,28 @@ QIcon loadIcon() {
   return icon;
 }
 
-void showBox(QMessageBox::Icon kind, std::string_view title, std::string_view text, std::string_view details = {}) {
+void showBox(QMessageBox::Icon kind, std::string_view title, std::string_view text, std::string_view details = {},
+             const std::vector<BoxAction>& actions = {}) {
   QMessageBox box(kind, qs(title), qs(text), QMessageBox::Ok);
   box.setObjectName(QStringLiteral("ratedeskMessage"));
   if (!details.empty()) box.setDetailedText(qs(details));
+  for (const BoxAction& action : actions) {
+    QPushButton* button = box.addButton(qs(action.label), QMessageBox::ActionRole);
+    // Not the box's own handler, which would close it: only the action.
+    QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
+    QObject::connect(button, &QAbstractButton::clicked, &box, [&box, &action] {
+      try {
+        action.run();
+      } catch (const std::exception& e) {
+        QMessageBox failed(QMessageBox::Critical, QStringLiteral("Error"), qs(e.what()), QMessageBox::Ok, &box);
+        failed.setObjectName(QStringLiteral("ratedeskMessage"));
+        failed.exec();
+      }
+    });
+  }
+  box.setDefaultButton(QMessageBox::Ok);
+  // Escape closes the box as OK does, whatever buttons it has besides.
+  box.setEscapeButton(QMessageBox::Ok);
   box.exec();
 }
 
@@ -86,6 +106,11 @@ void QtDesk::information(std::string_view title, std::string_view text) {
 
 void QtDesk::information(std::string_view title, std::string_view text, std::string_view details) {
   showBox(QMessageBox::Information, title, text, details);
+}
+
+void QtDesk::information(std::string_view title, std::string_view text, std::string_view details,
+                         const std::vector<BoxAction>& actions) {
+  showBox(QMessageBox::Information, title, text, details, actions);
 }
 
 void QtDesk::warning(std::string_view title, std::string_view text) { showBox(QMessageBox::Warning, title, text); }

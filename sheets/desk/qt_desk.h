@@ -16,6 +16,10 @@ class QtDesk : public Desk {
   std::string openFile(std::string_view title, std::string_view initialFolder) override;
   void information(std::string_view title, std::string_view text) override;
   void information(std::string_view title, std::string_view text, std::string_view details) override;
+  // Each action a button that runs it and leaves the box open; a failure it
+  // throws is shown in an "Error" box above.
+  void information(std::string_view title, std::string_view text, std::string_view details,
+                   const std::vector<BoxAction>& actions) override;
   void warning(std::string_view title, std::string_view text) override;
   // The details go into the box's expandable detail text.
   void warning(std::string_view title, std::string_view text, std::string_view details) override;

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -132,6 +133,40 @@ TEST(QtDesk, BoxesWithDetails) {
                                "Process Status|Process Completed|2 increased, 0 decreased\nWritten:\n"
                                "/r/March_Filled_updated.xls|1",
                                "Process Status|Process Completed||1"}));
+}
+
+// A button of the box's own runs its action and leaves the box open; a
+// failure it throws is shown above the box, which stays.
+TEST(QtDesk, ActionsRunWhileTheBoxStaysOpen) {
+  test::qtApp();
+  QtDesk desk;
+  int shown = 0;
+  std::string failure;
+  const std::vector<BoxAction> actions = {{"Change Report...", [&] { ++shown; }},
+                                          {"Fail", [] { throw SheetError("the report could not be made"); }}};
+  whenModal<QMessageBox>([&](QMessageBox* box) {
+    QAbstractButton* report = nullptr;
+    QAbstractButton* fail = nullptr;
+    for (QAbstractButton* b : box->buttons()) {
+      if (b->text() == "Change Report...") report = b;
+      if (b->text() == "Fail") fail = b;
+    }
+    ASSERT_NE(report, nullptr);
+    ASSERT_NE(fail, nullptr);
+    report->click();
+    report->click();
+    EXPECT_TRUE(box->isVisible());
+    whenModal<QMessageBox>([&](QMessageBox* error) {
+      failure = (error->windowTitle() + "|" + error->text()).toStdString();
+      error->accept();
+    });
+    fail->click();
+    EXPECT_TRUE(box->isVisible());
+    box->accept();
+  });
+  desk.information("Process Status", "Process Completed", "2 increased", actions);
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(failure, "Error|the report could not be made");
 }
 
 }  // namespace
