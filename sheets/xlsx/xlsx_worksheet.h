@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "sheets/merged_range.h"
 #include "sheets/sheet.h"
 #include "sheets/sheet_budget.h"
-#include "sheets/workbook.h"
 #include "sheets/xlsx/xlsx_package.h"
 #include "sheets/xlsx/xlsx_reader.h"
 
