@@ -173,5 +173,41 @@ TEST(RateDifferenceJob, FailuresWriteNothing) {
   }
 }
 
+// A new issue named as an updated workbook of the old one (an earlier run's
+// output compared again) is never written over, however its path names it:
+// the job fails before the new issue is read, and nothing is written.
+TEST(RateDifferenceJob, NeverWritesOverTheNewIssue) {
+  const struct {
+    const char* name;
+    std::string newName;    // the file placed beside the old issue
+    std::string shownPath;  // how the dialog names it, from the scratch folder
+    const char* output;     // the updated workbook it would be
+  } cases[] = {
+      {"named as the Filled one", "Rates_Filled_updated.xlsx", "Rates.2024/Rates_Filled_updated.xlsx",
+       "Rates_Filled_updated.xlsx"},
+      {"named as the CubicValues one", "Rates_CubicValues_updated.xlsx", "Rates.2024/Rates_CubicValues_updated.xlsx",
+       "Rates_CubicValues_updated.xlsx"},
+      {"named through \"..\"", "Rates_Filled_updated.xlsx", "Rates.2024/../Rates.2024/./Rates_Filled_updated.xlsx",
+       "Rates_Filled_updated.xlsx"},
+      {"named by a link to it", "Rates_Filled_updated.xlsx", "April.xlsx", "Rates_Filled_updated.xlsx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDir dir;
+    const std::string oldPath = place(dir, golden("changed_rate/old.xlsx"), "Rates.xlsx");
+    const std::string newFile = place(dir, golden("changed_rate/new.xlsx"), c.newName);
+    const std::string newPath = dir.file(c.shownPath);
+    if (c.shownPath == "April.xlsx") fs::create_symlink(newFile, newPath);
+    ScriptedDesk desk({oldPath, newPath});
+    ScopedDesk installed(desk);
+    const std::string reason = test::failureReason<SaveError>([] { comp(); });
+    EXPECT_EQ(reason, "cannot save \"" + dir.file("Rates.2024/") + c.output + "\": it would write over \"" + newPath +
+                          "\", which the job reads");
+    EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{kOpenOld, kOpenNew}));
+    EXPECT_EQ(test::filesIn(dir.file("Rates.2024")), (std::vector<std::string>{"Rates.xlsx", c.newName}));
+    EXPECT_EQ(test::readFile(newFile), test::readFile(golden("changed_rate/new.xlsx")));
+  }
+}
+
 }  // namespace
 }  // namespace ratedesk
