@@ -227,7 +227,7 @@ HyundaiSummary Excel_Hyunday() {
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
 
   saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
-  showCompletion(desk);
+  showCompletion(desk, {.writtenFiles = {names.filled, names.cubicValues}});
   return {roundTo5Decimals(elapsed.count()), pathStem(path), table.recordedLineCount()};
 }
 

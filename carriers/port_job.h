@@ -45,7 +45,7 @@ ConversionSummary runPortJob(std::string_view dialogTitle, JobKind kind,
   saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
   showMismatchWarning(desk, done.counts.podMismatches, done.counts.polMismatches,
                       mismatchDetails(portReport(misses, done.table)));
-  showCompletion(desk);
+  showCompletion(desk, {.writtenFiles = {names.filled, names.cubicValues}});
   return {fileNameStem(path), recordedLines(done.counts), done.counts.polMismatches, done.counts.podMismatches};
 }
 

@@ -90,8 +90,8 @@ DiffSummary comp() {
   RateDifferences found = compareIssues(std::move(oldIssue.conversion), std::move(newIssue.conversion));
   saveOutputBooks(found.filledUpdated, oldIssue.updatedNames.filled, found.cubicValuesUpdated,
                   oldIssue.updatedNames.cubicValues);
-  showCompletion(desk, "Route by route (origin, via word and container): " + changeCountsText(routes) + "\nWritten:\n" +
-                           oldIssue.updatedNames.filled + "\n" + oldIssue.updatedNames.cubicValues);
+  showCompletion(desk, {.details = "Route by route (origin, via word and container): " + changeCountsText(routes),
+                        .writtenFiles = {oldIssue.updatedNames.filled, oldIssue.updatedNames.cubicValues}});
   return {std::move(found.differences), std::move(oldIssue.fileName)};
 }
 

@@ -171,12 +171,18 @@ HttpAnswer httpPost(const std::string& url, const std::string& shownUrl, const s
   }
   if (code != CURLE_OK) {
     const std::string reason = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
-    throw ServiceError("no answer from " + shownUrl + ": " + quotedAnswer(reason, secrets));
+    const bool unreachable = code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT ||
+                             code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY;
+    throw NoAnswerError("no answer from " + shownUrl + ": " + quotedAnswer(reason, secrets), unreachable);
   }
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
   const char* answerType = nullptr;
   if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &answerType) == CURLE_OK && answerType != nullptr) {
     answer.contentType = answerType;
+  }
+  const char* redirect = nullptr;
+  if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect != nullptr) {
+    answer.redirect = redirect;
   }
   return answer;
 }

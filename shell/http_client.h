@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sheets/errors.h"
+
 namespace ratedesk {
 
 struct HttpTimeouts {
@@ -22,6 +24,21 @@ struct HttpAnswer {
   long status = 0;          // the HTTP status code
   std::string contentType;  // as the server named it; "" when it named none
   std::string body;
+  std::string redirect;  // where a 3xx answer sends the request (not followed); "" for none
+};
+
+// No HTTP answer arrived. serverUnreachable() is true when the server could
+// not be reached at all (the connection was refused, the name did not
+// resolve, the time-out passed): a second request to it now would only wait
+// as long again.
+class NoAnswerError : public ServiceError {
+ public:
+  NoAnswerError(const std::string& reason, bool serverUnreachable)
+      : ServiceError(reason), m_serverUnreachable(serverUnreachable) {}
+  bool serverUnreachable() const { return m_serverUnreachable; }
+
+ private:
+  bool m_serverUnreachable;
 };
 
 // The longest answer taken: a push is answered with a few dozen bytes, a
@@ -31,9 +48,9 @@ inline constexpr std::size_t kMaxAnswerBytes = std::size_t{1} << 20;
 // POSTs body with the given content type to url and gives the answer, whatever
 // its status code. `shownUrl` stands for the URL in messages, so that a secret
 // in the query never reaches one; a reason quotes a transport error as
-// quotedAnswer does. Throws ServiceError when no answer arrives (refused,
-// unresolvable, timed out, cut off, not http or https) or when it is longer
-// than kMaxAnswerBytes (read no further than that).
+// quotedAnswer does. Throws NoAnswerError when no answer arrives (refused,
+// unresolvable, timed out, cut off, not http or https) and ServiceError when
+// it is longer than kMaxAnswerBytes (read no further than that).
 HttpAnswer httpPost(const std::string& url, const std::string& shownUrl, const std::string& body,
                     const std::string& contentType, const HttpTimeouts& timeouts,
                     const std::vector<std::string>& secrets = {});

@@ -65,8 +65,9 @@ TEST(RateDifferenceJob, ComparesSavesTheOldConversionAndReports) {
     // The completion box keeps its text and gains the classes and the files.
     EXPECT_EQ(desk.events()[2].details,
               "Route by route (origin, via word and container): 2 increased, 0 decreased, 4 unchanged, "
-              "0 changed, 0 new, 0 removed\nWritten:\n" +
-                  dir.file("Rates.2024/" + c.filledUpdated) + "\n" + dir.file("Rates.2024/" + c.cubicUpdated));
+              "0 changed, 0 new, 0 removed");
+    EXPECT_EQ(desk.events()[2].writtenFiles, (std::vector<std::string>{dir.file("Rates.2024/" + c.filledUpdated),
+                                                                       dir.file("Rates.2024/" + c.cubicUpdated)}));
     EXPECT_EQ(summary.oldFileName, c.oldName);
     ASSERT_EQ(summary.differences.size(), 2u);
     EXPECT_EQ(test::describeDifferences(summary.differences),
@@ -125,7 +126,7 @@ TEST(RateDifferenceJob, NothingChanged) {
   EXPECT_TRUE(desk.events()[2].details.starts_with(
       "Route by route (origin, via word and container): 0 increased, 0 decreased, "))
       << desk.events()[2].details;
-  EXPECT_NE(desk.events()[2].details.find(" unchanged, 0 changed, 0 new, 0 removed\nWritten:\n"), std::string::npos);
+  EXPECT_TRUE(desk.events()[2].details.ends_with(" unchanged, 0 changed, 0 new, 0 removed"));
   expectSavedAsGolden("nothing_changed", dir.file("Rates.2024/Rates_Filled_updated.xls"),
                       dir.file("Rates.2024/Rates_CubicValues_updated.xls"));
 }

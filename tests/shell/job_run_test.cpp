@@ -38,6 +38,15 @@ const std::vector<std::string> kErrorBox = {"error Error: Invalid Excel File"};
 
 [[noreturn]] void failJob() { throw SheetError("no cell \"POL\" in the sheet"); }
 
+// The reason of "ratedesk: the KIND run failed: REASON" on stderr.
+std::string stderrReason(const std::string& stderrText, const std::string& kind) {
+  const std::string lead = "ratedesk: the " + kind + " run failed: ";
+  const std::size_t at = stderrText.find(lead);
+  if (at == std::string::npos) return "(no reason on stderr)";
+  const std::size_t from = at + lead.size();
+  return stderrText.substr(from, stderrText.find('\n', from) - from);
+}
+
 struct RunCase {
   const char* name;
   JobKind kind;
@@ -144,10 +153,80 @@ TEST(JobRun, EachKindTakesTheFailurePathToItsOwnNode) {
   }
 }
 
+// A stopped job's box says why, in the words stderr has, and what it left:
+// how far a feed got, and that the failure is recorded.
+TEST(JobRun, TheErrorBoxTellsWhyTheJobStopped) {
+  test::ScratchDir dir;
+  const std::string feed = test::saveColumnA(
+      dir.file("feed.xlsx"), {Value::number(100), Value::number(200), Value::number(300), Value::text(" 400 "),
+                              Value::number(500), Value::text("1,200"), Value::number(700)});
+  struct Case {
+    const char* name;
+    std::string answer;  // of the file dialog; "" cancels it
+    std::function<bool()> run;
+    std::string details;
+  };
+  const Case cases[] = {
+      {"a sheet without its label", "", [] { return runHsudJob([]() -> ConversionSummary { failJob(); }); },
+       "The HSUD conversion stopped: no cell \"POL\" in the sheet.\n\nThe failure is recorded in the job log."},
+      {"a cancelled dialog", "", [] { return runRateDifferenceJob(); },
+       "The Rate Difference Finder stopped: no file was chosen.\n\nThe failure is recorded in the job log."},
+      {"a feed stopped at A6", feed, [] { return runRateFeedingJob(); },
+       "The rate feeding stopped: A6 holds \"1,200\", which is not a whole number.\n5 values (A1 to A5) were typed "
+       "into the rate entry screen before the feed stopped at A6; they stay there.\n\nThe failure is recorded in the "
+       "job log."},
+      {"an input device that fails", "",
+       [] { return runRateFeedingJob([]() -> long long { throw InputError("no X display"); }); },
+       "The rate feeding stopped: no X display.\n\nThe failure is recorded in the job log."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::StandInJobLog jobLog;
+    ScriptedDesk desk({c.answer});
+    ScopedDesk installed(desk);
+    RecordingInputDevice device({1366, 768});
+    ScopedInputDevice installedDevice(device);
+    EXPECT_FALSE(c.run());
+    ASSERT_FALSE(desk.events().empty());
+    EXPECT_EQ(desk.eventLines().back(), kErrorBox[0]);
+    EXPECT_EQ(desk.events().back().details, c.details);
+  }
+}
+
+// A job log that takes the connection and never answers: the success record
+// waits out its time-out, and the failure record is not sent after it to
+// wait as long again.
+TEST(JobRun, AJobLogThatNeverAnswersIsWaitedForOnce) {
+  test::SilentServer silent;
+  FirebaseJobLog log({silent.url(), "", {std::chrono::milliseconds(500), std::chrono::milliseconds(300)}});
+  ScopedJobLog installedLog(log);
+  ScriptedDesk desk;
+  ScopedDesk installed(desk);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(runOoclJob([] { return ConversionSummary{"SB", 1, 0, 0}; }));
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(silent.takeConnections(), 1);
+  EXPECT_EQ(desk.eventLines(), kErrorBox);
+  EXPECT_EQ(desk.events().back().details,
+            "The OOCL conversion finished.\n\nThe job log could not be reached to record "
+            "the run: " +
+                stderrReason(stderrText, "OOCL conversion") +
+                ".\n\nThe failure is not recorded in the job log either.");
+  EXPECT_NE(stderrText.find("timed out"), std::string::npos) << stderrText;
+  EXPECT_NE(stderrText.find("the failure record of the OOCL conversion run was not pushed: the job log could not be "
+                            "reached a moment ago"),
+            std::string::npos)
+      << stderrText;
+
+  // A job that fails by itself still tries its failure record, once.
+  EXPECT_FALSE(runOoclJob([]() -> ConversionSummary { failJob(); }));
+  EXPECT_EQ(silent.takeConnections(), 1);
+}
+
 // A job that writes a workbook and shows the completion message, as a real one does.
 HyundaiSummary jobThatWrites(const std::string& path) {
   std::ofstream(path) << "written";
-  showCompletion(currentDesk());
+  showCompletion(currentDesk(), {.writtenFiles = {path}});
   return {0.5, "/x/Rates", 3};
 }
 
@@ -166,6 +245,12 @@ TEST(JobRun, ASuccessRecordTheDatabaseRefusesBecomesAFailureRecord) {
 
   EXPECT_EQ(desk.eventLines(),
             (std::vector<std::string>{"information Process Status: Process Completed", kErrorBox[0]}));
+  // The box's details: what was written, why the run is not recorded, in
+  // the words stderr has.
+  EXPECT_EQ(desk.events().back().details,
+            "The Hyundai conversion finished and wrote:\n" + written +
+                "\nThese workbooks stay as they were written.\n\nThe run could not be recorded in the job log: " +
+                stderrReason(stderrText, "Hyundai conversion") + ".\n\nThe failure is recorded in the job log.");
   EXPECT_TRUE(std::filesystem::exists(written));
   const auto node = jobLog.server().node(jobNodePath(JobKind::Hyundai, deviceId()));
   ASSERT_EQ(node.size(), 1u);
@@ -250,6 +335,8 @@ TEST(JobRun, TheDatabaseSecretGoesAlongAndIsNeverShown) {
   EXPECT_NE(stderrText.find("HTTP 401"), std::string::npos) << stderrText;
   EXPECT_EQ(stderrText.find("not-the-secret"), std::string::npos) << stderrText;
   EXPECT_EQ(desk.eventLines(), kErrorBox);
+  EXPECT_NE(desk.events().back().details.find("HTTP 401"), std::string::npos) << desk.events().back().details;
+  EXPECT_EQ(desk.events().back().details.find("not-the-secret"), std::string::npos) << desk.events().back().details;
 }
 
 using test::base64;
@@ -325,8 +412,12 @@ TEST(JobRun, AnAnswerEchoingTheRequestNeverShowsTheSecret) {
       ASSERT_NE(reason, std::string::npos) << stderrText;
       const std::string notQuoted = " bytes, not quoted: it echoes a secret of the request)\n";
       EXPECT_EQ(stderrText.substr(stderrText.find(" bytes", reason), notQuoted.size()), notQuoted) << stderrText;
-      for (const std::string& form : forms)
+      const std::string& details = desk.events().back().details;
+      EXPECT_NE(details.find(c.type), std::string::npos) << details;
+      for (const std::string& form : forms) {
         EXPECT_EQ(stderrText.find(form), std::string::npos) << form << "\n" << stderrText;
+        EXPECT_EQ(details.find(form), std::string::npos) << form << "\n" << details;
+      }
       // Both the success and the failure record reached the stand-in, secret and all.
       ASSERT_EQ(jobLog.server().pushes().size(), 2u);
     }
@@ -512,6 +603,10 @@ TEST(JobRunOfRealJobs, HyundaiWhosePushFailsKeepsItsWorkbooks) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("March_Filled.xls")));
   EXPECT_TRUE(std::filesystem::exists(dir.file("March_CubicValues.xls")));
   EXPECT_EQ(onlyRecord(jobLog.server(), JobKind::Hyundai)["Status"], "Fail");
+  EXPECT_TRUE(desk.events().back().details.starts_with("The Hyundai conversion finished and wrote:\n" +
+                                                       dir.file("March_Filled.xls") + "\n" +
+                                                       dir.file("March_CubicValues.xls") + "\n"))
+      << desk.events().back().details;
 }
 
 TEST(JobRunOfRealJobs, RateDifferenceOfASheetWithItselfIsWrappedUnderTheOldName) {
