@@ -1,0 +1,88 @@
+// Rate feeding by the Windows build under Wine: ratedesk-cli.exe feed sends
+// its clicks and keys through SendInput into the Windows build of the
+// stand-in rate entry screen, full screen on a virtual display with openbox.
+// Runs only when RATEDESK_WINDOWS_BUILD names the build.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sheets/value.h"
+#include "tests/support/desktop_session.h"
+#include "tests/support/test_support.h"
+#include "tests/support/wine_session.h"
+
+namespace ratedesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::chrono::seconds kFirstStart{120};  // Wine's first start of a Qt program is slow
+constexpr std::chrono::seconds kFeedTimeout{120};
+
+// A line a Windows program wrote to a pipe, without the carriage return of
+// the C runtime's text mode.
+std::string windowsLine(test::LinePipe& pipe, std::chrono::seconds timeout) {
+  std::string line = pipe.readLine(timeout);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// Many values, run after run, each in its row: the positions of the
+// reference screen, the value field's focus and the order of clicks and keys
+// must all hold under Wine as on Windows.
+TEST(WineFeeding, AHundredValuesLandInTheirRowsRunAfterRun) {
+  if (const std::string missing = test::windowsBuildMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  constexpr int kRuns = 3;
+  constexpr int kValues = 100;
+  std::vector<Value> column;
+  std::string landed;
+  std::uint32_t state = 12345;  // a fixed linear congruential sequence: digits repeat and vary
+  for (int row = 1; row <= kValues; ++row) {
+    state = state * 1103515245u + 12345u;
+    const long value = static_cast<long>(state >> 8) % 99991 - (row % 7 == 0 ? 50000 : 0);
+    column.push_back(Value::number(static_cast<double>(value)));
+    landed += "row " + std::to_string(row) + " " + std::to_string(value) + "\n";
+  }
+  test::ScratchDir dir;
+  const std::string rates = test::saveColumnA(dir.file("rates.xlsx"), column);
+
+  test::VirtualDisplay display(dir.file("xvfb.log"));
+  ASSERT_FALSE(display.name().empty());
+  test::WindowManager manager(display, dir.file("openbox.log"));
+  ASSERT_TRUE(manager.running());
+  test::WineSession wine(display, dir.file("wine.log"));
+  ASSERT_TRUE(wine.ready());
+
+  for (int run = 1; run <= kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run) + " of " + std::to_string(kRuns));
+    const fs::path landedFile = dir.path() / ("landed" + std::to_string(run) + ".txt");
+    test::LinePipe standinOut;
+    test::Process standin(
+        wine.command("rate_entry_standin", {test::windowsPath(landedFile)}),
+        test::ProcessSetup{.environment = wine.environment(), .logFile = dir.file("standin.log"),
+                           .stdoutFd = standinOut.writeEnd()});
+    standinOut.closeWriteEnd();
+    ASSERT_EQ(windowsLine(standinOut, kFirstStart), "ready") << test::readFile(dir.file("standin.log"));
+
+    test::LinePipe feedOut;
+    test::Process feed(wine.command("ratedesk-cli", {"feed", test::windowsPath(rates)}),
+                       test::ProcessSetup{.environment = wine.environment(), .logFile = dir.file("feed.log"),
+                                          .stdoutFd = feedOut.writeEnd()});
+    feedOut.closeWriteEnd();
+    const std::string answer = windowsLine(feedOut, kFeedTimeout);
+    ASSERT_EQ(feed.waitExit(kFeedTimeout), 0) << test::readFile(dir.file("feed.log"));
+    EXPECT_EQ(answer, "{\"value_count\":" + std::to_string(kValues - 3) + "}") << test::readFile(dir.file("feed.log"));
+
+    test::pressKey(display, "F12");
+    ASSERT_EQ(standin.waitExit(std::chrono::seconds(30)), 0) << test::readFile(dir.file("standin.log"));
+    ASSERT_EQ(test::readFile(landedFile.string()), landed);
+  }
+}
+
+}  // namespace
+}  // namespace ratedesk
