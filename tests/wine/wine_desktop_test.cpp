@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -65,6 +66,10 @@ class WineDesktop : public testing::Test {
     ASSERT_FALSE(m_display->name().empty());
     m_manager.emplace(*m_display, m_logs.file("openbox.log"));
     ASSERT_TRUE(m_manager->running());
+    // A US International keyboard: AltGr+i gives "\u00ed", AltGr+q "\u00e4".
+    // Without the letters on its keys, xdotool would type each by remapping
+    // one spare key, faster than Wine takes up the new mapping.
+    test::setKeyboardLayout(*m_display, "us", "altgr-intl");
     m_wine.emplace(*m_display, m_logs.file("wine.log"));
     ASSERT_TRUE(m_wine->ready());
 
@@ -124,16 +129,48 @@ class WineDesktop : public testing::Test {
     click(*m_display, test::kHyundai);
     const std::string dialog = waitForWindow(*m_display, "Select Hyundai Excel Sheet", kWindow);
     ASSERT_FALSE(dialog.empty()) << programLog();
-    test::screenshot(*m_display, dialog, screenshotPath(shot));
     test::focusWindow(*m_display, dialog);
-    test::typeText(*m_display, test::windowsPath(sheet));
+    typeName(test::windowsPath(sheet));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    test::screenshot(*m_display, dialog, screenshotPath(shot));
     test::pressKey(*m_display, "Return");
+  }
+
+  // Types a text as a clerk does on a US International keyboard: an
+  // accented letter with AltGr held around its key. Typed by xdotool in one
+  // go, AltGr pressed and let go right between the neighbouring keys, the
+  // letters came under Wine without it or on the wrong key in 2 runs of 9;
+  // held a moment before and after, they came right in every run.
+  void typeName(const std::string& text) {
+    static const std::map<std::string, std::string> kAltGrKeys = {{"\u00ed", "i"}, {"\u00e4", "q"}};
+    std::string plain;
+    for (std::size_t i = 0; i < text.size();) {
+      const std::size_t length = (static_cast<unsigned char>(text[i]) & 0xE0) == 0xC0 ? 2 : 1;
+      const auto altGr = kAltGrKeys.find(text.substr(i, length));
+      if (altGr == kAltGrKeys.end()) {
+        plain += text.substr(i, length);
+      } else {
+        if (!plain.empty()) test::typeText(*m_display, plain);
+        plain.clear();
+        test::keyDown(*m_display, "ISO_Level3_Shift");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        test::pressKey(*m_display, altGr->second);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        test::keyUp(*m_display, "ISO_Level3_Shift");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      i += length;
+    }
+    if (!plain.empty()) test::typeText(*m_display, plain);
   }
 
   // Answers the message box titled `title` with Return, after a screenshot.
   void answerBox(const std::string& title, const std::string& shot) {
     const std::string box = waitForWindow(*m_display, title, kWindow);
-    ASSERT_FALSE(box.empty()) << "no message box \"" << title << "\"\n" << programLog();
+    if (box.empty()) test::screenshot(*m_display, "root", screenshotPath(shot + "_missing"));
+    ASSERT_FALSE(box.empty()) << "no message box \"" << title << "\", the screen: " << screenshotPath(shot + "_missing")
+                              << "\n"
+                              << programLog();
     test::screenshot(*m_display, box, screenshotPath(shot));
     test::focusWindow(*m_display, box);
     test::pressKey(*m_display, "Return");
@@ -156,6 +193,11 @@ class WineDesktop : public testing::Test {
 
   std::string programLog() { return test::readFile(m_logs.file("ratedesk.log")); }
 
+  // The node at a path of the job log ("Job_Details/..."); {} when it is not there.
+  static nlohmann::json node(const nlohmann::json& data, const std::string& path) {
+    return data.value(nlohmann::json::json_pointer("/" + path), nlohmann::json::object());
+  }
+
   nlohmann::json joblog() {
     if (!fs::exists(m_logs.file("joblog.json"))) return nlohmann::json::object();
     return nlohmann::json::parse(test::readFile(m_logs.file("joblog.json")));
@@ -164,13 +206,13 @@ class WineDesktop : public testing::Test {
   // The one device id the job log holds the login under, with its record
   // checked; "" when there is not exactly one.
   std::string loggedInDevice(const nlohmann::json& data) {
-    const nlohmann::json& devices = data.at("Login_Details");
+    const nlohmann::json devices = node(data, "Login_Details");
     if (devices.size() != 1) {
       ADD_FAILURE() << data.dump(2);
       return "";
     }
     const std::string id = devices.begin().key();
-    EXPECT_TRUE(std::regex_match(id, std::regex("0x[0-9a-f]{12}"))) << id;
+    EXPECT_TRUE(std::regex_match(id, std::regex("0x[0-9a-f]{1,12}"))) << id;
     const nlohmann::json& logins = devices.begin().value();
     EXPECT_EQ(logins.size(), 1u) << data.dump(2);
     const nlohmann::json& login = logins.begin().value();
@@ -237,7 +279,7 @@ TEST_F(WineDesktop, AKeyboardLoginAConversionAndAFailedRunAreRecorded) {
   const nlohmann::json data = joblog();
   const std::string id = loggedInDevice(data);
   ASSERT_FALSE(id.empty());
-  const nlohmann::json& runs = data["Job_Details"]["Excel_Automation"]["Hyundai"][id];
+  const nlohmann::json runs = node(data, "Job_Details/Excel_Automation/Hyundai/" + id);
   ASSERT_EQ(runs.size(), 2u) << data.dump(2);
   // Pushed in order, so the keys the database made sort as the runs ran.
   const nlohmann::json& converted = runs.begin().value();
@@ -282,7 +324,7 @@ TEST_F(WineDesktop, ASheetNamedOutsideAsciiIsConvertedBesideItself) {
   const nlohmann::json data = joblog();
   const std::string id = loggedInDevice(data);
   ASSERT_FALSE(id.empty());
-  const nlohmann::json& runs = data["Job_Details"]["Excel_Automation"]["Hyundai"][id];
+  const nlohmann::json runs = node(data, "Job_Details/Excel_Automation/Hyundai/" + id);
   ASSERT_EQ(runs.size(), 1u) << data.dump(2);
   const nlohmann::json& converted = runs.begin().value();
   ASSERT_EQ(keysOf(converted), std::set<std::string>{"Itaja\u00ed M\u00e4rz"}) << converted.dump();

@@ -78,6 +78,11 @@ TEST(WineFeeding, AHundredValuesLandInTheirRowsRunAfterRun) {
     ASSERT_EQ(feed.waitExit(kFeedTimeout), 0) << test::readFile(dir.file("feed.log"));
     EXPECT_EQ(answer, "{\"value_count\":" + std::to_string(kValues - 3) + "}") << test::readFile(dir.file("feed.log"));
 
+    // Wine moves the X focus to the window the feed clicked in its own time:
+    // F12 goes to that window as a clerk's key would.
+    const std::string window = test::waitForWindow(display, "rate_entry_standin");
+    ASSERT_FALSE(window.empty());
+    test::focusWindow(display, window);
     test::pressKey(display, "F12");
     ASSERT_EQ(standin.waitExit(std::chrono::seconds(30)), 0) << test::readFile(dir.file("standin.log"));
     ASSERT_EQ(test::readFile(landedFile.string()), landed);
