@@ -32,12 +32,21 @@ std::string windowsLine(test::LinePipe& pipe, std::chrono::seconds timeout) {
   return line;
 }
 
-// Many values, run after run, each in its row: the positions of the
-// reference screen, the value field's focus and the order of clicks and keys
-// must all hold under Wine as on Windows.
+// A run's screen: its size, and the stand-in's Qt scale (QT_SCALE_FACTOR).
+struct RunScreen {
+  int width;
+  int height;
+  int scale;
+};
+
+// Many values, run after run, each in its row: the positions scaled from
+// the reference screen to the screen's pixels, the value field's focus and
+// the order of clicks and keys must all hold under Wine as on Windows. The
+// last run is on a Full HD screen whose receiver counts in logical pixels,
+// twice as large as the device's.
 TEST(WineFeeding, AHundredValuesLandInTheirRowsRunAfterRun) {
   if (const std::string missing = test::windowsBuildMissing(); !missing.empty()) GTEST_SKIP() << missing;
-  constexpr int kRuns = 3;
+  const std::vector<RunScreen> runs = {{1366, 768, 1}, {1366, 768, 1}, {1920, 1080, 2}};
   constexpr int kValues = 100;
   std::vector<Value> column;
   std::string landed;
@@ -51,27 +60,36 @@ TEST(WineFeeding, AHundredValuesLandInTheirRowsRunAfterRun) {
   test::ScratchDir dir;
   const std::string rates = test::saveColumnA(dir.file("rates.xlsx"), column);
 
-  test::VirtualDisplay display(dir.file("xvfb.log"));
-  ASSERT_FALSE(display.name().empty());
-  test::WindowManager manager(display, dir.file("openbox.log"));
-  ASSERT_TRUE(manager.running());
-  test::WineSession wine(display, dir.file("wine.log"));
-  ASSERT_TRUE(wine.ready());
-
-  for (int run = 1; run <= kRuns; ++run) {
-    SCOPED_TRACE("run " + std::to_string(run) + " of " + std::to_string(kRuns));
-    const fs::path landedFile = dir.path() / ("landed" + std::to_string(run) + ".txt");
+  std::optional<test::VirtualDisplay> display;
+  std::optional<test::WindowManager> manager;
+  std::optional<test::WineSession> wine;
+  for (std::size_t run = 0; run < runs.size(); ++run) {
+    const RunScreen screen = runs[run];
+    SCOPED_TRACE("run " + std::to_string(run + 1) + " of " + std::to_string(runs.size()) + ", on " +
+                 std::to_string(screen.width) + " x " + std::to_string(screen.height));
+    if (run == 0 || screen.width != runs[run - 1].width || screen.height != runs[run - 1].height) {
+      wine.reset();
+      manager.reset();
+      display.emplace(dir.file("xvfb.log"), screen.width, screen.height);
+      ASSERT_FALSE(display->name().empty());
+      manager.emplace(*display, dir.file("openbox.log"));
+      ASSERT_TRUE(manager->running());
+      wine.emplace(*display, dir.file("wine.log"));
+      ASSERT_TRUE(wine->ready());
+    }
+    const fs::path landedFile = dir.path() / ("landed" + std::to_string(run + 1) + ".txt");
     test::LinePipe standinOut;
     test::Process standin(
-        wine.command("rate_entry_standin", {test::windowsPath(landedFile)}),
-        test::ProcessSetup{.environment = wine.environment(), .logFile = dir.file("standin.log"),
+        wine->command("rate_entry_standin", {test::windowsPath(landedFile)}),
+        test::ProcessSetup{.environment = wine->environment({"QT_SCALE_FACTOR=" + std::to_string(screen.scale)}),
+                           .logFile = dir.file("standin.log"),
                            .stdoutFd = standinOut.writeEnd()});
     standinOut.closeWriteEnd();
     ASSERT_EQ(windowsLine(standinOut, kFirstStart), "ready") << test::readFile(dir.file("standin.log"));
 
     test::LinePipe feedOut;
-    test::Process feed(wine.command("ratedesk-cli", {"feed", test::windowsPath(rates)}),
-                       test::ProcessSetup{.environment = wine.environment(), .logFile = dir.file("feed.log"),
+    test::Process feed(wine->command("ratedesk-cli", {"feed", test::windowsPath(rates)}),
+                       test::ProcessSetup{.environment = wine->environment(), .logFile = dir.file("feed.log"),
                                           .stdoutFd = feedOut.writeEnd()});
     feedOut.closeWriteEnd();
     const std::string answer = windowsLine(feedOut, kFeedTimeout);
@@ -80,10 +98,10 @@ TEST(WineFeeding, AHundredValuesLandInTheirRowsRunAfterRun) {
 
     // Wine moves the X focus to the window the feed clicked in its own time:
     // F12 goes to that window as a clerk's key would.
-    const std::string window = test::waitForWindow(display, "rate_entry_standin");
+    const std::string window = test::waitForWindow(*display, "rate_entry_standin");
     ASSERT_FALSE(window.empty());
-    test::focusWindow(display, window);
-    test::pressKey(display, "F12");
+    test::focusWindow(*display, window);
+    test::pressKey(*display, "F12");
     ASSERT_EQ(standin.waitExit(std::chrono::seconds(30)), 0) << test::readFile(dir.file("standin.log"));
     ASSERT_EQ(test::readFile(landedFile.string()), landed);
   }
