@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -13,6 +12,7 @@
 #include "compare/change_report_book.h"
 #include "compare/change_report_text.h"
 #include "sheets/desk/names.h"
+#include "sheets/platform/regular_file.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk::cli {
@@ -24,12 +24,6 @@ namespace {
 // read.
 std::vector<RateLine> readIssue(const std::string& path) {
   return convertHyundai(openFirstSheet(path), OriginCodes::AsRead).lines;
-}
-
-// Whether two paths name one file (a missing file is no other's).
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec);
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
 #include "shell/form_loader.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QUiLoader>
 
-#include <unistd.h>
+#include <cstdint>
+#include <string>
 
 #include "sheets/errors.h"
-#include "sheets/regular_file.h"
+#include "sheets/platform/regular_file.h"
 
 // The button icons live in the program as a Qt resource; the forms name them
 // by resource path.
@@ -42,24 +44,28 @@ class IntoWindowLoader : public QUiLoader {
 
 std::string text(const QString& s) { return s.toStdString(); }
 
+// Far more than any form of ours takes (a few dozen kilobytes).
+constexpr std::uint64_t kMostFormBytes = std::uint64_t{16} << 20;
+
 }  // namespace
 
 void loadFormInto(QMainWindow& window, const QString& fileName, const std::vector<FormObject>& required) {
   initialiseIconResources();
   // Only a regular file is read: a FIFO of the form's name would hold the
-  // start for ever. The checked descriptor is the one read.
-  int fd = -1;
+  // start for ever. The checked file is the one read.
+  QByteArray form;
   try {
-    fd = RegularFile(text(fileName)).release();
+    const RegularFile file(text(fileName));
+    if (file.size() > kMostFormBytes) {
+      throw OpenError("it holds more than the " + std::to_string(kMostFormBytes >> 20) + " MiB a form may have");
+    }
+    form.resize(static_cast<int>(file.size()));
+    form.resize(static_cast<int>(file.readAt(0, static_cast<std::size_t>(form.size()), form.data())));
   } catch (const OpenError& e) {
     throw Failure("cannot open the form file \"" + text(fileName) + "\" in the working directory: " + e.what());
   }
-  QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    throw Failure("cannot open the form file \"" + text(fileName) +
-                  "\" in the working directory: " + text(file.errorString()));
-  }
+  QBuffer file(&form);
+  file.open(QIODevice::ReadOnly);
   IntoWindowLoader loader(window);
   QWidget* root = loader.load(&file, nullptr);
   if (root == nullptr) {

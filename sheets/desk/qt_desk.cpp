@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "sheets/errors.h"
-#include "sheets/regular_file.h"
+#include "sheets/platform/regular_file.h"
 
 namespace ratedesk {
 

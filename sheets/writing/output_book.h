@@ -56,7 +56,7 @@ class OutputBook {
 
   // Writes the workbook to path, replacing an existing file without asking.
   // The file is written whole beside the target and renamed over it
-  // (sheets/writing/replace_file.h), so a failed or killed save leaves neither a
+  // (sheets/platform/replace_file.h), so a failed or killed save leaves neither a
   // half-written file nor a damaged earlier one. Throws SaveError with the
   // reason.
   void save(const std::string& path) const;

@@ -61,7 +61,7 @@ class ReportBook {
 
   // The package bytes; the same book gives the same bytes.
   std::string package() const;
-  // Written whole beside path and renamed over it (sheets/writing/replace_file.h).
+  // Written whole beside path and renamed over it (sheets/platform/replace_file.h).
   // Throws SaveError with the reason.
   void save(const std::string& path) const;
 

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sheets/regular_file.h"
+#include "sheets/platform/regular_file.h"
 
 namespace ratedesk {
 

@@ -12,8 +12,7 @@
 #include <string>
 #include <string_view>
 
-struct zip;
-struct zip_file;
+#include "sheets/xlsx/zip_handles.h"
 
 namespace ratedesk {
 
@@ -23,16 +22,18 @@ class ReadAhead;
 // One part being inflated. Reads fail with OpenError on a damaged part.
 class XlsxPartStream {
  public:
-  XlsxPartStream(XlsxPartStream&&) noexcept;
+  // Never moved: the read-ahead's helper holds the stream's address.
+  XlsxPartStream(const XlsxPartStream&) = delete;
+  XlsxPartStream& operator=(const XlsxPartStream&) = delete;
   ~XlsxPartStream();
   // Inflates `capacity` bytes into buffer, fewer only at the end of the
   // part; 0 at its end, after the CRC has been checked. Throws OpenError when the part is damaged
   // or grows past its declared size (which open() held to the package's cap).
   std::size_t read(char* buffer, std::size_t capacity);
-  // From now on inflates on a second thread, blocks of blockSize bytes ahead
+  // From now on inflates on a helper thread, blocks of blockSize bytes ahead
   // of read() (see ReadAhead), which then gives the same bytes and failures
-  // as long as it is called for blockSize bytes (when no thread can be
-  // started, it reads in turn). The stream must not be moved afterwards.
+  // as long as it is called for blockSize bytes (where the thread budget or
+  // the system gives no helper, it reads in turn).
   void readAhead(std::size_t blockSize);
   const std::string& name() const { return m_name; }
   // The size the part's zip entry declares (which reads never pass).
@@ -41,13 +42,13 @@ class XlsxPartStream {
  private:
   friend class XlsxPackage;
   struct Inflater;  // ISA-L's state, for a deflated part
-  XlsxPartStream(zip_file* file, std::unique_ptr<Inflater> inflater, std::string name, std::uint64_t declared,
+  XlsxPartStream(ZipFile file, std::unique_ptr<Inflater> inflater, std::string name, std::uint64_t declared,
                  std::uint64_t* inflated);
   std::size_t produce(char* buffer, std::size_t capacity);
   std::size_t readFile(char* buffer, std::size_t capacity);
   std::size_t inflate(char* buffer, std::size_t capacity);
   void finish();
-  zip_file* m_file;
+  ZipFile m_file;
   std::unique_ptr<Inflater> m_inflater;
   std::string m_name;
   std::uint64_t m_declared;
@@ -89,8 +90,8 @@ class XlsxPackage {
   std::uint64_t inflatedBytes() const { return m_inflated ? *m_inflated : 0; }
 
  private:
-  explicit XlsxPackage(zip* archive);
-  zip* m_archive;
+  explicit XlsxPackage(ZipArchive archive);
+  ZipArchive m_archive;
   std::uint64_t m_fixedCap = 0;  // 0: each part's own cap
   std::unique_ptr<std::uint64_t> m_inflated = std::make_unique<std::uint64_t>(0);
 };

@@ -1,9 +1,11 @@
 #include "sheets/xlsx/xlsx_reader.h"
 
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
 #include "sheets/errors.h"
+#include "sheets/platform/memory.h"
 #include "sheets/text/shown_text.h"
 #include "sheets/xlsx/xlsx_package.h"
 #include "sheets/xlsx/xlsx_shared_strings.h"
@@ -13,6 +15,31 @@
 namespace ratedesk {
 
 namespace {
+
+// RATEDESK_READER, read once: the scan it asks for and why it is refused.
+struct ReaderSetting {
+  XlsxScan scan = XlsxScan::Fast;
+  std::optional<std::string> problem;
+};
+
+ReaderSetting readReaderSetting() {
+  ReaderSetting setting;
+  const char* value = std::getenv("RATEDESK_READER");
+  if (value == nullptr) return setting;
+  const std::string text(value);
+  if (text == "reference") {
+    setting.scan = XlsxScan::Generic;
+  } else if (text != "fast") {
+    setting.scan = XlsxScan::Generic;
+    setting.problem = "RATEDESK_READER is \"" + text + "\", neither \"reference\" nor \"fast\"";
+  }
+  return setting;
+}
+
+const ReaderSetting& readerSetting() {
+  static const ReaderSetting setting = readReaderSetting();
+  return setting;
+}
 
 Sheet firstSheetOf(const XlsxPackage& package, const XlsxWorkbook& workbook, XlsxScan scan) {
   const XlsxSheetEntry* first = nullptr;
@@ -60,7 +87,7 @@ auto reading(const std::string& what, Fn&& fn) -> decltype(fn()) {
   } catch (const OpenError& e) {
     throw OpenError("cannot read " + what + ": " + e.what());
   } catch (const std::bad_alloc&) {
-    throw OpenError("cannot read " + what + ": it needs more memory than this machine has");
+    throw OpenError("cannot read " + what + ": it needs " + outOfMemoryReason());
   } catch (const std::length_error&) {
     throw OpenError("cannot read " + what + ": it holds more than a workbook can");
   }
@@ -75,6 +102,10 @@ std::vector<MergedRange> mergedRangesOf(const XlsxPackage& package, const std::s
 }
 
 }  // namespace
+
+XlsxScan chosenXlsxScan() { return readerSetting().scan; }
+
+std::optional<std::string> readerSettingProblem() { return readerSetting().problem; }
 
 Sheet readXlsxFirstSheet(const std::string& path, XlsxScan scan) {
   return reading(quotedPath(path), [&] { return firstSheetOf(XlsxPackage::openFile(path), scan); });
@@ -119,7 +150,7 @@ XlsxFile::~XlsxFile() = default;
 
 Sheet XlsxFile::firstSheet() const {
   return reading(quotedPath(m_path),
-                 [&] { return firstSheetOf(m_opened->package, m_opened->workbook, XlsxScan::Fast); });
+                 [&] { return firstSheetOf(m_opened->package, m_opened->workbook, chosenXlsxScan()); });
 }
 
 std::vector<MergedRange> XlsxFile::mergedRanges(const std::string& sheetName) const {

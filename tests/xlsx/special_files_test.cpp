@@ -16,7 +16,7 @@
 
 #include "sheets/desk/names.h"
 #include "sheets/errors.h"
-#include "sheets/regular_file.h"
+#include "sheets/platform/regular_file.h"
 #include "sheets/workbook.h"
 #include "sheets/writing/output_book.h"
 #include "sheets/xls/biff_stream_reader.h"
