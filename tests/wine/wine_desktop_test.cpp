@@ -20,7 +20,7 @@
 #include "tests/support/desktop_session.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_spots.h"
-#include "tests/support/wine_session.h"
+#include "tests/wine/wine_session.h"
 
 namespace ratedesk {
 namespace {
@@ -56,8 +56,8 @@ std::set<std::string> keysOf(const nlohmann::json& object) {
   return keys;
 }
 
-// A working folder with the forms and the icon of the Windows build, the
-// port table; the stand-in server; a display with openbox; Wine on it.
+// A working folder with the forms, the icon and the port table of the
+// package; the stand-in server; a display with openbox; Wine on it.
 class WineDesktop : public testing::Test {
  protected:
   void SetUp() override {
@@ -73,11 +73,10 @@ class WineDesktop : public testing::Test {
     m_wine.emplace(*m_display, m_logs.file("wine.log"));
     ASSERT_TRUE(m_wine->ready());
 
-    const fs::path programs = fs::path(m_wine->program("ratedesk")).parent_path();
-    for (const char* file : {"loginWindow.ui", "UserInterface.ui", "Tarvick.ico"}) {
-      fs::copy_file(programs / file, m_work.path() / file);
+    // The package's own forms, icon and port table.
+    for (const char* file : {"loginWindow.ui", "UserInterface.ui", "Tarvick.ico", "port_codes.xlsx"}) {
+      fs::copy_file(m_wine->package() / file, m_work.path() / file);
     }
-    fs::copy_file(test::sourcePath("samples/port_codes.xlsx"), m_work.path() / "port_codes.xlsx");
 
     m_standin.emplace(
         std::vector<std::string>{RATEDESK_RUNTIME_DIR "/ratedesk-standin", "--port-file", m_logs.file("port"), "--data",

@@ -14,7 +14,7 @@
 #include "sheets/value.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/test_support.h"
-#include "tests/support/wine_session.h"
+#include "tests/wine/wine_session.h"
 
 namespace ratedesk {
 namespace {
@@ -80,7 +80,7 @@ TEST(WineFeeding, AHundredValuesLandInTheirRowsRunAfterRun) {
     const fs::path landedFile = dir.path() / ("landed" + std::to_string(run + 1) + ".txt");
     test::LinePipe standinOut;
     test::Process standin(
-        wine->command("rate_entry_standin", {test::windowsPath(landedFile)}),
+        wine->toolCommand("rate_entry_standin", {test::windowsPath(landedFile)}),
         test::ProcessSetup{.environment = wine->environment({"QT_SCALE_FACTOR=" + std::to_string(screen.scale)}),
                            .logFile = dir.file("standin.log"),
                            .stdoutFd = standinOut.writeEnd()});

@@ -1,14 +1,15 @@
 // The Windows build's programs under Wine on a virtual display, for the host
 // tests of the Windows build. They run only when told where that build is:
-//   RATEDESK_WINDOWS_BUILD  the folder of its programs (ratedesk.exe and the
-//                           others, in the folder itself or in its bin/)
+//   RATEDESK_WINDOWS_BUILD  the Windows build's folder: the package folder
+//                           under its package/ (ratedesk.exe and ratedesk-cli.exe
+//                           with every DLL they load, as a clerk unzips it)
+//                           and the test tools in its bin/
 //   RATEDESK_WINE           the wine program (/usr/bin/wine when unset)
 // Wine runs in a prefix of the tests' own under the build tree, made once.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@
 namespace ratedesk::test {
 
 // Why the Windows build cannot be run here, "" when it can: no
-// RATEDESK_WINDOWS_BUILD, no ratedesk.exe there, no wine, no desktop tools.
+// RATEDESK_WINDOWS_BUILD, no package or stand-in rate entry screen there,
+// no wine, no desktop tools.
 std::string windowsBuildMissing();
 
 // The Windows path of a file of the Linux file system, as the programs
@@ -39,22 +41,29 @@ class WineSession {
   WineSession& operator=(const WineSession&) = delete;
 
   bool ready() const { return m_ready; }
-  // The path of a program of the build: program("ratedesk") is its ratedesk.exe.
-  std::string program(const std::string& name) const;
-  // The command that starts the program under wine with the arguments.
+  // The package folder, holding the programs, their DLLs and their files.
+  const std::filesystem::path& package() const { return m_package; }
+  // The command that starts a program of the package ("ratedesk" for its
+  // ratedesk.exe) under wine with the arguments.
   std::vector<std::string> command(const std::string& name, const std::vector<std::string>& args = {}) const;
+  // The same for a test tool of the build's bin/ ("rate_entry_standin"),
+  // which runs beside the package's DLLs and plugins.
+  std::vector<std::string> toolCommand(const std::string& name, const std::vector<std::string>& args = {}) const;
   // The environment a Windows program gets on the display (the prefix,
-  // Wine's own messages off, the DLLs beside the programs found), then `extra`.
+  // Wine's own messages off), then `extra`. The package's programs need
+  // nothing else: they find their DLLs and plugins beside them.
   std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const;
 
  private:
   // Runs a tool of Wine (wineboot, wineserver) to its end within `timeout`.
   bool runTool(const std::vector<std::string>& argv, std::chrono::seconds timeout);
 
-  std::filesystem::path m_folder;  // the build's programs
+  std::filesystem::path m_package;
+  std::filesystem::path m_tools;
   std::string m_wine;
   std::string m_wineserver;
   std::filesystem::path m_prefix;
+  std::filesystem::path m_toolRoom;  // links to the package's files and the tools
   std::string m_display;
   std::string m_log;
   bool m_ready = false;

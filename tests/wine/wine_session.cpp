@@ -1,4 +1,4 @@
-#include "tests/support/wine_session.h"
+#include "tests/wine/wine_session.h"
 
 #include <unistd.h>
 
@@ -24,16 +24,23 @@ std::string environmentValue(const char* name) {
   return value != nullptr ? value : "";
 }
 
-// The folder of the build that holds ratedesk.exe: the one named or its bin/.
-std::optional<fs::path> programFolder() {
-  const std::string named = environmentValue("RATEDESK_WINDOWS_BUILD");
-  if (named.empty()) return std::nullopt;
-  for (const fs::path& folder : {fs::path(named), fs::path(named) / "bin"}) {
-    std::error_code error;
-    if (fs::is_regular_file(folder / "ratedesk.exe", error)) return fs::absolute(folder);
-  }
-  return std::nullopt;
+fs::path windowsBuild() { return environmentValue("RATEDESK_WINDOWS_BUILD"); }
+
+bool isFile(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
 }
+
+// The package folder under package/ that holds ratedesk.exe; "" when none does.
+fs::path packageFolder() {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(windowsBuild() / "package", error)) {
+    if (isFile(entry.path() / "ratedesk.exe")) return fs::absolute(entry.path());
+  }
+  return {};
+}
+
+fs::path toolFolder() { return fs::absolute(windowsBuild() / "bin"); }
 
 std::string wineProgram() {
   const std::string named = environmentValue("RATEDESK_WINE");
@@ -48,9 +55,12 @@ std::string wineserverBeside(const std::string& wine) {
 }  // namespace
 
 std::string windowsBuildMissing() {
-  const std::string named = environmentValue("RATEDESK_WINDOWS_BUILD");
-  if (named.empty()) return "RATEDESK_WINDOWS_BUILD is not set (the folder of the Windows build's programs)";
-  if (!programFolder()) return "there is no ratedesk.exe in " + named + " or its bin/";
+  const fs::path build = windowsBuild();
+  if (build.empty()) return "RATEDESK_WINDOWS_BUILD is not set (the Windows build's folder)";
+  const fs::path package = packageFolder();
+  if (package.empty()) return "there is no package with a ratedesk.exe under " + (build / "package").string();
+  if (!isFile(package / "ratedesk-cli.exe")) return "the package " + package.string() + " has no ratedesk-cli.exe";
+  if (!isFile(toolFolder() / "rate_entry_standin.exe")) return "there is no rate_entry_standin.exe in " + toolFolder().string();
   const std::string wine = wineProgram();
   if (access(wine.c_str(), X_OK) != 0) return "wine is not at " + wine + " (RATEDESK_WINE names it)";
   if (access(wineserverBeside(wine).c_str(), X_OK) != 0) return "there is no wineserver beside " + wine;
@@ -68,13 +78,15 @@ std::string windowsPath(const fs::path& path) {
 }
 
 WineSession::WineSession(const VirtualDisplay& display, const std::string& logFile)
-    : m_folder(programFolder().value_or(fs::path())),
+    : m_package(packageFolder()),
+      m_tools(toolFolder()),
       m_wine(wineProgram()),
       m_wineserver(wineserverBeside(m_wine)),
       m_prefix(fs::path(RATEDESK_BINARY_DIR) / "wine-prefix"),
+      m_toolRoom(fs::path(RATEDESK_BINARY_DIR) / "wine-tools"),
       m_display(display.name()),
       m_log(logFile) {
-  if (m_folder.empty() || m_display.empty()) {
+  if (m_package.empty() || m_display.empty()) {
     ADD_FAILURE() << "no Windows build or no display: " << windowsBuildMissing();
     return;
   }
@@ -90,17 +102,32 @@ WineSession::WineSession(const VirtualDisplay& display, const std::string& logFi
     if (!runTool({m_wineserver, "-w"}, kToolTimeout)) return;
     std::ofstream(made) << "made by wineboot\n";
   }
+  // The test tools run beside the package's DLLs and plugins, as Qt finds
+  // its plugins beside the program: a folder of links to both.
+  std::error_code error;
+  fs::remove_all(m_toolRoom, error);
+  fs::create_directories(m_toolRoom);
+  for (const fs::path& folder : {m_package, m_tools}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      fs::create_symlink(entry.path(), m_toolRoom / entry.path().filename(), error);
+    }
+  }
   m_ready = true;
 }
 
 WineSession::~WineSession() {
-  if (!m_folder.empty() && !m_display.empty()) runTool({m_wineserver, "-k"}, kToolTimeout);
+  if (!m_package.empty() && !m_display.empty()) runTool({m_wineserver, "-k"}, kToolTimeout);
 }
 
-std::string WineSession::program(const std::string& name) const { return (m_folder / (name + ".exe")).string(); }
-
 std::vector<std::string> WineSession::command(const std::string& name, const std::vector<std::string>& args) const {
-  std::vector<std::string> argv = {m_wine, program(name)};
+  std::vector<std::string> argv = {m_wine, (m_package / (name + ".exe")).string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+std::vector<std::string> WineSession::toolCommand(const std::string& name,
+                                                  const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = {m_wine, (m_toolRoom / (name + ".exe")).string()};
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }
@@ -112,8 +139,9 @@ std::vector<std::string> WineSession::environment(const std::vector<std::string>
       "WINEDEBUG=-all",
       // No offer to install Mono or Gecko: neither is needed.
       "WINEDLLOVERRIDES=mscoree,mshtml=",
-      // The DLLs beside the programs also serve a program elsewhere.
-      "WINEPATH=" + windowsPath(m_folder),
+      // Nothing but the package serves its programs.
+      "WINEPATH=",
+      "QT_PLUGIN_PATH=",
       // Wine names files on the Linux side in the locale's character set: in
       // the C locale a name outside ASCII cannot be made at all. The Windows
       // side keeps code page 1252, as on a clerk's machine.
