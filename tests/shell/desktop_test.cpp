@@ -29,7 +29,6 @@ namespace ratedesk {
 namespace {
 
 namespace fs = std::filesystem;
-using test::waitForWindow;
 using test::click;
 using test::kAlarm;
 using test::kEmailField;
@@ -42,6 +41,7 @@ using test::kLoginClose;
 using test::kMainClose;
 using test::kPasswordField;
 using test::kRateFeeding;
+using test::waitForWindow;
 
 const std::string kEmail = "clerk@ratedesk.test";
 const std::string kPassword = "Harbour-Crane-42";

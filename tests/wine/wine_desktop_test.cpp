@@ -176,8 +176,8 @@ class WineDesktop : public testing::Test {
     for (int i = 0; i < 100 && !waitForWindow(*m_display, title, std::chrono::milliseconds(1)).empty(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_TRUE(waitForWindow(*m_display, title, std::chrono::milliseconds(1)).empty()) << "\"" << title
-                                                                                       << "\" stays open";
+    EXPECT_TRUE(waitForWindow(*m_display, title, std::chrono::milliseconds(1)).empty())
+        << "\"" << title << "\" stays open";
   }
 
   void closeAndExpectExitZero() {
@@ -315,9 +315,9 @@ TEST_F(WineDesktop, ASheetNamedOutsideAsciiIsConvertedBesideItself) {
   convertHyundai(sheet, "file_dialog_non_ascii");
   answerBox("Process Status", "completion_message_non_ascii");
   expectConvertedSample(folder / "Itaja\u00ed M\u00e4rz_Filled.xls", folder / "Itaja\u00ed M\u00e4rz_CubicValues.xls");
-  EXPECT_EQ(test::filesIn(folder), (std::vector<std::string>{"Itaja\u00ed M\u00e4rz.xlsx",
-                                                             "Itaja\u00ed M\u00e4rz_CubicValues.xls",
-                                                             "Itaja\u00ed M\u00e4rz_Filled.xls"}));
+  EXPECT_EQ(test::filesIn(folder),
+            (std::vector<std::string>{"Itaja\u00ed M\u00e4rz.xlsx", "Itaja\u00ed M\u00e4rz_CubicValues.xls",
+                                      "Itaja\u00ed M\u00e4rz_Filled.xls"}));
   closeAndExpectExitZero();
 
   const nlohmann::json data = joblog();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sheets/value.h"
+#include "tests/feeding/varied_column.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/test_support.h"
 #include "tests/wine/wine_session.h"
@@ -48,17 +49,9 @@ TEST(WineFeeding, AHundredValuesLandInTheirRowsRunAfterRun) {
   if (const std::string missing = test::windowsBuildMissing(); !missing.empty()) GTEST_SKIP() << missing;
   const std::vector<RunScreen> runs = {{1366, 768, 1}, {1366, 768, 1}, {1920, 1080, 2}};
   constexpr int kValues = 100;
-  std::vector<Value> column;
-  std::string landed;
-  std::uint32_t state = 12345;  // a fixed linear congruential sequence: digits repeat and vary
-  for (int row = 1; row <= kValues; ++row) {
-    state = state * 1103515245u + 12345u;
-    const long value = static_cast<long>(state >> 8) % 99991 - (row % 7 == 0 ? 50000 : 0);
-    column.push_back(Value::number(static_cast<double>(value)));
-    landed += "row " + std::to_string(row) + " " + std::to_string(value) + "\n";
-  }
+  const test::VariedColumn column = test::variedColumn(kValues);
   test::ScratchDir dir;
-  const std::string rates = test::saveColumnA(dir.file("rates.xlsx"), column);
+  const std::string rates = test::saveColumnA(dir.file("rates.xlsx"), column.values);
 
   std::optional<test::VirtualDisplay> display;
   std::optional<test::WindowManager> manager;
@@ -88,9 +81,10 @@ TEST(WineFeeding, AHundredValuesLandInTheirRowsRunAfterRun) {
     ASSERT_EQ(windowsLine(standinOut, kFirstStart), "ready") << test::readFile(dir.file("standin.log"));
 
     test::LinePipe feedOut;
-    test::Process feed(wine->command("ratedesk-cli", {"feed", test::windowsPath(rates)}),
-                       test::ProcessSetup{.environment = wine->environment(), .logFile = dir.file("feed.log"),
-                                          .stdoutFd = feedOut.writeEnd()});
+    test::Process feed(
+        wine->command("ratedesk-cli", {"feed", test::windowsPath(rates)}),
+        test::ProcessSetup{
+            .environment = wine->environment(), .logFile = dir.file("feed.log"), .stdoutFd = feedOut.writeEnd()});
     feedOut.closeWriteEnd();
     const std::string answer = windowsLine(feedOut, kFeedTimeout);
     ASSERT_EQ(feed.waitExit(kFeedTimeout), 0) << test::readFile(dir.file("feed.log"));
@@ -103,7 +97,7 @@ TEST(WineFeeding, AHundredValuesLandInTheirRowsRunAfterRun) {
     test::focusWindow(*display, window);
     test::pressKey(*display, "F12");
     ASSERT_EQ(standin.waitExit(std::chrono::seconds(30)), 0) << test::readFile(dir.file("standin.log"));
-    ASSERT_EQ(test::readFile(landedFile.string()), landed);
+    ASSERT_EQ(test::readFile(landedFile.string()), column.landed);
   }
 }
 

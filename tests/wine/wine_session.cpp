@@ -48,9 +48,7 @@ std::string wineProgram() {
 }
 
 // wineserver beside wine, as Wine's packages install them.
-std::string wineserverBeside(const std::string& wine) {
-  return (fs::path(wine).parent_path() / "wineserver").string();
-}
+std::string wineserverBeside(const std::string& wine) { return (fs::path(wine).parent_path() / "wineserver").string(); }
 
 }  // namespace
 
@@ -60,7 +58,8 @@ std::string windowsBuildMissing() {
   const fs::path package = packageFolder();
   if (package.empty()) return "there is no package with a ratedesk.exe under " + (build / "package").string();
   if (!isFile(package / "ratedesk-cli.exe")) return "the package " + package.string() + " has no ratedesk-cli.exe";
-  if (!isFile(toolFolder() / "rate_entry_standin.exe")) return "there is no rate_entry_standin.exe in " + toolFolder().string();
+  if (!isFile(toolFolder() / "rate_entry_standin.exe"))
+    return "there is no rate_entry_standin.exe in " + toolFolder().string();
   const std::string wine = wineProgram();
   if (access(wine.c_str(), X_OK) != 0) return "wine is not at " + wine + " (RATEDESK_WINE names it)";
   if (access(wineserverBeside(wine).c_str(), X_OK) != 0) return "there is no wineserver beside " + wine;
@@ -125,8 +124,7 @@ std::vector<std::string> WineSession::command(const std::string& name, const std
   return argv;
 }
 
-std::vector<std::string> WineSession::toolCommand(const std::string& name,
-                                                  const std::vector<std::string>& args) const {
+std::vector<std::string> WineSession::toolCommand(const std::string& name, const std::vector<std::string>& args) const {
   std::vector<std::string> argv = {m_wine, (m_toolRoom / (name + ".exe")).string()};
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
