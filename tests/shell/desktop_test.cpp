@@ -40,6 +40,7 @@ using test::kLoginButton;
 using test::kLoginClose;
 using test::kMainClose;
 using test::kPasswordField;
+using test::kRateDifference;
 using test::kRateFeeding;
 using test::waitForWindow;
 
@@ -62,7 +63,8 @@ class Desktop : public testing::Test {
     for (const char* file : {"loginWindow.ui", "UserInterface.ui", "Tarvick.ico"}) {
       fs::copy_file(fs::path(RATEDESK_RUNTIME_DIR) / file, m_work.path() / file);
     }
-    for (const char* file : {"port_codes.xlsx", "Hyundai_AUEC_March.xlsx", "HSUD_AU_Q2.xlsx"}) {
+    for (const char* file :
+         {"port_codes.xlsx", "Hyundai_AUEC_March.xlsx", "Hyundai_AUEC_April.xlsx", "HSUD_AU_Q2.xlsx"}) {
       fs::copy_file(test::sourcePath(std::string("samples/") + file), m_work.path() / file);
     }
     m_display.emplace(m_logs.file("xvfb.log"));
@@ -441,6 +443,62 @@ TEST_P(DesktopUnder, TheTooltipIsFramedGreenAndReadable) {
   EXPECT_GE(best, 7.0) << "the text does not stand out from its ground: " << shot;
   EXPECT_GE(textPixels, 20) << "no text inside the frame: " << shot;
   EXPECT_LT(luminance(ground.data()), 0.2) << "white text needs a dark ground: " << shot;
+}
+
+// The Rate Difference Finder's completion box opens the change report
+// window, modal above it; closing the window leaves the box, and OK the job.
+TEST_F(Desktop, TheRateDifferenceFinderOpensItsChangeReport) {
+  if (!test::windowManagerPresent()) GTEST_SKIP() << "openbox or xprop is not installed";
+  startWindowManager();
+  startProgram();
+  const std::string login = waitForWindow(*m_display, "ratedesk - Log in");
+  ASSERT_FALSE(login.empty()) << programLog();
+  logIn(login, kPassword);
+  const std::string main = waitForWindow(*m_display, "ratedesk");
+  ASSERT_FALSE(main.empty()) << programLog();
+  click(*m_display, kHome);
+  click(*m_display, kRateDifference);
+  for (const char* issue : {"Select Old Excel File", "Select New Excel File"}) {
+    const std::string dialog = waitForWindow(*m_display, issue);
+    ASSERT_FALSE(dialog.empty()) << issue << "\n" << programLog();
+    test::focusWindow(*m_display, dialog);
+    const char* sheet =
+        issue == std::string("Select Old Excel File") ? "Hyundai_AUEC_March.xlsx" : "Hyundai_AUEC_April.xlsx";
+    test::typeText(*m_display, (m_work.path() / sheet).string());
+    test::pressKey(*m_display, "Return");
+  }
+  const std::string box = waitForWindow(*m_display, "Process Status");
+  ASSERT_FALSE(box.empty()) << programLog();
+  test::screenshot(*m_display, box, screenshotPath("rate_difference_completion"));
+  test::focusWindow(*m_display, box);
+  // From OK past "Open Folder" to the box's own button.
+  test::pressKey(*m_display, "Tab");
+  test::pressKey(*m_display, "Tab");
+  test::pressKey(*m_display, "space");
+  const std::string report = waitForWindow(*m_display, "Changes route by route");
+  ASSERT_FALSE(report.empty()) << programLog();
+  EXPECT_EQ(openedFolders(), "");  // "Open Folder" was passed over, not pressed
+  test::screenshot(*m_display, report, screenshotPath("rate_difference_change_report"));
+  test::focusWindow(*m_display, report);
+  test::pressKey(*m_display, "Escape");
+  for (int i = 0; i < 100 && !waitForWindow(*m_display, "Changes route by route", std::chrono::milliseconds(1)).empty();
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(waitForWindow(*m_display, "Changes route by route", std::chrono::milliseconds(1)).empty());
+  // Back at the box, its button still focused: Escape closes it, as OK does.
+  test::focusWindow(*m_display, box);
+  test::pressKey(*m_display, "Escape");
+  for (int i = 0; i < 100 && !waitForWindow(*m_display, "Process Status", std::chrono::milliseconds(1)).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(fs::exists(m_work.path() / "Hyundai_AUEC_March_Filled_updated.xlsx")) << programLog();
+  click(*m_display, kMainClose);
+  expectExitZero();
+  const nlohmann::json data = joblog();
+  const auto& runs = data["Job_Details"]["Ratesheet_Updates"][deviceId()];
+  ASSERT_EQ(runs.size(), 1u) << data.dump(2) << programLog();
+  EXPECT_EQ(runs.begin()->at("Hyundai_AUEC_March").at("Status"), "Successfull");
 }
 
 TEST_F(Desktop, ClosingTheLoginWindowAfterARejectedPressEndsWithStatusZero) {

@@ -22,6 +22,7 @@ inline constexpr Spot kLoginClose{kWindowLeft + 313, kWindowTop + 26};
 inline constexpr Spot kHome{kWindowLeft + 170, kWindowTop + 85};
 inline constexpr Spot kExcelTemplate{kWindowLeft + 65, kWindowTop + 205};
 inline constexpr Spot kHyundai{kWindowLeft + 170, kWindowTop + 320};
+inline constexpr Spot kRateDifference{kWindowLeft + 170, kWindowTop + 205};
 inline constexpr Spot kHsud{kWindowLeft + 170, kWindowTop + 432};
 inline constexpr Spot kRateFeeding{kWindowLeft + 275, kWindowTop + 205};
 inline constexpr Spot kMainClose{kWindowLeft + 308, kWindowTop + 35};
