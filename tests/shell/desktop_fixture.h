@@ -1,6 +1,5 @@
 // The fixture of the desktop tests: the real ratedesk program on a virtual X
-// display, bare or with a window manager, against the stand-in program, and
-// the screen spots a user clicks.
+// display, bare or with a window manager, against the stand-in program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,39 +24,30 @@
 #include "tests/shell/shell_test_support.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_spots.h"
 
 namespace ratedesk {
 namespace {
 
 namespace fs = std::filesystem;
-using test::clickAt;
+using test::click;
+using test::kAlarm;
+using test::kEmailField;
+using test::kExcelTemplate;
+using test::kHome;
+using test::kHsud;
+using test::kHyundai;
+using test::kLoginButton;
+using test::kLoginClose;
+using test::kMainClose;
+using test::kPasswordField;
+using test::kRateDifference;
+using test::kRateFeeding;
 using test::waitForWindow;
 
 const std::string kEmail = "clerk@ratedesk.test";
 const std::string kPassword = "Harbour-Crane-42";
 const std::string kSecret = "joblog-secret-7f3a";
-
-// Screen positions: both windows stand at (1020, 100), 341 x 501.
-constexpr int kLeft = 1020;
-constexpr int kTop = 100;
-struct Spot {
-  int x;
-  int y;
-};
-constexpr Spot kEmailField{kLeft + 170, kTop + 197};
-constexpr Spot kPasswordField{kLeft + 170, kTop + 241};
-constexpr Spot kLoginButton{kLeft + 170, kTop + 313};
-constexpr Spot kLoginClose{kLeft + 313, kTop + 26};
-constexpr Spot kHome{kLeft + 170, kTop + 85};
-constexpr Spot kExcelTemplate{kLeft + 65, kTop + 205};
-constexpr Spot kHyundai{kLeft + 170, kTop + 320};
-constexpr Spot kRateDifference{kLeft + 170, kTop + 205};
-constexpr Spot kHsud{kLeft + 170, kTop + 432};
-constexpr Spot kRateFeeding{kLeft + 275, kTop + 205};
-constexpr Spot kMainClose{kLeft + 308, kTop + 35};
-constexpr Spot kAlarm{kLeft + 235, kTop + 34};
-
-void click(const test::VirtualDisplay& display, Spot spot) { clickAt(display, spot.x, spot.y); }
 
 std::string screenshotPath(const std::string& name) {
   const fs::path folder = fs::path(RATEDESK_BINARY_DIR) / "screenshots";
@@ -226,5 +216,6 @@ class DesktopUnder : public Desktop, public testing::WithParamInterface<test::De
     }
   }
 };
+
 }  // namespace
 }  // namespace ratedesk

@@ -314,5 +314,6 @@ TEST_F(Desktop, AMissingMainFormIsReportedAndEndsWithStatusZero) {
   EXPECT_NE(programLog().find("cannot open the form file \"UserInterface.ui\""), std::string::npos);
   EXPECT_EQ(joblog()["Login_Details"][deviceId()].size(), 1u);
 }
+
 }  // namespace
 }  // namespace ratedesk
