@@ -1,9 +1,12 @@
 #include "compare/rate_difference.h"
 
+#include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "compare/change_report.h"
+#include "compare/change_report_view.h"
 #include "sheets/desk/desk.h"
 #include "sheets/desk/messages.h"
 #include "sheets/desk/names.h"
@@ -17,15 +20,15 @@ namespace {
 struct HyundaiIssue {
   HyundaiConversion conversion;
   OutputNames updatedNames;  // the "_updated" workbooks beside it
+  std::string path;          // as chosen
   std::string fileName;      // with its extension, without folder
 };
 
 // Fails, like the conversion, before anything is saved; a chosen name without
 // "." fails too, as it gives no extension to name the updated workbooks by.
-HyundaiIssue readIssue(Desk& desk, std::string_view title) {
-  const std::string path = desk.openFile(title, "/");
+HyundaiIssue readIssue(const std::string& path) {
   const Sheet sheet = openFirstSheet(path);
-  HyundaiIssue issue{convertHyundai(sheet, OriginCodes::AsRead), {}, {}};
+  HyundaiIssue issue{convertHyundai(sheet, OriginCodes::AsRead), {}, path, {}};
   issue.updatedNames = outputNames(JobKind::RateDifference, path);
   issue.fileName = fileName(path);
   return issue;
@@ -77,17 +80,30 @@ RateDifferences findRateDifferences(const Sheet& oldSheet, const Sheet& newSheet
 
 DiffSummary comp() {
   Desk& desk = currentDesk();
-  HyundaiIssue oldIssue = readIssue(desk, "Select Old Excel File");
-  HyundaiIssue newIssue = readIssue(desk, "Select New Excel File");
-  // What changed route by route, for the completion box's details; taken
-  // before the comparison writes the new rates into the old issue.
-  const ChangeReport routes = changeReport(oldIssue.conversion.lines, newIssue.conversion.lines);
+  const std::string oldPath = desk.openFile("Select Old Excel File", "/");
+  HyundaiIssue oldIssue = readIssue(oldPath);
+  const std::string newPath = desk.openFile("Select New Excel File", "/");
+  // The updated workbooks are named after the old issue; the new one may
+  // bear such a name (an earlier run's output compared again).
+  refuseToWriteOverInputs(oldIssue.updatedNames, {oldPath, newPath});
+  HyundaiIssue newIssue = readIssue(newPath);
+  // What changed route by route, for the completion box: its counts in the
+  // details, the whole report in the window its button opens (where the
+  // desktop has one). Taken before the comparison writes the new rates into
+  // the old issue; held until the box is closed.
+  const auto routes =
+      std::make_shared<const ChangeReport>(changeReport(oldIssue.conversion.lines, newIssue.conversion.lines));
 
   RateDifferences found = compareIssues(std::move(oldIssue.conversion), std::move(newIssue.conversion));
   saveOutputBooks(found.filledUpdated, oldIssue.updatedNames.filled, found.cubicValuesUpdated,
                   oldIssue.updatedNames.cubicValues);
-  showCompletion(desk, "Route by route (origin, via word and container): " + changeCountsText(routes) + "\nWritten:\n" +
-                           oldIssue.updatedNames.filled + "\n" + oldIssue.updatedNames.cubicValues);
+  std::vector<BoxAction> actions;
+  if (ChangeReportView* view = installedChangeReportView()) {
+    actions.push_back({"Change Report...", [&, view] { view->show(routes, oldIssue.path, newIssue.path); }});
+  }
+  showCompletion(desk, {.details = "Route by route (origin, via word and container): " + changeCountsText(*routes),
+                        .writtenFiles = {oldIssue.updatedNames.filled, oldIssue.updatedNames.cubicValues},
+                        .actions = std::move(actions)});
   return {std::move(found.differences), std::move(oldIssue.fileName)};
 }
 

@@ -145,10 +145,15 @@ void writeSheet(const ReportSheet& sheet, const CellTable& cells, DeflateWriter&
         at = put(putXmlText(at, text), "</t></is></c>");
         continue;
       }
-      // An error without a code throws here, as Value::number() does.
-      const double value = kind == CellTable::kUnwritable ? cells.valueOf(cell).number() : cells.numberOf(cell);
       at = put(put(put(at, columns[c]), number), styled);
-      if (std::isfinite(value)) {
+      if (kind == static_cast<unsigned>(CellKind::Boolean)) {
+        at = put(at, CellTable::payloadOf(cell) != 0 ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>");
+      } else if (kind == static_cast<unsigned>(CellKind::Error) || kind == CellTable::kUnwritable) {
+        // An error by its name ("#N/A", "#SPILL!"): at most 14 characters,
+        // within a cell's kMostCellBytes.
+        at = put(at, " t=\"e\"><v>");
+        at = put(putXmlText(at, errorName(cells.valueOf(cell))), "</v></c>");
+      } else if (const double value = cells.numberOf(cell); std::isfinite(value)) {
         at = put(at, "><v>");
         at = std::to_chars(at, at + 32, value == 0.0 ? 0.0 : value).ptr;
         at = put(at, "</v></c>");

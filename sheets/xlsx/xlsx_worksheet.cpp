@@ -8,6 +8,7 @@
 #include "sheets/errors.h"
 #include "sheets/parallel/ordered_team.h"
 #include "sheets/parallel/thread_budget.h"
+#include "sheets/text/shown_text.h"
 #include "sheets/value.h"
 #include "sheets/xlsx/cell_table_sizing.h"
 #include "sheets/xlsx/plain_rows.h"
@@ -47,7 +48,7 @@ struct CellsSettings {
 // the same functions.
 class CellsHandler : public XmlHandler {
  public:
-  CellsHandler(BudgetedSheetBuilder& builder, const CellsSettings& settings)
+  CellsHandler(SheetBuilder& builder, const CellsSettings& settings)
       : m_context(settings.context),
         m_builder(builder),
         m_fast(settings.fast),
@@ -129,7 +130,7 @@ class CellsHandler : public XmlHandler {
     m_type = CellType::Number;
     if (t) {
       if (!plainrows::typeOf(*t, m_type)) {
-        throw OpenError("cell " + refText(m_cell) + " has the unknown type t=\"" + std::string(*t) + "\"");
+        throw OpenError("cell " + refText(m_cell) + " has the unknown type t=" + quotedCellText(*t));
       }
     }
   }
@@ -176,7 +177,7 @@ class CellsHandler : public XmlHandler {
       case Refusal::Date: what = "a date that is not an ISO 8601 date or time:"; break;
       case Refusal::None: break;
     }
-    throw OpenError("cell " + refText(m_cell) + " holds " + what + " \"" + std::string(value) + "\"");
+    throw OpenError("cell " + refText(m_cell) + " holds " + what + " " + quotedCellText(value));
   }
 
   void add(std::uint32_t row, std::uint32_t col, const CellContent& content) {
@@ -194,7 +195,7 @@ class CellsHandler : public XmlHandler {
   void addRows(PlainRows& rows);
 
   const plainrows::PlainRowContext m_context;
-  BudgetedSheetBuilder& m_builder;
+  SheetBuilder& m_builder;
   const bool m_fast;
   CellTableSizing m_sizing;
   std::optional<SideBySideRows> m_sideBySide;  // for a part read side by side
@@ -296,7 +297,7 @@ class MergeCellsHandler : public XmlHandler {
 }  // namespace
 
 void readXlsxCells(const XlsxPackage& package, const std::string& part, std::size_t sharedCount, DateSystem dateSystem,
-                   BudgetedSheetBuilder& builder, XlsxScan scan) {
+                   SheetBuilder& builder, XlsxScan scan) {
   // The fewest bytes a cell with a value takes: <c><v>1</v></c>.
   constexpr std::uint64_t kSmallestCell = 15;
   const std::uint64_t declared = package.declaredSize(part);

@@ -37,8 +37,9 @@ TEST(ReportBook, ALargeSheetReadsBackCellForCell) {
     if (r % 5 == 0) set(r, 3, Value::text(""), fill, Value());  // a styled blank when filled
     if (r % 7 == 0) set(r, 4, Value::number(-0.0), ReportFill::None, Value::number(0));
     if (r % 11 == 0) set(r, 5, Value::number(infinity), fill, Value::error(error_code::kNum));
-    if (r % 13 == 0) set(r, 6, Value::boolean(true), fill, Value::number(1));
-    if (r % 17 == 0) set(r, 6, Value::error(error_code::kNA), fill, Value::number(error_code::kNA));
+    if (r % 13 == 0) set(r, 6, Value::boolean(r % 2 == 0), fill, Value::boolean(r % 2 == 0));
+    if (r % 17 == 0) set(r, 6, Value::error(error_code::kNA), fill, Value::error(error_code::kNA));
+    if (r % 19 == 0) set(r, 7, Value::uncodedError("#SPILL!"), fill, Value::uncodedError("#SPILL!"));
   }
   std::size_t rows = 0;
   std::size_t cols = 0;
@@ -56,19 +57,14 @@ TEST(ReportBook, ALargeSheetReadsBackCellForCell) {
   EXPECT_EQ(test::readFile(dir.file("report.xlsx")), book.package());
 }
 
-TEST(ReportBook, AnErrorWithoutACodeFailsTheSaveAndLeavesNothing) {
+// A save that cannot be written leaves nothing, also when helper threads
+// were compressing its chunks.
+TEST(ReportBook, AFailedSaveLeavesNothing) {
   ReportBook book;
   ReportSheet& lines = book.addSheet("Lines", ReportSheet::HeaderRow::Plain);
   for (std::size_t r = 1; r <= 20000; ++r) lines.set(r, 1, Value::text("line " + std::to_string(r)));
-  lines.set(15000, 2, Value::uncodedError("#SPILL!", 14, 7));
   test::ScratchDir dir;
-  try {
-    book.save(dir.file("report.xlsx"));
-    ADD_FAILURE() << "a report holding an error without a code was saved";
-  } catch (const SheetError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "cell H15 holds the error value #SPILL!, which has no error code to write, type or compare");
-  }
+  EXPECT_THROW(book.save(dir.file("no such folder/report.xlsx")), SaveError);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

@@ -1,170 +1,10 @@
 // The real ratedesk program on a virtual X display, bare or with a window
 // manager, against the stand-in program, driven by typing and clicking as a
 // user would.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
-#include <array>
-#include <chrono>
-#include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "shell/device_id.h"
-#include "tests/support/desktop_session.h"
-#include "tests/support/test_support.h"
+#include "tests/shell/desktop_fixture.h"
 
 namespace ratedesk {
 namespace {
-
-namespace fs = std::filesystem;
-using test::clickAt;
-using test::waitForWindow;
-
-const std::string kEmail = "clerk@ratedesk.test";
-const std::string kPassword = "Harbour-Crane-42";
-const std::string kSecret = "joblog-secret-7f3a";
-
-// Screen positions: both windows stand at (1020, 100), 341 x 501.
-constexpr int kLeft = 1020;
-constexpr int kTop = 100;
-struct Spot {
-  int x;
-  int y;
-};
-constexpr Spot kEmailField{kLeft + 170, kTop + 197};
-constexpr Spot kPasswordField{kLeft + 170, kTop + 241};
-constexpr Spot kLoginButton{kLeft + 170, kTop + 313};
-constexpr Spot kLoginClose{kLeft + 313, kTop + 26};
-constexpr Spot kHome{kLeft + 170, kTop + 85};
-constexpr Spot kExcelTemplate{kLeft + 65, kTop + 205};
-constexpr Spot kHyundai{kLeft + 170, kTop + 320};
-constexpr Spot kHsud{kLeft + 170, kTop + 432};
-constexpr Spot kMainClose{kLeft + 308, kTop + 35};
-constexpr Spot kAlarm{kLeft + 235, kTop + 34};
-
-void click(const test::VirtualDisplay& display, Spot spot) { clickAt(display, spot.x, spot.y); }
-
-std::string screenshotPath(const std::string& name) {
-  const fs::path folder = fs::path(RATEDESK_BINARY_DIR) / "screenshots";
-  fs::create_directories(folder);
-  return (folder / (name + ".png")).string();
-}
-
-// A working folder with the forms, the icon, the port table and the sample
-// sheet; a stand-in; a display; and the program started there.
-class Desktop : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!test::desktopToolsPresent()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
-    for (const char* file : {"loginWindow.ui", "UserInterface.ui", "Tarvick.ico"}) {
-      fs::copy_file(fs::path(RATEDESK_RUNTIME_DIR) / file, m_work.path() / file);
-    }
-    for (const char* file : {"port_codes.xlsx", "Hyundai_AUEC_March.xlsx", "HSUD_AU_Q2.xlsx"}) {
-      fs::copy_file(test::sourcePath(std::string("samples/") + file), m_work.path() / file);
-    }
-    m_display.emplace(m_logs.file("xvfb.log"));
-    ASSERT_FALSE(m_display->name().empty()) << test::readFile(m_logs.file("xvfb.log"));
-
-    m_standin.emplace(
-        std::vector<std::string>{RATEDESK_RUNTIME_DIR "/ratedesk-standin", "--port-file", m_logs.file("port"), "--data",
-                                 m_logs.file("joblog.json"), "--user", kEmail + ":" + kPassword, "--auth", kSecret},
-        test::ProcessSetup{.logFile = m_logs.file("standin.log")});
-    for (int i = 0; i < 200 && !fs::exists(m_logs.file("port")); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    ASSERT_TRUE(fs::exists(m_logs.file("port"))) << test::readFile(m_logs.file("standin.log"));
-    m_port = std::stoi(test::readFile(m_logs.file("port")));
-  }
-
-  void startProgram() {
-    const std::string base = "http://127.0.0.1:" + std::to_string(m_port);
-    // Full unwinding lets leaks inside the X and Qt libraries match the leak
-    // suppressions.
-    std::vector<std::string> environment = test::qtEnvironment(*m_display, "fast_unwind_on_malloc=0");
-    environment.insert(environment.end(), {"RATEDESK_LOGIN_URL=" + base, "RATEDESK_JOBLOG_URL=" + base + "/",
-                                           "RATEDESK_JOBLOG_AUTH=" + kSecret});
-    m_program.emplace(
-        std::vector<std::string>{RATEDESK_RUNTIME_DIR "/ratedesk"},
-        test::ProcessSetup{
-            .environment = environment, .workingDir = m_work.path().string(), .logFile = m_logs.file("ratedesk.log")});
-  }
-
-  void startWindowManager() {
-    m_manager.emplace(*m_display, m_logs.file("openbox.log"));
-    ASSERT_TRUE(m_manager->running());
-  }
-
-  std::string programLog() { return test::readFile(m_logs.file("ratedesk.log")); }
-
-  // Types the e-mail and password into the login window and presses the button.
-  void logIn(const std::string& window, const std::string& password) {
-    test::focusWindow(*m_display, window);
-    click(*m_display, kEmailField);
-    test::pressKey(*m_display, "ctrl+a");  // typing replaces what an earlier try left
-    test::typeText(*m_display, kEmail);
-    click(*m_display, kPasswordField);
-    test::pressKey(*m_display, "ctrl+a");
-    test::typeText(*m_display, password);
-    click(*m_display, kLoginButton);
-  }
-
-  // Answers the message box titled `title` with Return, after a screenshot.
-  void answerBox(const std::string& title, const std::string& shot) {
-    const std::string box = waitForWindow(*m_display, title);
-    ASSERT_FALSE(box.empty()) << "no message box \"" << title << "\"\n" << programLog();
-    test::screenshot(*m_display, box, screenshotPath(shot));
-    test::focusWindow(*m_display, box);
-    test::pressKey(*m_display, "Return");
-    for (int i = 0; i < 100 && !waitForWindow(*m_display, title, std::chrono::milliseconds(1)).empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-
-  void expectExitZero() {
-    const auto status = m_program->waitExit(std::chrono::seconds(10));
-    ASSERT_TRUE(status.has_value()) << "ratedesk did not end\n" << programLog();
-    EXPECT_EQ(*status, 0) << programLog();
-    const std::string log = programLog();
-    EXPECT_EQ(log.find(kPassword), std::string::npos) << log;
-    EXPECT_EQ(log.find(kSecret), std::string::npos) << log;
-  }
-
-  // The stand-in's data as kept in its file.
-  nlohmann::json joblog() {
-    if (!fs::exists(m_logs.file("joblog.json"))) return nlohmann::json::object();
-    return nlohmann::json::parse(test::readFile(m_logs.file("joblog.json")));
-  }
-
-  test::ScratchDir m_work;
-  test::ScratchDir m_logs;
-  std::optional<test::VirtualDisplay> m_display;
-  std::optional<test::WindowManager> m_manager;
-  std::optional<test::Process> m_standin;
-  std::optional<test::Process> m_program;
-  int m_port = 0;
-};
-
-// The same, bare and under openbox.
-class DesktopUnder : public Desktop, public testing::WithParamInterface<test::Desktop> {
- protected:
-  void SetUp() override {
-    Desktop::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    if (GetParam() == test::Desktop::WithWindowManager) {
-      if (!test::windowManagerPresent()) GTEST_SKIP() << "openbox or xprop is not installed";
-      startWindowManager();
-    }
-  }
-};
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopUnder, testing::Values(test::Desktop::Bare, test::Desktop::WithWindowManager),
                          [](const auto& info) { return test::desktopName(info.param); });
@@ -393,6 +233,62 @@ TEST_P(DesktopUnder, TheTooltipIsFramedGreenAndReadable) {
   EXPECT_GE(best, 7.0) << "the text does not stand out from its ground: " << shot;
   EXPECT_GE(textPixels, 20) << "no text inside the frame: " << shot;
   EXPECT_LT(luminance(ground.data()), 0.2) << "white text needs a dark ground: " << shot;
+}
+
+// The Rate Difference Finder's completion box opens the change report
+// window, modal above it; closing the window leaves the box, and OK the job.
+TEST_F(Desktop, TheRateDifferenceFinderOpensItsChangeReport) {
+  if (!test::windowManagerPresent()) GTEST_SKIP() << "openbox or xprop is not installed";
+  startWindowManager();
+  startProgram();
+  const std::string login = waitForWindow(*m_display, "ratedesk - Log in");
+  ASSERT_FALSE(login.empty()) << programLog();
+  logIn(login, kPassword);
+  const std::string main = waitForWindow(*m_display, "ratedesk");
+  ASSERT_FALSE(main.empty()) << programLog();
+  click(*m_display, kHome);
+  click(*m_display, kRateDifference);
+  for (const char* issue : {"Select Old Excel File", "Select New Excel File"}) {
+    const std::string dialog = waitForWindow(*m_display, issue);
+    ASSERT_FALSE(dialog.empty()) << issue << "\n" << programLog();
+    test::focusWindow(*m_display, dialog);
+    const char* sheet =
+        issue == std::string("Select Old Excel File") ? "Hyundai_AUEC_March.xlsx" : "Hyundai_AUEC_April.xlsx";
+    test::typeText(*m_display, (m_work.path() / sheet).string());
+    test::pressKey(*m_display, "Return");
+  }
+  const std::string box = waitForWindow(*m_display, "Process Status");
+  ASSERT_FALSE(box.empty()) << programLog();
+  test::screenshot(*m_display, box, screenshotPath("rate_difference_completion"));
+  test::focusWindow(*m_display, box);
+  // From OK past "Open Folder" to the box's own button.
+  test::pressKey(*m_display, "Tab");
+  test::pressKey(*m_display, "Tab");
+  test::pressKey(*m_display, "space");
+  const std::string report = waitForWindow(*m_display, "Changes route by route");
+  ASSERT_FALSE(report.empty()) << programLog();
+  EXPECT_EQ(openedFolders(), "");  // "Open Folder" was passed over, not pressed
+  test::screenshot(*m_display, report, screenshotPath("rate_difference_change_report"));
+  test::focusWindow(*m_display, report);
+  test::pressKey(*m_display, "Escape");
+  for (int i = 0; i < 100 && !waitForWindow(*m_display, "Changes route by route", std::chrono::milliseconds(1)).empty();
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(waitForWindow(*m_display, "Changes route by route", std::chrono::milliseconds(1)).empty());
+  // Back at the box, its button still focused: Escape closes it, as OK does.
+  test::focusWindow(*m_display, box);
+  test::pressKey(*m_display, "Escape");
+  for (int i = 0; i < 100 && !waitForWindow(*m_display, "Process Status", std::chrono::milliseconds(1)).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(fs::exists(m_work.path() / "Hyundai_AUEC_March_Filled_updated.xlsx")) << programLog();
+  click(*m_display, kMainClose);
+  expectExitZero();
+  const nlohmann::json data = joblog();
+  const auto& runs = data["Job_Details"]["Ratesheet_Updates"][deviceId()];
+  ASSERT_EQ(runs.size(), 1u) << data.dump(2) << programLog();
+  EXPECT_EQ(runs.begin()->at("Hyundai_AUEC_March").at("Status"), "Successfull");
 }
 
 TEST_F(Desktop, ClosingTheLoginWindowAfterARejectedPressEndsWithStatusZero) {

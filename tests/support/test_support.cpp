@@ -160,12 +160,14 @@ std::string runPython(const std::string& script, const std::string& args) {
   return output;
 }
 
-CliRun runCliWords(const std::string& words, const std::string& workingDir, const std::string& prefix) {
+CliRun runCliWords(const std::string& words, const std::string& workingDir, const std::string& prefix,
+                   const std::string& stdoutPath) {
   ScratchDir streams;
   std::string command;
   if (!workingDir.empty()) command = "cd " + shellQuote(workingDir) + " && ";
   command += prefix + " " + shellQuote(std::string(RATEDESK_RUNTIME_DIR) + "/ratedesk-cli") + " " + words + " >" +
-             shellQuote(streams.file("out.txt")) + " 2>" + shellQuote(streams.file("err.txt"));
+             shellQuote(stdoutPath.empty() ? streams.file("out.txt") : stdoutPath) + " 2>" +
+             shellQuote(streams.file("err.txt"));
   const int status = std::system(command.c_str());
   CliRun run;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

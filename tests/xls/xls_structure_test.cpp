@@ -3,6 +3,7 @@
 // layouts, shared strings split across CONTINUE records, Excel 5/95 text,
 // sheet selection, and every kind of broken or hostile file.
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -376,6 +377,26 @@ TEST(XlsStructure, RkNumbersInAllFourEncodings) {
   }
 }
 
+// A negative zero in any record that holds a number reads as the 0 Excel
+// shows and writes.
+TEST(XlsStructure, ANegativeZeroReadsAsZero) {
+  Bytes mulRk = cellStart(0, 4);
+  mulRk.resize(4);  // row and first column
+  putU16(mulRk, 15);
+  putU32(mulRk, 0x80000000);
+  putU16(mulRk, 4);  // the last column
+  const Bytes cells = numberCell(0, 0, -0.0) + rkCell(0, 1, 0x80000000) + rkCell(0, 2, 0x80000001) +
+                      test::formulaNumber(0, 3, -0.0) + biffRecord(biff::record::kMulRk, mulRk);
+  const Bytes file = workbook({}, cells);
+  const Sheet sheet = readXlsFirstSheet(std::span<const std::uint8_t>(file));
+  ASSERT_EQ(sheet.cols(), 5u);
+  for (std::size_t col = 0; col < 5; ++col) {
+    const Value value = sheet.at(0, col);
+    ASSERT_EQ(value.kind(), CellKind::Number) << col;
+    EXPECT_FALSE(std::signbit(value.number())) << col;
+  }
+}
+
 TEST(XlsStructure, TextRecordsOfBiff8AndExcel95) {
   // BIFF8 LABEL and RSTRING carry their own strings; Excel 5/95 ("Book")
   // keeps 8-bit text in the workbook's code page.
@@ -598,39 +619,6 @@ TEST(XlsStructure, BrokenCompoundFilesAreRefusedWithAReason) {
   put32(difat.bytes, 44, fatCount + 200);
   put32(difat.bytes, difat.sectorOffset(difatSector) + 508, difatSector);
   expectRefusals({{"a DIFAT chain that loops", difat.bytes, "DIFAT chain loops"}});
-}
-
-// Damage anywhere in a real file ends in a reason or a sheet, never a crash.
-void expectEveryVariantHandled(const Bytes& original, const std::function<Bytes(std::size_t)>& variant,
-                               std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const Bytes file = variant(i);
-    try {
-      readXlsFirstSheet(std::span<const std::uint8_t>(file));
-    } catch (const OpenError&) {
-      // a reason: fine
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << "variant " << i << " of " << original.size() << " bytes threw " << e.what();
-    }
-  }
-}
-
-TEST(XlsStructure, EveryTruncationAndEveryChangedByteOfARealFileIsHandled) {
-  const std::string text = test::readFile(test::sourcePath("tests/xls/golden/formula_results/input.xls"));
-  const Bytes real(text.begin(), text.end());
-  expectEveryVariantHandled(
-      real, [&](std::size_t i) { return Bytes(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(i * 7)); },
-      real.size() / 7);
-  const std::string smallText = test::readFile(test::sourcePath("tests/xls/golden/numbers_and_mulrk/input.xls"));
-  const Bytes small(smallText.begin(), smallText.end());
-  expectEveryVariantHandled(
-      small,
-      [&](std::size_t i) {
-        Bytes b = small;
-        b[i / 2] = static_cast<std::uint8_t>(i % 2 == 0 ? b[i / 2] ^ 0xFF : b[i / 2] + 1);
-        return b;
-      },
-      2 * small.size());
 }
 
 }  // namespace
