@@ -1,19 +1,16 @@
 #include "sheets/sheet.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
 #include "sheets/errors.h"
+#include "sheets/parallel/run_ahead.h"
 
 namespace ratedesk {
 
@@ -55,61 +52,38 @@ constexpr std::size_t kPrefaultStep = std::size_t{1} << 20;
 }  // namespace
 
 // Takes in the pages of [begin, begin + bytes) up to the mark it is given,
-// on a thread of its own (madvise MADV_POPULATE_WRITE: the kernel makes the
-// pages; their bytes are never read or written here). Stops at the first
-// refusal, as where the system has no such advice.
+// a huge page at a time, on the run-ahead helper (madvise
+// MADV_POPULATE_WRITE: the kernel makes the pages; their bytes are never
+// read or written here). Stops at the first refusal, as where the system has
+// no such advice. Where the thread budget gives no helper (one processor),
+// the pages are taken in as the cells come.
 class SheetBuilder::Prefault {
  public:
-  Prefault(char* begin, std::size_t bytes) : m_begin(begin), m_bytes(bytes), m_thread([this] { run(); }) {}
-  ~Prefault() {
-    {
-      const std::lock_guard<std::mutex> lock(m_mutex);
-      m_stop = true;
-    }
-    m_changed.notify_one();
-    m_thread.join();
-  }
+  Prefault(char* begin, std::size_t bytes)
+      : m_begin(begin), m_bytes(bytes), m_ahead([this](std::uint64_t k) { return takeIn(k); }) {}
   Prefault(const Prefault&) = delete;
   Prefault& operator=(const Prefault&) = delete;
 
-  void upTo(std::size_t mark) {
-    {
-      const std::lock_guard<std::mutex> lock(m_mutex);
-      m_mark = std::min(mark, m_bytes);
-    }
-    m_changed.notify_one();
-  }
+  bool started() const { return m_ahead.started(); }
+  void upTo(std::size_t mark) { m_ahead.allow((std::min(mark, m_bytes) + kHugePage - 1) / kHugePage); }
 
  private:
-  void run() {
-    std::size_t done = 0;
-    for (;;) {
-      std::size_t mark = 0;
-      {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_stop || m_mark > done; });
-        if (m_stop) return;
-        mark = m_mark;
-      }
+  // On the helper: huge page k; false once the room is taken in or refused.
+  bool takeIn(std::uint64_t k) {
 #if defined(__linux__)
-      while (done < mark) {
-        const std::size_t piece = std::min(kHugePage, mark - done);
-        if (::madvise(m_begin + done, piece, MADV_POPULATE_WRITE) != 0) return;
-        done += piece;
-      }
+    const std::size_t done = static_cast<std::size_t>(k) * kHugePage;
+    if (done >= m_bytes) return false;
+    const std::size_t piece = std::min(kHugePage, m_bytes - done);
+    return ::madvise(m_begin + done, piece, MADV_POPULATE_WRITE) == 0 && done + piece < m_bytes;
 #else
-      return;
+    (void)k;
+    return false;
 #endif
-    }
   }
 
   char* const m_begin;
   const std::size_t m_bytes;
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::size_t m_mark = 0;
-  bool m_stop = false;
-  std::thread m_thread;  // last: it starts once the rest is made
+  RunAhead m_ahead;  // last: joined before the rest goes
 };
 
 SheetBuilder::SheetBuilder() = default;
@@ -198,11 +172,8 @@ void SheetBuilder::reserveCells(std::size_t count) {
   adviseHugePages(cells.data(), bytes);
   const auto begin = reinterpret_cast<std::uintptr_t>(cells.data());
   if (bytes < kPrefaultFrom || begin % 4096 != 0) return;
-  try {
-    m_prefault = std::make_unique<Prefault>(reinterpret_cast<char*>(cells.data()), bytes);
-  } catch (const std::system_error&) {
-    return;  // no thread: the pages are taken in as the cells come
-  }
+  m_prefault = std::make_unique<Prefault>(reinterpret_cast<char*>(cells.data()), bytes);
+  if (!m_prefault->started()) return stopPrefault();  // no helper: the pages are taken in as the cells come
   prefaultFurther();
 }
 

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "sheets/errors.h"
+#include "sheets/parallel/thread_budget.h"
 #include "sheets/platform/regular_file.h"
 #include "sheets/text/shown_text.h"
 #include "sheets/xls/biff_stream_reader.h"
@@ -15,6 +16,11 @@ namespace ratedesk {
 
 WorkbookFormat detectFormat(const std::string& path) {
   if (path.empty()) throw OpenError("no file was chosen");
+  // A switch of the reading path or of the threads that is set wrong fails
+  // every read: the clerk asked for a read that would not be made.
+  for (const auto& problem : {readerSettingProblem(), threadSettingProblem()}) {
+    if (problem) throw OpenError("cannot read " + quotedPath(path) + ": " + *problem);
+  }
   std::array<unsigned char, 8> head{};
   std::size_t got = 0;
   try {

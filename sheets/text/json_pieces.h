@@ -10,11 +10,14 @@
 //
 // Each piece is made into a writer that keeps its text (JsonWriter()) and
 // handed to json.raw() in the order of i, so the bytes are the ones making
-// the pieces in turn gives. At most two pieces a thread wait at once, so the
-// memory stays a few pieces' text whatever the array's length. Without
-// threads to be had (one core, one piece, none started) the caller makes
-// them in turn. An exception from make is rethrown here once every thread
-// has stopped.
+// the pieces in turn gives. The pieces are made by an ordered team
+// (sheets/parallel/ordered_team.h) of up to three helpers as the thread
+// budget gives them, and by the caller; at most two pieces a helper are made
+// or wait at once, so the memory stays a few pieces' text whatever the
+// array's length. Without helpers (one processor, one piece, none started)
+// the caller makes them in turn. make runs on any of these threads, and
+// must only read what they share. An exception from make is rethrown here
+// once the pieces before it are written and every part running has ended.
 #pragma once
 
 #include <cstddef>

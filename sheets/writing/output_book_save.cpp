@@ -6,12 +6,12 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "sheets/errors.h"
+#include "sheets/parallel/join_guard.h"
+#include "sheets/parallel/thread_budget.h"
 #include "sheets/writing/chunked_deflate.h"
 #include "sheets/writing/output_book_writer.h"
 #include "sheets/platform/replace_file.h"
@@ -123,21 +123,19 @@ void saveOutputBooks(const OutputBook& first, const std::string& firstPath, cons
       }
       b.build.reset();
     };
-    // The one place with a second thread: it stages the second book while
-    // this thread stages the first, each compressing chunks of either, and it
-    // is joined here, before any file is put in place, so that the job goes
-    // on as on one thread and the files land in the order below.
-    std::thread worker;
-    try {
-      worker = std::thread(stage, std::ref(books[1]));
-    } catch (const std::system_error&) {
-      // No thread to be had: one after the other.
+    // A helper stages the second book while this thread stages the first,
+    // each compressing chunks of either; it is joined here, before any file
+    // is put in place, so that the job goes on as on one thread and the
+    // files land in the order below.
+    JoinGuard helper;
+    if (helperThreads(1) == 0 || !helper.start([&] { stage(books[1]); })) {
+      // No helper (one processor, or none to be had): one after the other.
       first.save(firstPath);
       second.save(secondPath);
       return;
     }
     stage(books[0]);
-    worker.join();
+    helper.join();
   }
   // The first lands before the second; when it fails, the second is not
   // written (its staged file goes with it).

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #include <isa-l/igzip_lib.h>
@@ -157,15 +156,6 @@ XlsxPartStream::XlsxPartStream(zip_file* file, std::unique_ptr<Inflater> inflate
       m_declared(declared),
       m_inflated(inflated) {}
 
-XlsxPartStream::XlsxPartStream(XlsxPartStream&& other) noexcept
-    : m_file(std::exchange(other.m_file, nullptr)),
-      m_inflater(std::move(other.m_inflater)),
-      m_name(std::move(other.m_name)),
-      m_declared(other.m_declared),
-      m_got(other.m_got),
-      m_inflated(other.m_inflated),
-      m_ahead(std::move(other.m_ahead)) {}
-
 XlsxPartStream::~XlsxPartStream() {
   m_ahead.reset();  // its thread reads the file
   if (m_file != nullptr) zip_fclose(m_file);
@@ -178,12 +168,9 @@ std::size_t XlsxPartStream::read(char* buffer, std::size_t capacity) {
 }
 
 void XlsxPartStream::readAhead(std::size_t blockSize) {
-  try {
-    m_ahead = std::make_unique<ReadAhead>(
-        [this](char* buffer, std::size_t capacity) { return produce(buffer, capacity); }, blockSize);
-  } catch (const std::system_error&) {
-    // No thread to be had: the part is read in turn, as a small one is.
-  }
+  // Without a helper the part is read in turn, as a small one is.
+  m_ahead = ReadAhead::start([this](char* buffer, std::size_t capacity) { return produce(buffer, capacity); },
+                             blockSize);
 }
 
 std::size_t XlsxPartStream::produce(char* buffer, std::size_t capacity) {

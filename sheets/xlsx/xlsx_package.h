@@ -23,16 +23,18 @@ class ReadAhead;
 // One part being inflated. Reads fail with OpenError on a damaged part.
 class XlsxPartStream {
  public:
-  XlsxPartStream(XlsxPartStream&&) noexcept;
+  // Never moved: the read-ahead's helper holds the stream's address.
+  XlsxPartStream(const XlsxPartStream&) = delete;
+  XlsxPartStream& operator=(const XlsxPartStream&) = delete;
   ~XlsxPartStream();
   // Inflates `capacity` bytes into buffer, fewer only at the end of the
   // part; 0 at its end, after the CRC has been checked. Throws OpenError when the part is damaged
   // or grows past its declared size (which open() held to the package's cap).
   std::size_t read(char* buffer, std::size_t capacity);
-  // From now on inflates on a second thread, blocks of blockSize bytes ahead
+  // From now on inflates on a helper thread, blocks of blockSize bytes ahead
   // of read() (see ReadAhead), which then gives the same bytes and failures
-  // as long as it is called for blockSize bytes (when no thread can be
-  // started, it reads in turn). The stream must not be moved afterwards.
+  // as long as it is called for blockSize bytes (where the thread budget or
+  // the system gives no helper, it reads in turn).
   void readAhead(std::size_t blockSize);
   const std::string& name() const { return m_name; }
   // The size the part's zip entry declares (which reads never pass).

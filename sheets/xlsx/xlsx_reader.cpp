@@ -1,5 +1,6 @@
 #include "sheets/xlsx/xlsx_reader.h"
 
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -13,6 +14,31 @@
 namespace ratedesk {
 
 namespace {
+
+// RATEDESK_READER, read once: the scan it asks for and why it is refused.
+struct ReaderSetting {
+  XlsxScan scan = XlsxScan::Fast;
+  std::optional<std::string> problem;
+};
+
+ReaderSetting readReaderSetting() {
+  ReaderSetting setting;
+  const char* value = std::getenv("RATEDESK_READER");
+  if (value == nullptr) return setting;
+  const std::string text(value);
+  if (text == "reference") {
+    setting.scan = XlsxScan::Generic;
+  } else if (text != "fast") {
+    setting.scan = XlsxScan::Generic;
+    setting.problem = "RATEDESK_READER is \"" + text + "\", neither \"reference\" nor \"fast\"";
+  }
+  return setting;
+}
+
+const ReaderSetting& readerSetting() {
+  static const ReaderSetting setting = readReaderSetting();
+  return setting;
+}
 
 Sheet firstSheetOf(const XlsxPackage& package, const XlsxWorkbook& workbook, XlsxScan scan) {
   const XlsxSheetEntry* first = nullptr;
@@ -76,6 +102,10 @@ std::vector<MergedRange> mergedRangesOf(const XlsxPackage& package, const std::s
 
 }  // namespace
 
+XlsxScan chosenXlsxScan() { return readerSetting().scan; }
+
+std::optional<std::string> readerSettingProblem() { return readerSetting().problem; }
+
 Sheet readXlsxFirstSheet(const std::string& path, XlsxScan scan) {
   return reading(quotedPath(path), [&] { return firstSheetOf(XlsxPackage::openFile(path), scan); });
 }
@@ -119,7 +149,7 @@ XlsxFile::~XlsxFile() = default;
 
 Sheet XlsxFile::firstSheet() const {
   return reading(quotedPath(m_path),
-                 [&] { return firstSheetOf(m_opened->package, m_opened->workbook, XlsxScan::Fast); });
+                 [&] { return firstSheetOf(m_opened->package, m_opened->workbook, chosenXlsxScan()); });
 }
 
 std::vector<MergedRange> XlsxFile::mergedRanges(const std::string& sheetName) const {

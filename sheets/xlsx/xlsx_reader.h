@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,22 +23,32 @@ namespace ratedesk {
 
 // How the worksheet and shared-string parts are read: their rows and
 // strings of the plain shape straight from the XML (Fast), or every element
-// through the XML scanner's callbacks (Generic, which the fast path falls
-// back on for the rest and is checked against). Both give the same sheet.
-// SideBySide is Fast with every window of rows the scanner hands on split
-// into four stretches read on four threads, however small the part (Fast
-// does so for large parts only): the same sheet again.
+// through the XML scanner's callbacks (Generic, the reference path, which
+// the fast path falls back on for the rest and is checked against). Both
+// give the same sheet. SideBySide is Fast with every window of rows the
+// scanner hands on split into up to 64 stretches read by three helper
+// threads and this one, however small the part (Fast does so for large
+// parts only, on as many helpers as the thread budget gives): the same
+// sheet again.
 enum class XlsxScan { Fast, Generic, SideBySide };
 
+// The scan a read makes unless it is given one: Generic where the
+// environment sets RATEDESK_READER to "reference", else Fast. Read once.
+XlsxScan chosenXlsxScan();
+// Why RATEDESK_READER is refused: set to anything but "reference" or
+// "fast" (every read of a workbook then fails with it). nullopt when it is unset
+// or good.
+std::optional<std::string> readerSettingProblem();
+
 // The first worksheet of the package at path. Throws OpenError with a reason.
-Sheet readXlsxFirstSheet(const std::string& path, XlsxScan scan = XlsxScan::Fast);
+Sheet readXlsxFirstSheet(const std::string& path, XlsxScan scan = chosenXlsxScan());
 
 // The merged ranges of the named sheet. Throws OpenError with a reason, also
 // for an unknown sheet name.
 std::vector<MergedRange> readXlsxMergedRanges(const std::string& path, const std::string& sheetName);
 
 // As above, for a package held in memory (the fuzzer feeds these).
-Sheet readXlsxFirstSheetFromBuffer(std::string_view bytes, XlsxScan scan = XlsxScan::Fast);
+Sheet readXlsxFirstSheetFromBuffer(std::string_view bytes, XlsxScan scan = chosenXlsxScan());
 std::vector<MergedRange> readXlsxMergedRangesFromBuffer(std::string_view bytes, const std::string& sheetName);
 
 // The names of all sheets of the package at path (chart sheets included), in
