@@ -164,8 +164,19 @@ CliRun runCliWords(const std::string& words, const std::string& workingDir, cons
 #ifdef _WIN32
   // cmd.exe runs the line; the quotes around all of it are its own, which it
   // takes off before it reads the line.
-  if (!prefix.empty()) ADD_FAILURE() << "a command prefix is a POSIX shell's: " << prefix;
   if (!workingDir.empty()) command = "cd /d " + shellQuote(nativePath(workingDir)) + " && ";
+  // A prefix "env NAME=VALUE..." sets the variables for the run; no other
+  // prefix has a meaning here.
+  std::istringstream prefixWords(prefix);
+  std::string word;
+  if (prefixWords >> word && word != "env") ADD_FAILURE() << "a command prefix is a POSIX shell's: " << prefix;
+  while (prefixWords >> word) {
+    if (word.find('=') == std::string::npos || word[0] == '-') {
+      ADD_FAILURE() << "env in a command prefix takes NAME=VALUE words only: " << prefix;
+      break;
+    }
+    command += "set \"" + word + "\" && ";
+  }
   command += shellQuote(nativePath(std::string(RATEDESK_RUNTIME_DIR) + "/ratedesk-cli.exe")) + " " + words + " >" +
              shellQuote(nativePath(streams.file("out.txt"))) + " 2>" + shellQuote(nativePath(streams.file("err.txt")));
   command = "\"" + command + "\"";
