@@ -23,6 +23,8 @@ int changesCommand(const Args& args);
 
 // Prints "ratedesk-cli: REASON" to stderr and returns kExitFailed.
 int jobFailed(const std::string& reason);
+// The reason for a job that ran out of memory, naming the limit it met.
+std::string outOfMemory();
 // Prints the usage error and a hint to stderr and returns kExitUsage.
 int usageError(const std::string& reason);
 

@@ -1,9 +1,14 @@
 // ratedesk-cli: the desktop program's jobs, headless and scriptable.
 #include <exception>
 #include <iostream>
+#include <new>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/commands.h"
+#include "sheets/platform/arguments.h"
+#include "sheets/platform/memory.h"
 
 namespace ratedesk::cli {
 
@@ -74,6 +79,8 @@ int jobFailed(const std::string& reason) {
   return kExitFailed;
 }
 
+std::string outOfMemory() { return "the job ran out of memory: it needs " + outOfMemoryReason(); }
+
 int usageError(const std::string& reason) {
   std::cerr << "ratedesk-cli: " << reason << "\n(ratedesk-cli --help lists the commands)\n";
   return kExitUsage;
@@ -103,8 +110,16 @@ int run(int argc, char** argv) {
 }  // namespace ratedesk::cli
 
 int main(int argc, char** argv) {
+  ratedesk::fitAllocatorToLimit();
   try {
-    return ratedesk::cli::run(argc, argv);
+    // File names in UTF-8 on every system.
+    std::vector<std::string> arguments = ratedesk::programArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return ratedesk::cli::run(static_cast<int>(arguments.size()), pointers.data());
+  } catch (const std::bad_alloc&) {
+    return ratedesk::cli::jobFailed(ratedesk::cli::outOfMemory());
   } catch (const std::exception& e) {
     return ratedesk::cli::jobFailed(e.what());
   }

@@ -1,17 +1,22 @@
 #include "cli/run_and_print.h"
 
 #include <iostream>
+#include <new>
 
 #include "cli/cli_desk.h"
 #include "cli/commands.h"
 #include "sheets/errors.h"
+#include "sheets/text/json_tree.h"
 
 namespace ratedesk::cli {
 
 int runAndPrint(const std::vector<std::string>& paths, const JobResult& job) {
   return runAndWrite(paths, [&](std::ostream& out) {
     const nlohmann::ordered_json result = job();
-    out << result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    JsonWriter json(out);
+    writeJson(json, result);
+    json.raw("\n");
+    json.flush();
   });
 }
 
@@ -23,6 +28,8 @@ int runAndWrite(const std::vector<std::string>& paths, const JobOutput& job) {
     return kExitOk;
   } catch (const Failure& e) {
     return jobFailed(e.what());
+  } catch (const std::bad_alloc&) {
+    return jobFailed(outOfMemory());
   }
 }
 

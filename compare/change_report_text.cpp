@@ -5,34 +5,32 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "compare/difference_json.h"
+#include "sheets/text/json_writer.h"
 #include "sheets/text/utf8_text.h"
 
 namespace ratedesk {
 
 namespace {
 
-nlohmann::ordered_json optionalJson(const std::optional<Value>& value) {
-  return value ? valueJson(*value) : nlohmann::ordered_json();
+void writeOptional(JsonWriter& json, const std::optional<Value>& value) {
+  if (value) return writeValueJson(json, *value);
+  json.null();
 }
 
-nlohmann::ordered_json rowJson(const std::optional<LinePlace>& place) {
-  return place ? nlohmann::ordered_json(place->row) : nlohmann::ordered_json();
+void writeOptional(JsonWriter& json, const std::optional<double>& number) {
+  if (!number || !std::isfinite(*number)) return json.null();
+  json.number(*number);
 }
 
-nlohmann::ordered_json routingJson(const std::optional<LinePlace>& place) {
-  return place ? valueJson(place->routing) : nlohmann::ordered_json();
+void writeRow(JsonWriter& json, const std::optional<LinePlace>& place) {
+  if (!place) return json.null();
+  json.number(std::uint64_t{place->row});
 }
 
-nlohmann::ordered_json optionalJson(const std::optional<double>& number) {
-  if (!number || !std::isfinite(*number)) return nlohmann::ordered_json();
-  return *number;
-}
-
-std::string dump(const nlohmann::ordered_json& json) {
-  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+void writeRouting(JsonWriter& json, const std::optional<LinePlace>& place) {
+  if (!place) return json.null();
+  writeValueJson(json, place->routing);
 }
 
 // ---- CSV --------------------------------------------------------------------
@@ -74,37 +72,55 @@ std::string csvValue(const Value& value) {
 
 void writeChangeReportJson(std::ostream& out, const ChangeReport& report, std::string_view oldFileName,
                            std::string_view newFileName) {
-  nlohmann::ordered_json head;
-  head["old_file_name"] = std::string(oldFileName);
-  head["new_file_name"] = std::string(newFileName);
-  nlohmann::ordered_json summary;
+  JsonWriter json(out);
+  json.beginObject();
+  json.key("old_file_name");
+  json.string(oldFileName);
+  json.key("new_file_name");
+  json.string(newFileName);
+  json.key("summary");
+  json.beginObject();
   for (std::size_t c = 0; c < kChangeClasses; ++c) {
-    summary[std::string(changeClassName(static_cast<ChangeClass>(c)))] = report.counts[c];
+    json.key(changeClassName(static_cast<ChangeClass>(c)));
+    json.number(std::uint64_t{report.counts[c]});
   }
-  head["summary"] = std::move(summary);
-  head["lines"] = nlohmann::ordered_json::array();
-  // The head with its empty list, then the lines written into the list.
-  std::string text = dump(head);
-  out << text.substr(0, text.size() - 2);
-  for (std::size_t i = 0; i < report.lines.size(); ++i) {
-    const RouteChange& line = report.lines[i];
-    nlohmann::ordered_json entry;
-    entry["origin"] = valueJson(line.origin);
-    entry["via"] = valueJson(line.via);
-    entry["container"] = valueJson(line.container);
-    entry["class"] = std::string(changeClassName(line.change));
-    entry["old_rate"] = optionalJson(line.oldRate);
-    entry["new_rate"] = optionalJson(line.newRate);
-    entry["difference"] = optionalJson(line.difference);
-    entry["percent"] = optionalJson(line.percent);
-    entry["old_row"] = rowJson(line.oldPlace);
-    entry["new_row"] = rowJson(line.newPlace);
-    entry["old_routing"] = routingJson(line.oldPlace);
-    entry["new_routing"] = routingJson(line.newPlace);
-    entry["similar_key"] = line.similarKey;
-    out << (i == 0 ? "" : ",") << dump(entry);
+  json.endObject();
+  json.key("lines");
+  json.beginArray();
+  for (const RouteChange& line : report.lines) {
+    json.beginObject();
+    json.key("origin");
+    writeValueJson(json, line.origin);
+    json.key("via");
+    writeValueJson(json, line.via);
+    json.key("container");
+    writeValueJson(json, line.container);
+    json.key("class");
+    json.string(changeClassName(line.change));
+    json.key("old_rate");
+    writeOptional(json, line.oldRate);
+    json.key("new_rate");
+    writeOptional(json, line.newRate);
+    json.key("difference");
+    writeOptional(json, line.difference);
+    json.key("percent");
+    writeOptional(json, line.percent);
+    json.key("old_row");
+    writeRow(json, line.oldPlace);
+    json.key("new_row");
+    writeRow(json, line.newPlace);
+    json.key("old_routing");
+    writeRouting(json, line.oldPlace);
+    json.key("new_routing");
+    writeRouting(json, line.newPlace);
+    json.key("similar_key");
+    json.boolean(line.similarKey);
+    json.endObject();
   }
-  out << "]}\n";
+  json.endArray();
+  json.endObject();
+  json.raw("\n");
+  json.flush();
 }
 
 void writeChangeReportCsv(std::ostream& out, const ChangeReport& report) {

@@ -1,10 +1,11 @@
 #include "compare/difference_json.h"
 
-#include <sstream>
+#include <functional>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace ratedesk {
 
@@ -46,28 +47,41 @@ ordered_json objectOf(ordered_json::object_t members) {
   return out;
 }
 
-// The bytes a value takes in the JSON text.
-std::uint64_t jsonBytes(const Value& value) {
-  std::ostringstream out;
-  {
-    JsonWriter json(out);
-    writeValueJson(json, value);
+// The differences written while goOn() gives true after each of them.
+void writeDifferences(JsonWriter& json, const RateDifferenceList& differences, const std::function<bool()>& goOn) {
+  json.beginObject();
+  differences.forEach([&](std::uint64_t number, const DifferenceValues& d) {
+    json.key(std::to_string(number));
+    json.beginObject();
+    const Value* values[] = {&d.origin, &d.destination, &d.container, &d.oldRate, &d.newRate};
+    for (std::size_t i = 0; i < 5; ++i) {
+      json.key(kKeys[i]);
+      writeValueJson(json, *values[i]);
+    }
+    json.endObject();
+    return goOn();
+  });
+  json.endObject();
+}
+
+// A stream's end that keeps no byte, only their count.
+class ByteCount : public std::streambuf {
+ public:
+  std::uint64_t bytes() const { return m_bytes; }
+
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    m_bytes += static_cast<std::uint64_t>(n);
+    return n;
   }
-  return out.str().size();
-}
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) ++m_bytes;
+    return traits_type::not_eof(c);
+  }
 
-std::vector<std::uint64_t> rateBytes(const RateLines& lines) {
-  std::vector<std::uint64_t> bytes;
-  bytes.reserve(lines.size());
-  for (const RateLine& line : lines) bytes.push_back(jsonBytes(line.rate));
-  return bytes;
-}
-
-std::uint64_t decimalDigits(std::uint64_t n) {
-  std::uint64_t digits = 1;
-  for (; n >= 10; n /= 10) ++digits;
-  return digits;
-}
+ private:
+  std::uint64_t m_bytes = 0;
+};
 
 }  // namespace
 
@@ -93,45 +107,18 @@ nlohmann::ordered_json differencesJson(const RateDifferenceList& differences) {
 }
 
 void writeDifferencesJson(JsonWriter& json, const RateDifferenceList& differences) {
-  json.beginObject();
-  differences.forEach([&](std::uint64_t number, const DifferenceValues& d) {
-    json.key(std::to_string(number));
-    json.beginObject();
-    const Value* values[] = {&d.origin, &d.destination, &d.container, &d.oldRate, &d.newRate};
-    for (std::size_t i = 0; i < 5; ++i) {
-      json.key(kKeys[i]);
-      writeValueJson(json, *values[i]);
-    }
-    json.endObject();
-    return true;
-  });
-  json.endObject();
+  writeDifferences(json, differences, [] { return true; });
 }
 
 std::uint64_t differencesJsonBytes(const RateDifferenceList& differences, std::uint64_t limit) {
-  // {"N":{"Origin":o,"Destination":d,"Cubic_Value":c,"Old_Rate":r,"New_Rate":r},...}: the
-  // braces and quotes, colons and commas of one entry, but for the values and N.
-  std::uint64_t fixed = 3 + 2;  // the quotes and colon of "N":, the braces of its entry
-  for (const std::string_view key : kKeys) fixed += key.size() + 3;  // "key":
-  fixed += 4;                                                        // the commas between the five
-  const RateLines& oldLines = differences.oldLines();
-  const RateLines& newLines = differences.newLines();
-  std::vector<std::uint64_t> keyBytes;
-  keyBytes.reserve(oldLines.size());
-  for (const RateLine& line : oldLines) {
-    keyBytes.push_back(jsonBytes(line.origin) + jsonBytes(line.destination) + jsonBytes(line.container));
+  // The text itself, written and counted rather than kept.
+  ByteCount count;
+  std::ostream out(&count);
+  {
+    JsonWriter json(out);
+    writeDifferences(json, differences, [&] { return count.bytes() + json.buffered() <= limit; });
   }
-  const std::vector<std::uint64_t> oldRates = rateBytes(oldLines);
-  const std::vector<std::uint64_t> newRates = rateBytes(newLines);
-  std::uint64_t total = 2;  // { }
-  std::uint64_t number = 0;
-  differences.walk([&](const Difference& d) {
-    ++number;
-    const std::uint64_t oldRate = d.rateFrom == Difference::kAsRead ? oldRates[d.oldLine] : newRates[d.rateFrom];
-    total += (number > 1 ? 1 : 0) + fixed + decimalDigits(number) + keyBytes[d.oldLine] + oldRate + newRates[d.newLine];
-    return total <= limit;
-  });
-  return total;
+  return count.bytes();
 }
 
 }  // namespace ratedesk

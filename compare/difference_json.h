@@ -32,9 +32,9 @@ nlohmann::ordered_json differencesJson(const RateDifferenceList& differences);
 // it: memory stays that of the lines, whatever the number of differences.
 void writeDifferencesJson(JsonWriter& json, const RateDifferenceList& differences);
 
-// The length of that text, worked out from the lengths of the lines' values
-// without writing it: counting stops once it passes `limit`, with a figure
-// above it.
+// The length of that text, written by the same writer and counted, not
+// kept: counting stops after the difference that passes `limit`, with a
+// figure above it.
 std::uint64_t differencesJsonBytes(const RateDifferenceList& differences, std::uint64_t limit);
 
 }  // namespace ratedesk

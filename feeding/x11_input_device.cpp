@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "feeding/x11_display.h"
 #include "sheets/text/utf8_text.h"
 
 namespace ratedesk {
@@ -62,7 +63,8 @@ struct X11InputDevice::Impl {
     bool operator==(const Unsettled&) const = default;
   };
 
-  Display* display = nullptr;
+  X11Display connection;
+  Display* display() const { return connection.get(); }
   KeyCode shiftKeycode = 0;
   KeyCode lastReleased = 0;  // the last key event was this key's release (0: it was not)
   std::chrono::steady_clock::time_point releasedAt;
@@ -73,12 +75,12 @@ struct X11InputDevice::Impl {
   // buttons' mask.
   std::vector<Window> windowsUnderPointer(unsigned& buttons) const {
     std::vector<Window> chain;
-    Window window = DefaultRootWindow(display);
+    Window window = DefaultRootWindow(display());
     while (true) {
       Window root = None, child = None;
       int rootX = 0, rootY = 0, x = 0, y = 0;
       unsigned mask = 0;
-      if (!XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask)) break;
+      if (!XQueryPointer(display(), window, &root, &child, &rootX, &rootY, &x, &y, &mask)) break;
       if (chain.empty()) buttons = mask;
       if (child == None) break;
       chain.push_back(child);
@@ -91,12 +93,12 @@ struct X11InputDevice::Impl {
   // the window under the pointer (or to a window inside it).
   bool focusWithin(Window focus, const std::vector<Window>& chain) const {
     if (focus == PointerRoot) return true;
-    for (Window window = focus; window != None && window != DefaultRootWindow(display);) {
+    for (Window window = focus; window != None && window != DefaultRootWindow(display());) {
       if (std::find(chain.begin(), chain.end(), window) != chain.end()) return true;
       Window root = None, parent = None;
       Window* children = nullptr;
       unsigned count = 0;
-      if (!XQueryTree(display, window, &root, &parent, &children, &count)) return false;
+      if (!XQueryTree(display(), window, &root, &parent, &children, &count)) return false;
       if (children != nullptr) XFree(children);
       window = parent;
     }
@@ -122,7 +124,7 @@ struct X11InputDevice::Impl {
       const std::vector<Window> chain = windowsUnderPointer(buttons);
       Window focus = None;
       int revert = 0;
-      XGetInputFocus(display, &focus, &revert);
+      XGetInputFocus(display(), &focus, &revert);
       const bool within = focusWithin(focus, chain);
       const bool seen = g_xErrorCode == 0;
       const bool released = seen && (buttons & (Button1Mask | Button2Mask | Button3Mask)) == 0;
@@ -140,7 +142,7 @@ struct X11InputDevice::Impl {
   void sync() {
     g_xErrorCode = 0;
     const XErrorHandler previous = XSetErrorHandler(recordXError);
-    XSync(display, False);
+    XSync(display(), False);
     XSetErrorHandler(previous);
     if (g_xErrorCode != 0) {
       throw InputError("the X server refused the synthesised input (X error code " + std::to_string(g_xErrorCode) +
@@ -154,18 +156,18 @@ struct X11InputDevice::Impl {
       if (std::chrono::steady_clock::now() < due) std::this_thread::sleep_until(due);
     }
     lastReleased = 0;
-    XTestFakeKeyEvent(display, keycode, True, CurrentTime);
+    XTestFakeKeyEvent(display(), keycode, True, CurrentTime);
   }
 
   void keyUp(KeyCode keycode) {
-    XTestFakeKeyEvent(display, keycode, False, CurrentTime);
+    XTestFakeKeyEvent(display(), keycode, False, CurrentTime);
     sync();  // the release has reached the server: its time stamp is not later than now
     lastReleased = keycode;
     releasedAt = std::chrono::steady_clock::now();
   }
 
   KeyCode keycodeOf(KeySym keysym, const char* what) const {
-    const KeyCode keycode = XKeysymToKeycode(display, keysym);
+    const KeyCode keycode = XKeysymToKeycode(display(), keysym);
     if (keycode == 0) throw InputError(std::string("the keyboard has no key for ") + what);
     return keycode;
   }
@@ -175,8 +177,8 @@ struct X11InputDevice::Impl {
     const std::optional<KeySym> keysym = keysymOf(cp);
     if (!keysym) throw InputError(what + " cannot be typed");
     const KeyCode keycode = keycodeOf(*keysym, what.c_str());
-    if (XkbKeycodeToKeysym(display, keycode, 0, 0) == *keysym) return {keycode, false};
-    if (XkbKeycodeToKeysym(display, keycode, 0, 1) == *keysym) {
+    if (XkbKeycodeToKeysym(display(), keycode, 0, 0) == *keysym) return {keycode, false};
+    if (XkbKeycodeToKeysym(display(), keycode, 0, 1) == *keysym) {
       if (shiftKeycode == 0) throw InputError("the keyboard has no Shift key to type " + what);
       return {keycode, true};
     }
@@ -194,27 +196,25 @@ struct X11InputDevice::Impl {
 X11InputDevice::X11InputDevice(const std::string& displayName) : m_impl(std::make_unique<Impl>()) {
   const char* shown = displayName.empty() ? std::getenv("DISPLAY") : displayName.c_str();
   const std::string name = shown != nullptr ? shown : "";
-  m_impl->display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
-  if (m_impl->display == nullptr) {
+  m_impl->connection.reset(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
+  if (!m_impl->connection) {
     throw InputError(name.empty() ? "no X display to send input to (DISPLAY is not set)"
                                   : "cannot open the X display \"" + name + "\"");
   }
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(m_impl->display, &eventBase, &errorBase, &major, &minor)) {
-    XCloseDisplay(m_impl->display);
+  if (!XTestQueryExtension(m_impl->display(), &eventBase, &errorBase, &major, &minor)) {
     throw InputError("the X display \"" + name + "\" has no XTest extension for synthesised input");
   }
-  m_impl->shiftKeycode = XKeysymToKeycode(m_impl->display, XK_Shift_L);
+  m_impl->shiftKeycode = XKeysymToKeycode(m_impl->display(), XK_Shift_L);
 }
 
 X11InputDevice::~X11InputDevice() {
-  XSync(m_impl->display, False);  // nothing sent is dropped when the connection closes
-  XCloseDisplay(m_impl->display);
+  XSync(m_impl->display(), False);  // nothing sent is dropped when the connection closes, after this
 }
 
 ScreenSize X11InputDevice::screenSize() {
-  const int screen = DefaultScreen(m_impl->display);
-  return {DisplayWidth(m_impl->display, screen), DisplayHeight(m_impl->display, screen)};
+  const int screen = DefaultScreen(m_impl->display());
+  return {DisplayWidth(m_impl->display(), screen), DisplayHeight(m_impl->display(), screen)};
 }
 
 void X11InputDevice::click(double x, double y) {
@@ -222,10 +222,10 @@ void X11InputDevice::click(double x, double y) {
   const auto onScreen = [](double position, int extent) {
     return static_cast<int>(std::clamp<long>(devicePixel(position), 0, std::max(extent - 1, 0)));
   };
-  XTestFakeMotionEvent(m_impl->display, DefaultScreen(m_impl->display), onScreen(x, size.width),
+  XTestFakeMotionEvent(m_impl->display(), DefaultScreen(m_impl->display()), onScreen(x, size.width),
                        onScreen(y, size.height), CurrentTime);
-  XTestFakeButtonEvent(m_impl->display, Button1, True, CurrentTime);
-  XTestFakeButtonEvent(m_impl->display, Button1, False, CurrentTime);
+  XTestFakeButtonEvent(m_impl->display(), Button1, True, CurrentTime);
+  XTestFakeButtonEvent(m_impl->display(), Button1, False, CurrentTime);
   m_impl->sync();
   m_impl->settleAfterClick();
 }

@@ -4,10 +4,11 @@
 // A std::vector or std::string that grows by doubling copies its values
 // into fresh memory at each step, and a reader that fills one of millions
 // of cells pays for taking in every page of every step. Once it is large,
-// this array lies in pages of its own, and growing remaps them (mremap): the
-// values stay where they are in memory, and only the pages really written
-// are ever taken in. Shrinking to fit hands the tail back without a copy.
-// Small arrays use malloc, as a vector would.
+// this array lies in pages of its own (platform/pages.h), and growing
+// remaps them (mremap on Linux; on Windows it commits the address space
+// behind them): the values stay where they are in memory, and only the
+// pages really written are ever taken in. Shrinking to fit hands the tail
+// back without a copy. Small arrays use malloc, as a vector would.
 #pragma once
 
 #include <algorithm>
@@ -19,9 +20,7 @@
 #include <type_traits>
 #include <utility>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "sheets/platform/pages.h"
 
 namespace ratedesk {
 
@@ -102,10 +101,7 @@ class GrowingArray {
   // Arrays of this many bytes or more lie in pages of their own.
   static constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
 
-  static std::size_t pageRound(std::size_t bytes) {
-    constexpr std::size_t kPage = 4096;
-    return (bytes + kPage - 1) / kPage * kPage;
-  }
+  static std::size_t pageRound(std::size_t bytes) { return (bytes + kPageBytes - 1) / kPageBytes * kPageBytes; }
 
   void grow(std::size_t needed) { reallocate(std::max(needed, m_capacity * 2)); }
 
@@ -114,19 +110,17 @@ class GrowingArray {
   void reallocate(std::size_t count) {
     if (count > static_cast<std::size_t>(-1) / sizeof(T) / 2) throw std::bad_alloc();
     std::size_t bytes = count * sizeof(T);
-#if defined(__linux__)
     if (bytes >= kMappedFrom) {
       bytes = pageRound(bytes);
-      void* moved = m_mapped ? ::mremap(m_data, m_bytes, bytes, MREMAP_MAYMOVE) : MAP_FAILED;
-      if (moved == MAP_FAILED) {
+      void* moved = m_mapped ? resizePages(m_data, m_bytes, bytes) : nullptr;
+      if (moved == nullptr) {
         // Into fresh pages, copied: from malloc's memory, or where the
-        // pages cannot be remapped (advice given to part of them splits
-        // them into mappings of different kinds, which mremap refuses).
-        moved = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (moved == MAP_FAILED) throw std::bad_alloc();
+        // pages cannot be resized.
+        moved = mapPages(bytes);
+        if (moved == nullptr) throw std::bad_alloc();
         if (m_size > 0) std::memcpy(moved, static_cast<const void*>(m_data), std::min(m_size, count) * sizeof(T));
         if (m_mapped) {
-          ::munmap(m_data, m_bytes);
+          unmapPages(m_data, m_bytes);
         } else {
           std::free(m_data);
         }
@@ -139,11 +133,10 @@ class GrowingArray {
       void* small = std::malloc(std::max<std::size_t>(bytes, 1));
       if (small == nullptr) throw std::bad_alloc();
       std::memcpy(small, static_cast<const void*>(m_data), std::min(m_size, count) * sizeof(T));
-      ::munmap(m_data, m_bytes);
+      unmapPages(m_data, m_bytes);
       set(small, bytes, false);
       return;
     }
-#endif
     void* bigger = std::realloc(m_data, std::max<std::size_t>(bytes, 1));
     if (bigger == nullptr) throw std::bad_alloc();
     set(bigger, bytes, false);
@@ -159,15 +152,11 @@ class GrowingArray {
 
   void release() {
     if (m_data == nullptr) return;
-#if defined(__linux__)
     if (m_mapped) {
-      ::munmap(m_data, m_bytes);
+      unmapPages(m_data, m_bytes);
     } else {
       std::free(m_data);
     }
-#else
-    std::free(m_data);
-#endif
     m_data = nullptr;
     m_size = m_capacity = m_bytes = 0;
     m_mapped = false;

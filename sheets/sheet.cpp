@@ -5,105 +5,15 @@
 #include <limits>
 #include <string>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "sheets/errors.h"
-#include "sheets/parallel/run_ahead.h"
+#include "sheets/platform/pages.h"
 
 namespace ratedesk {
-
-namespace {
-
-// Asks for huge pages behind a large buffer that a reader is about to fill:
-// with pages of 4 KiB, the faults of taking them in cost a read of millions
-// of cells a third of its time. Only a hint: where the system has none, or
-// declines, the buffer is what it was. The advice covers the buffer's whole
-// pages, not just its huge-page-aligned middle: a large buffer lies in a
-// mapping of its own (see GrowingArray), and advice given to part of it
-// would split it into mappings that can no longer grow in place.
-void adviseHugePages(const void* data, std::size_t bytes) {
-#if defined(__linux__)
-  constexpr std::uintptr_t kPage = 4096;
-  constexpr std::size_t kHuge = std::size_t{2} << 20;
-  if (bytes < kHuge) return;  // no huge page fits
-  const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
-  const std::uintptr_t last = (start + bytes) & ~(kPage - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
-}
-
-#if defined(__linux__) && !defined(MADV_POPULATE_WRITE)
-constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14
-#endif
-
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// A room for cells this large is taken in ahead of them, by this much.
-constexpr std::size_t kPrefaultFrom = std::size_t{8} << 20;
-constexpr std::size_t kPrefaultAhead = std::size_t{8} << 20;
-// The prefault is moved on each time the cells have grown by this much.
-constexpr std::size_t kPrefaultStep = std::size_t{1} << 20;
-
-}  // namespace
-
-// Takes in the pages of [begin, begin + bytes) up to the mark it is given,
-// a huge page at a time, on the run-ahead helper (madvise
-// MADV_POPULATE_WRITE: the kernel makes the pages; their bytes are never
-// read or written here). Stops at the first refusal, as where the system has
-// no such advice. Where the thread budget gives no helper (one processor),
-// the pages are taken in as the cells come.
-class SheetBuilder::Prefault {
- public:
-  Prefault(char* begin, std::size_t bytes)
-      : m_begin(begin), m_bytes(bytes), m_ahead([this](std::uint64_t k) { return takeIn(k); }) {}
-  Prefault(const Prefault&) = delete;
-  Prefault& operator=(const Prefault&) = delete;
-
-  bool started() const { return m_ahead.started(); }
-  void upTo(std::size_t mark) { m_ahead.allow((std::min(mark, m_bytes) + kHugePage - 1) / kHugePage); }
-
- private:
-  // On the helper: huge page k; false once the room is taken in or refused.
-  bool takeIn(std::uint64_t k) {
-#if defined(__linux__)
-    const std::size_t done = static_cast<std::size_t>(k) * kHugePage;
-    if (done >= m_bytes) return false;
-    const std::size_t piece = std::min(kHugePage, m_bytes - done);
-    return ::madvise(m_begin + done, piece, MADV_POPULATE_WRITE) == 0 && done + piece < m_bytes;
-#else
-    (void)k;
-    return false;
-#endif
-  }
-
-  char* const m_begin;
-  const std::size_t m_bytes;
-  RunAhead m_ahead;  // last: joined before the rest goes
-};
 
 SheetBuilder::SheetBuilder() = default;
 SheetBuilder::SheetBuilder(SheetBuilder&&) noexcept = default;
 SheetBuilder& SheetBuilder::operator=(SheetBuilder&&) noexcept = default;
 SheetBuilder::~SheetBuilder() = default;
-
-void SheetBuilder::prefaultFurther() {
-  const auto& cells = m_sheet.m_cells;
-  // The room's end: the cells now outgrow it, and it moves.
-  if (!m_prefault || cells.size() >= cells.capacity()) return stopPrefault();
-  const std::size_t bytes = cells.size() * sizeof(Sheet::Entry);
-  m_prefault->upTo(bytes + kPrefaultAhead);
-  m_prefaultAt = std::min(cells.capacity(), cells.size() + kPrefaultStep / sizeof(Sheet::Entry));
-}
-
-void SheetBuilder::stopPrefault() {
-  m_prefault.reset();
-  m_prefaultAt = static_cast<std::size_t>(-1);
-}
 
 std::string columnLetters(std::size_t col) {
   std::string letters;
@@ -166,15 +76,8 @@ std::uint32_t SheetBuilder::addString(std::string_view text) {
 void SheetBuilder::reserveCells(std::size_t count) {
   auto& cells = m_sheet.m_cells;
   if (count <= cells.capacity()) return;
-  stopPrefault();  // its pages move
   cells.reserve(count);
-  const std::size_t bytes = cells.capacity() * sizeof(Sheet::Entry);
-  adviseHugePages(cells.data(), bytes);
-  const auto begin = reinterpret_cast<std::uintptr_t>(cells.data());
-  if (bytes < kPrefaultFrom || begin % 4096 != 0) return;
-  m_prefault = std::make_unique<Prefault>(reinterpret_cast<char*>(cells.data()), bytes);
-  if (!m_prefault->started()) return stopPrefault();  // no helper: the pages are taken in as the cells come
-  prefaultFurther();
+  adviseHugePages(cells.data(), cells.capacity() * sizeof(Sheet::Entry));
 }
 
 void SheetBuilder::reserveStrings(std::size_t count, std::size_t bytes) {
@@ -224,7 +127,6 @@ void SheetBuilder::setUncodedError(std::uint32_t row, std::uint32_t col, std::st
 }
 
 Sheet SheetBuilder::finish() && {
-  stopPrefault();
   auto& cells = m_sheet.m_cells;
   if (!m_sorted) {
     // Stable, so that of two values for one cell the later stays last.

@@ -126,10 +126,8 @@ class SheetBuilder {
   std::uint32_t addString(std::string_view text);
   std::size_t stringCount() const { return m_sheet.m_textStarts.size() - 1; }
   // Reserves room for that many cells, or texts of that many bytes in all
-  // in the pool (hints; never required). A large room for cells is taken in
-  // by a second thread a few megabytes ahead of the cells added, so that the
-  // reader does not wait for fresh pages; what the cells never reach stays
-  // untouched.
+  // in the pool (hints; never required). A large room asks for huge pages
+  // (see platform/pages.h); what the cells never reach stays untouched.
   void reserveCells(std::size_t count);
   void reserveStrings(std::size_t count, std::size_t bytes);
   // The room reserved past the cells added so far, in bytes.
@@ -155,14 +153,7 @@ class SheetBuilder {
  private:
   Sheet::Entry& add(std::uint32_t row, std::uint32_t col, CellKind kind);
   [[noreturn]] static void beyondLimits(std::uint32_t row, std::uint32_t col);
-  class Prefault;
-  void prefaultFurther();
-  void stopPrefault();
   Sheet m_sheet;
-  std::unique_ptr<Prefault> m_prefault;
-  // The count of cells at which the prefault is moved on (or stopped, at
-  // the room's end); never past the room reserved.
-  std::size_t m_prefaultAt = static_cast<std::size_t>(-1);
   bool m_sorted = true;  // cells came row by row, column by column: rows indexed as they came
   std::uint32_t m_maxCol = 0;
 };
@@ -171,7 +162,6 @@ class SheetBuilder {
 inline Sheet::Entry& SheetBuilder::add(std::uint32_t row, std::uint32_t col, CellKind kind) {
   if (row >= kMaxRows || col >= kMaxCols) beyondLimits(row, col);
   auto& cells = m_sheet.m_cells;
-  if (cells.size() >= m_prefaultAt) prefaultFurther();
   if (cells.empty() || row > cells.back().row) {
     // A row in order: it, and any rows without cells before it, start here.
     if (m_sorted) m_sheet.m_rowStart.resize(row + 1, static_cast<std::uint32_t>(cells.size()));

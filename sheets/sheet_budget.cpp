@@ -1,13 +1,10 @@
 #include "sheets/sheet_budget.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include "sheets/errors.h"
+#include "sheets/platform/memory.h"
 
 namespace ratedesk {
 
@@ -21,29 +18,15 @@ namespace {
 constexpr std::uint64_t kStringBytes = 32;
 constexpr std::size_t kInlineText = 15;
 
-// Half of the machine's memory, or of the address space the process may
-// take when that is less.
-std::uint64_t machineCeiling() {
-  static const std::uint64_t ceiling = [] {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    std::uint64_t memory = pages > 0 && pageSize > 0
-                               ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
-                               : std::uint64_t{4} << 30;
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-      memory = std::min<std::uint64_t>(memory, limit.rlim_cur);
-    }
-    return memory / 2;
-  }();
-  return ceiling;
+// The memory this process may take (the machine's, or its own limit when
+// that is less), read once.
+const MemoryLimit& processMemory() {
+  static const MemoryLimit limit = memoryLimit();
+  return limit;
 }
 
-std::string megabytes(std::uint64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-  return text;
-}
+// Half of it.
+std::uint64_t machineCeiling() { return processMemory().bytes / 2; }
 
 }  // namespace
 
@@ -57,12 +40,12 @@ void BudgetedSheetBuilder::check() {
   m_allowed = std::min(ceiling, kFloor + m_ratio * taken);
   if (m_charged <= m_allowed) return;
   if (m_allowed == ceiling) {
-    throw OpenError("its cells and texts would take more than " + megabytes(ceiling) +
-                    " of memory, half of what this machine has");
+    throw OpenError("its cells and texts would take more than " + megabytesText(ceiling) + " of memory, half of what " +
+                    processMemory().whose);
   }
   throw OpenError("it holds more cells and texts than its content accounts for: they would take more than " +
-                  megabytes(m_allowed) + " of memory, for " + megabytes(taken) + " " + m_input +
-                  " (a workbook may take " + std::to_string(m_ratio) + " bytes for each, and " + megabytes(kFloor) +
+                  megabytesText(m_allowed) + " of memory, for " + megabytesText(taken) + " " + m_input +
+                  " (a workbook may take " + std::to_string(m_ratio) + " bytes for each, and " + megabytesText(kFloor) +
                   " whatever its size)");
 }
 

@@ -5,7 +5,8 @@
 // bytes. So every cell and text a reader adds is charged, and the charge may
 // pass neither a few bytes for each byte the reader really took in (the
 // inflated XML of an .xlsx, the workbook stream of an .xls) plus a floor for
-// small files, nor half the machine's memory. Real sheets stay well inside:
+// small files, nor half the memory this process may take (the machine's, or
+// its own limit when that is less: see platform/memory.h). Real sheets stay well inside:
 // even packed content takes several bytes a cell. Past the budget the read
 // fails with OpenError, long before the machine runs out.
 #pragma once

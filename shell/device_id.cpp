@@ -1,23 +1,6 @@
 #include "shell/device_id.h"
 
-#ifdef _WIN32
-// winsock2.h must come before windows.h, and iphlpapi.h after both.
-// clang-format off
-#include <winsock2.h>
-#include <windows.h>
-#include <iphlpapi.h>
-// clang-format on
-#else
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
-#include <net/ethernet.h>
-#include <net/if.h>
-#include <unistd.h>
-#endif
-
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace ratedesk {
@@ -32,71 +15,6 @@ std::uint64_t asNumber(const HardwareAddress& address) {
   for (const std::uint8_t octet : address) number = (number << 8) | octet;
   return number;
 }
-
-// The interfaces with a 6-byte link-layer address, in the order the system
-// lists them.
-#ifdef _WIN32
-std::vector<NetworkInterface> networkInterfaces() {
-  std::vector<NetworkInterface> interfaces;
-  ULONG size = 16 * 1024;
-  std::vector<unsigned char> buffer;
-  ULONG result = ERROR_BUFFER_OVERFLOW;
-  for (int attempt = 0; attempt < 3 && result == ERROR_BUFFER_OVERFLOW; ++attempt) {
-    buffer.resize(size);
-    result = GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
-                                  nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
-  }
-  if (result != NO_ERROR) return interfaces;
-  for (auto* it = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); it != nullptr; it = it->Next) {
-    if (it->PhysicalAddressLength != 6) continue;
-    NetworkInterface entry;
-    entry.name = it->AdapterName != nullptr ? it->AdapterName : "";
-    for (std::size_t i = 0; i < entry.address.size(); ++i) entry.address[i] = it->PhysicalAddress[i];
-    entry.up = it->OperStatus == IfOperStatusUp;
-    // Ethernet and Wi-Fi cards; tunnels, loopback and the like are virtual.
-    entry.hasDevice = it->IfType == IF_TYPE_ETHERNET_CSMACD || it->IfType == IF_TYPE_IEEE80211;
-    interfaces.push_back(entry);
-  }
-  return interfaces;
-}
-
-std::string machineIdentity() {
-  char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-  DWORD length = sizeof name;
-  if (GetComputerNameA(name, &length) != 0) return name;
-  return "ratedesk";
-}
-#else
-std::vector<NetworkInterface> networkInterfaces() {
-  std::vector<NetworkInterface> interfaces;
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return interfaces;
-  for (const ifaddrs* it = list; it != nullptr; it = it->ifa_next) {
-    if (it->ifa_addr == nullptr || it->ifa_addr->sa_family != AF_PACKET || it->ifa_name == nullptr) continue;
-    const auto* link = reinterpret_cast<const sockaddr_ll*>(it->ifa_addr);
-    if (link->sll_halen != 6) continue;
-    NetworkInterface entry;
-    entry.name = it->ifa_name;
-    for (std::size_t i = 0; i < entry.address.size(); ++i) entry.address[i] = link->sll_addr[i];
-    entry.up = (it->ifa_flags & IFF_UP) != 0;
-    // A network card has its bus device in sysfs; virtual interfaces have none.
-    std::error_code error;
-    entry.hasDevice = std::filesystem::exists("/sys/class/net/" + entry.name + "/device", error);
-    interfaces.push_back(entry);
-  }
-  freeifaddrs(list);
-  return interfaces;
-}
-
-std::string machineIdentity() {
-  std::ifstream in("/etc/machine-id");
-  std::string id;
-  if (in && std::getline(in, id) && !id.empty()) return id;
-  char host[256] = {};
-  if (gethostname(host, sizeof host - 1) == 0) return host;
-  return "ratedesk";
-}
-#endif
 
 }  // namespace
 

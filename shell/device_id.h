@@ -2,27 +2,18 @@
 // the job log.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace ratedesk {
+#include "sheets/platform/network.h"
 
-using HardwareAddress = std::array<std::uint8_t, 6>;
+namespace ratedesk {
 
 // "0x" and the address as an unsigned number in lower-case hexadecimal
 // without leading zeros: 00-1A-2B-3C-4D-5E gives "0x1a2b3c4d5e".
 std::string deviceIdText(std::uint64_t address);
-
-// A network interface as the system lists it.
-struct NetworkInterface {
-  std::string name;
-  HardwareAddress address{};
-  bool up = false;         // administratively up
-  bool hasDevice = false;  // backed by a hardware device: not a bridge, tunnel, ifb, veth...
-};
 
 // The address to name the machine by, from the interfaces in the order the
 // system lists them. The first, in this order, of: interfaces up and backed

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #ifndef _WIN32
-#include <X11/Xlib.h>
+#include "feeding/x11_display.h"
 #endif
 
 namespace ratedesk {
@@ -37,9 +37,8 @@ std::optional<std::string> missingDisplay(const std::vector<std::string>& args) 
   if (display.empty()) {
     return "no display: DISPLAY is not set, so no window can be shown (QT_QPA_PLATFORM=offscreen runs without one)";
   }
-  ::Display* connection = XOpenDisplay(display.c_str());
-  if (connection == nullptr) return "no display: the X display \"" + display + "\" does not answer";
-  XCloseDisplay(connection);
+  const X11Display connection(XOpenDisplay(display.c_str()));
+  if (!connection) return "no display: the X display \"" + display + "\" does not answer";
   return std::nullopt;
 #endif
 }

@@ -1,13 +1,13 @@
 #include "shell/http_client.h"
 
 #include <curl/curl.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
 
 #include "sheets/errors.h"
+#include "sheets/text/json_writer.h"
 #include "sheets/text/shown_text.h"
 
 namespace ratedesk {
@@ -79,8 +79,9 @@ std::string htmlEscaped(std::string_view text) {
 // the URL or a form, decoded again, or quoted in JSON or HTML. Longest first,
 // so that no form is left half replaced by a shorter one inside it.
 std::vector<std::string> secretForms(const std::string& secret) {
-  std::string json = nlohmann::json(secret).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  json = json.substr(1, json.size() - 2);
+  JsonWriter quoted;
+  quoted.string(secret);
+  const std::string json(quoted.text().substr(1, quoted.text().size() - 2));
   std::string slashed;
   for (const char c : json) slashed += c == '/' ? std::string("\\/") : std::string(1, c);
   std::vector<std::string> forms = {secret,

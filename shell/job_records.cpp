@@ -5,6 +5,7 @@
 #include "compare/difference_json.h"
 #include "sheets/desk/names.h"
 #include "sheets/errors.h"
+#include "sheets/text/json_tree.h"
 
 namespace ratedesk {
 
@@ -88,7 +89,9 @@ ordered_json rateDifferenceRecord(const std::string& start, const std::string& e
   ordered_json pushed = wrapped(fileNameStem(s.oldFileName), record);
   // Refused before the differences are built into it: the record's text, its
   // "Updates" {} replaced by theirs, against what the job log takes in one write.
-  const std::uint64_t frame = pushed.dump(-1, ' ', false, ordered_json::error_handler_t::replace).size() - 2;
+  JsonWriter frameText;
+  writeJson(frameText, pushed);
+  const std::uint64_t frame = frameText.text().size() - 2;
   const std::uint64_t room = frame < kMaxRecordBytes ? kMaxRecordBytes - frame : 0;
   const std::uint64_t bytes = frame + differencesJsonBytes(s.differences, room);
   if (bytes > kMaxRecordBytes) {

@@ -2,8 +2,10 @@
 
 #include <exception>
 #include <iostream>
+#include <new>
 
 #include "sheets/desk/desk.h"
+#include "sheets/platform/memory.h"
 #include "shell/device_id.h"
 #include "shell/job_log.h"
 #include "shell/timestamp.h"
@@ -51,6 +53,8 @@ bool runJob(JobKind kind, const std::function<Summary()>& job, const RecordMaker
     const std::string end = nowText();
     currentJobLog().push(nodePath, record(start, end, summary));
     return true;
+  } catch (const std::bad_alloc&) {
+    failRun(kind, nodePath, "it ran out of memory: it needs " + outOfMemoryReason());
   } catch (const std::exception& e) {
     failRun(kind, nodePath, e.what());
   } catch (...) {

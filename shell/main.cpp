@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "sheets/platform/memory.h"
 #include "shell/application.h"
 #include "shell/display_check.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
+  ratedesk::fitAllocatorToLimit();
   const std::vector<std::string> args(argv, argv + argc);
   if (const auto problem = ratedesk::missingDisplay(args)) {
     std::cerr << "ratedesk: " << *problem << '\n';

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 #include "sheets/errors.h"
+#include "sheets/platform/local_time.h"
 
 namespace ratedesk {
 
@@ -22,13 +24,9 @@ std::string timestampText(TimePoint t) {
     seconds -= std::chrono::seconds(1);
   }
   const std::time_t whole = static_cast<std::time_t>(seconds.count());
-  std::tm local{};
-#ifdef _WIN32
-  const bool known = localtime_s(&local, &whole) == 0;
-#else
-  const bool known = localtime_r(&whole, &local) != nullptr;
-#endif
+  const std::optional<std::tm> known = localTime(whole);
   if (!known) throw Failure("cannot tell the local time");
+  const std::tm& local = *known;
   char text[48];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);

@@ -1,4 +1,5 @@
 #include "bench/oocl/oocl_inputs.h"
+#include "sheets/xlsx/zip_handles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -88,14 +89,12 @@ class PackageWriter {
         {"xl/sharedStrings.xml", sst},
     };
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (archive == nullptr) fail("cannot create " + path);
+    ZipArchive archive(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    if (!archive) fail("cannot create " + path);
     for (const auto& [name, body] : parts) {
-      zip_source_t* source = zip_source_buffer(archive, body.data(), body.size(), 0);
-      if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0)
-        fail("cannot add " + name);
+      if (!addZipEntry(archive.get(), name.c_str(), body, ZIP_FL_ENC_UTF_8)) fail("cannot add " + name);
     }
-    if (zip_close(archive) != 0) fail("cannot write " + path);
+    if (!closeZipArchive(archive)) fail("cannot write " + path);
   }
 
  private:

@@ -34,6 +34,7 @@
 #include "sheets/workbook.h"
 #include "sheets/writing/chunked_deflate.h"
 #include "sheets/writing/output_book.h"
+#include "sheets/xlsx/zip_handles.h"
 
 namespace ratedesk {
 namespace {
@@ -68,21 +69,19 @@ std::string fileBytes(const std::string& path) {
 // The uncompressed parts of a saved package.
 std::vector<std::string> partsOf(const std::string& path) {
   int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (archive == nullptr) fail("cannot open " + path);
+  const ZipArchive archive(zip_open(path.c_str(), ZIP_RDONLY, &error));
+  if (!archive) fail("cannot open " + path);
   std::vector<std::string> parts;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive.get(), 0); ++i) {
     zip_stat_t stat;
-    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+    zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat);
     std::string bytes(stat.size, '\0');
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-    if (file == nullptr || zip_fread(file, bytes.data(), bytes.size()) != static_cast<zip_int64_t>(bytes.size())) {
+    const ZipFile file(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0));
+    if (!file || zip_fread(file.get(), bytes.data(), bytes.size()) != static_cast<zip_int64_t>(bytes.size())) {
       fail("cannot read a part of " + path);
     }
-    zip_fclose(file);
     parts.push_back(std::move(bytes));
   }
-  zip_close(archive);
   return parts;
 }
 

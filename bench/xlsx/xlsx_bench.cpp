@@ -43,6 +43,7 @@
 #include "sheets/errors.h"
 #include "sheets/sheet.h"
 #include "sheets/xlsx/xlsx_reader.h"
+#include "sheets/xlsx/zip_handles.h"
 
 extern char** environ;
 
@@ -155,18 +156,17 @@ void writePackage(const std::string& path, const std::string& sheet, const std::
       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
       "Target=\"sharedStrings.xml\"/></Relationships>";
   int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (archive == nullptr) throw std::runtime_error("cannot create " + path);
+  ratedesk::ZipArchive archive(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+  if (!archive) throw std::runtime_error("cannot create " + path);
   const std::pair<const char*, const std::string*> parts[] = {{"_rels/.rels", &rels},
                                                               {"xl/workbook.xml", &workbook},
                                                               {"xl/_rels/workbook.xml.rels", &workbookRels},
                                                               {"xl/sharedStrings.xml", &strings},
                                                               {"xl/worksheets/sheet1.xml", &sheet}};
   for (const auto& [name, data] : parts) {
-    zip_source_t* source = zip_source_buffer(archive, data->data(), data->size(), 0);
-    if (source == nullptr || zip_file_add(archive, name, source, 0) < 0) throw std::runtime_error("cannot add part");
+    if (!ratedesk::addZipEntry(archive.get(), name, *data, 0)) throw std::runtime_error("cannot add part");
   }
-  if (zip_close(archive) != 0) throw std::runtime_error("cannot write " + path);
+  if (!ratedesk::closeZipArchive(archive)) throw std::runtime_error("cannot write " + path);
 }
 
 constexpr const char* kNoStrings = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>";
@@ -213,20 +213,21 @@ int readMode(const std::string& path) {
 // either checks the CRC. Prints the bytes inflated.
 int inflateMode(const std::string& path, const std::string& engine) {
   int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (archive == nullptr) throw std::runtime_error("cannot open " + path);
+  const ratedesk::ZipArchive archive(zip_open(path.c_str(), ZIP_RDONLY, &error));
+  if (!archive) throw std::runtime_error("cannot open " + path);
   std::uint64_t total = 0;
   std::vector<char> piece(1 << 20);
-  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive.get(), 0); ++i) {
     zip_stat_t st;
-    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st);
+    zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st);
     std::string compressed(st.comp_size, '\0');
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED);
-    if (file == nullptr ||
-        zip_fread(file, compressed.data(), compressed.size()) != static_cast<zip_int64_t>(st.comp_size)) {
-      throw std::runtime_error("cannot read a part");
+    {
+      const ratedesk::ZipFile file(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED));
+      if (!file ||
+          zip_fread(file.get(), compressed.data(), compressed.size()) != static_cast<zip_int64_t>(st.comp_size)) {
+        throw std::runtime_error("cannot read a part");
+      }
     }
-    zip_fclose(file);
     std::uint32_t crc = 0;
     if (engine == "isal") {
       auto state = std::make_unique<inflate_state>();
@@ -255,7 +256,6 @@ int inflateMode(const std::string& path, const std::string& engine) {
     }
     if (crc != st.crc) throw std::runtime_error("a CRC does not match");
   }
-  zip_discard(archive);
   std::printf("%llu\n", static_cast<unsigned long long>(total));
   return 0;
 }
@@ -305,13 +305,12 @@ ChildResult runChild(const std::vector<std::string>& args, bool discardOutput) {
 // The bytes the sheet part declares.
 double sheetXmlBytes(const std::string& path) {
   int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  const ratedesk::ZipArchive archive(zip_open(path.c_str(), ZIP_RDONLY, &error));
   zip_stat_t st;
   zip_stat_init(&st);
-  if (archive == nullptr || zip_stat(archive, "xl/worksheets/sheet1.xml", 0, &st) != 0) {
+  if (!archive || zip_stat(archive.get(), "xl/worksheets/sheet1.xml", 0, &st) != 0) {
     throw std::runtime_error("cannot open " + path);
   }
-  zip_discard(archive);
   return static_cast<double>(st.size);
 }
 
@@ -385,11 +384,11 @@ struct Figures {
   std::size_t cells = 0;
   double floor = 0;  // the faster inflater's process
   const char* fastest = "";
-  double read = 0;    // the reading process
+  double read = 0;     // the reading process
   double readCpu = 0;  // its CPU time, all its threads
-  double dump = 0;    // ratedesk-cli dump
-  double peakMb = 0;  // of the reading process
-  double xmlMb = 0;   // the sheet part, inflated
+  double dump = 0;     // ratedesk-cli dump
+  double peakMb = 0;   // of the reading process
+  double xmlMb = 0;    // the sheet part, inflated
 };
 
 constexpr int kRuns = 5;

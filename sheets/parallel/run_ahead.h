@@ -55,8 +55,8 @@ class RunAhead {
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::uint64_t m_allowed = 0;
-  std::uint64_t m_done = 0;   // steps that have run
-  bool m_ended = false;       // a step answered false or threw: no more run
+  std::uint64_t m_done = 0;      // steps that have run
+  bool m_ended = false;          // a step answered false or threw: no more run
   std::exception_ptr m_failure;  // what the last step threw
   bool m_stop = false;
   JoinGuard m_guard{[this] { stop(); }};  // last: joined before the rest goes

@@ -7,7 +7,9 @@
 // killed save leaves nothing behind; where the file system has no unnamed
 // temporaries a named one (".ratedesk-save-XXXXXX") is written instead, and
 // such names left over by a killed save are removed by a later save into that
-// folder once they are a day old.
+// folder once they are a day old. Windows has no unnamed temporaries: there
+// the named one is written, flushed and moved over the target in one step
+// (MoveFileEx, replacing and writing through). Names are UTF-8.
 #pragma once
 
 #include <string>
@@ -36,14 +38,15 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
 
   // Renames the file over the target, replacing an existing file without
-  // asking; it gets the mode a newly created file gets (0666 less the umask).
+  // asking; on POSIX systems it gets the mode a newly created file gets
+  // (0666 less the umask).
   // Throws SaveError; the earlier file, if any, is then left as it was.
   void putInPlace();
 
  private:
   std::string m_path;
   std::string m_folder;
-  int m_unnamed = -1;       // the unnamed temporary, until it is given a name
+  int m_unnamed = -1;       // the unnamed temporary, until it is given a name (POSIX only)
   std::string m_temporary;  // the temporary's name once it has one
 };
 

@@ -7,45 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sheets/text/utf8_text.h"
+
 namespace ratedesk {
 
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// How many bytes of the sequence at text[i] (whose first byte is not ASCII)
-// are UTF-8: all of it (valid is set), or the lead and the continuation bytes
-// before the first that cannot follow them. nlohmann replaces such a cut-off
-// sequence by one U+FFFD and reads the byte that broke it afresh; a byte that
-// starts nothing is one U+FFFD of its own.
-std::size_t sequenceAt(std::string_view text, std::size_t i, bool& valid) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = 0;
-  unsigned char low = 0x80;   // the range of the byte after the lead
-  unsigned char high = 0xBF;  // (tighter where overlongs, surrogates or values past U+10FFFF begin)
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  }
-  valid = false;
-  if (length == 0) return 1;
-  std::size_t k = 1;
-  for (; k < length && i + k < text.size(); ++k) {
-    const unsigned char c = byte(i + k);
-    const bool fits = k == 1 ? c >= low && c <= high : c >= 0x80 && c <= 0xBF;
-    if (!fits) return k;
-  }
-  valid = k == length;
-  return k;
-}
 
 // Whether any of the eight bytes in word needs more than a copy: a control
 // character, a quote, a backslash or a byte past ASCII. (The tests for a
@@ -291,9 +257,10 @@ void JsonWriter::escaped(std::string_view text) {
       *out++ = static_cast<char>(c);
       ++i;
     } else if (c >= 0x80) {
+      // A sequence cut off is one U+FFFD, as nlohmann replaces it.
       bool valid = false;
-      const std::size_t length = sequenceAt(text, i, valid);
-      const std::string_view bytes = valid ? text.substr(i, length) : kReplacement;
+      const std::size_t length = utf8Sequence(text, i, valid);
+      const std::string_view bytes = valid ? text.substr(i, length) : kReplacementUtf8;
       std::memcpy(out, bytes.data(), bytes.size());
       out += bytes.size();
       i += length;

@@ -76,6 +76,8 @@ class JsonWriter {
     m_afterKey = false;
   }
 
+  // The bytes written and not yet handed to the stream.
+  std::size_t buffered() const { return m_size; }
   // Hands the buffered bytes to the stream and flushes it.
   void flush();
 

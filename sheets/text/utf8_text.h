@@ -18,6 +18,14 @@ inline constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 // no decoded text holds) and i moves one byte. i must lie inside the text.
 inline constexpr char32_t kStrayByte = 0xDC00;
 char32_t nextCodePoint(std::string_view text, std::size_t& i);
+
+// How many bytes of the sequence at text[i] (i inside the text) are UTF-8:
+// its whole length, with valid set (1 for ASCII), or else the lead and the
+// continuation bytes that may follow it before the first that cannot (1 for
+// a byte that starts nothing). A replacement of cut-off sequences whole, as
+// JSON writes them, puts one U+FFFD for those bytes; nextCodePoint gives a
+// stray byte for each.
+std::size_t utf8Sequence(std::string_view text, std::size_t i, bool& valid);
 inline bool isStrayByte(char32_t cp) { return cp >= kStrayByte && cp < kStrayByte + 0x100; }
 
 // How many bytes at the start of text are valid UTF-8: text.size() when all are.

@@ -12,9 +12,10 @@
 #include "sheets/errors.h"
 #include "sheets/parallel/join_guard.h"
 #include "sheets/parallel/thread_budget.h"
+#include "sheets/platform/memory.h"
+#include "sheets/platform/replace_file.h"
 #include "sheets/writing/chunked_deflate.h"
 #include "sheets/writing/output_book_writer.h"
-#include "sheets/platform/replace_file.h"
 #include "sheets/writing/zip_writer.h"
 
 namespace ratedesk {
@@ -42,7 +43,9 @@ class PackageBuild {
   DeflateWriter m_strings;
 };
 
-[[noreturn]] void outOfMemory() { throw SaveError("not enough memory to build the workbook"); }
+[[noreturn]] void outOfMemory() {
+  throw SaveError("not enough memory to build the workbook: it needs " + outOfMemoryReason());
+}
 
 // Memory running out while a workbook is built is a failed save.
 template <class Work>

@@ -4,10 +4,11 @@
 #include <cmath>
 
 #include "sheets/errors.h"
+#include "sheets/platform/memory.h"
+#include "sheets/platform/replace_file.h"
 #include "sheets/sheet.h"
 #include "sheets/writing/chunked_deflate.h"
 #include "sheets/writing/output_book_writer.h"
-#include "sheets/platform/replace_file.h"
 #include "sheets/writing/zip_writer.h"
 
 namespace ratedesk {
@@ -190,7 +191,7 @@ void ReportBook::save(const std::string& path) const {
   try {
     bytes = package();
   } catch (const std::bad_alloc&) {
-    throw SaveError("not enough memory to build the workbook");
+    throw SaveError("not enough memory to build the workbook: it needs " + outOfMemoryReason());
   }
   StagedFile(path, {std::move(bytes)}).putInPlace();
 }

@@ -52,7 +52,8 @@ xmlraw::Got readRow(const PlainRowContext& context, xmlraw::Cursor& cursor, Plai
       break;
     }
     if (name != "c") return Got::Unsure;
-    if ((got = readCell(context, cursor, *row, r.value_or(std::string_view()), relative, nextCol, rows)) != Got::Yes) return got;
+    if ((got = readCell(context, cursor, *row, r.value_or(std::string_view()), relative, nextCol, rows)) != Got::Yes)
+      return got;
   }
   rows.rows.push_back({*row, rows.cells.size(), relative});
   rows.nextRow = *row + 1;
@@ -158,7 +159,8 @@ xmlraw::Got readCell(const PlainRowContext& context, xmlraw::Cursor& cursor, std
   if (valueAt != std::string::npos) value = arena.substr(valueAt, valueSize);
   if (inlineInArena) inlineText = arena.substr(inlineAt, inlineText.size());
   PlainCell plain{cell, {}, std::string::npos, relative && !r};
-  if (contentOf(context, type, hasValue, value, hasInline, inlineText, plain.content) != Refusal::None) return Got::Unsure;
+  if (contentOf(context, type, hasValue, value, hasInline, inlineText, plain.content) != Refusal::None)
+    return Got::Unsure;
   if (!plain.content.text.empty() && plain.content.text.data() >= arena.data() &&
       plain.content.text.data() < arena.data() + arena.size()) {
     plain.arenaOffset = static_cast<std::size_t>(plain.content.text.data() - arena.data());

@@ -131,10 +131,10 @@ class FileZipSource {
 };
 
 // The source owns the file from here (also when it cannot be made).
-zip_source_t* fileSource(std::unique_ptr<RegularFile> file, zip_error_t* error) {
+ZipSource fileSource(std::unique_ptr<RegularFile> file, zip_error_t* error) {
   auto* state = new FileZipSource(std::move(file));
-  zip_source_t* source = zip_source_function_create(&FileZipSource::callback, state, error);
-  if (source == nullptr) FileZipSource::callback(state, nullptr, 0, ZIP_SOURCE_FREE);
+  ZipSource source(zip_source_function_create(&FileZipSource::callback, state, error));
+  if (!source) FileZipSource::callback(state, nullptr, 0, ZIP_SOURCE_FREE);
   return source;
 }
 
@@ -148,17 +148,16 @@ struct XlsxPartStream::Inflater {
   std::uint32_t crc = 0;             // the one the zip entry declares
 };
 
-XlsxPartStream::XlsxPartStream(zip_file* file, std::unique_ptr<Inflater> inflater, std::string name,
+XlsxPartStream::XlsxPartStream(ZipFile file, std::unique_ptr<Inflater> inflater, std::string name,
                                std::uint64_t declared, std::uint64_t* inflated)
-    : m_file(file),
+    : m_file(std::move(file)),
       m_inflater(std::move(inflater)),
       m_name(std::move(name)),
       m_declared(declared),
       m_inflated(inflated) {}
 
 XlsxPartStream::~XlsxPartStream() {
-  m_ahead.reset();  // its thread reads the file
-  if (m_file != nullptr) zip_fclose(m_file);
+  m_ahead.reset();  // its thread reads the file, closed after it
 }
 
 std::size_t XlsxPartStream::read(char* buffer, std::size_t capacity) {
@@ -169,12 +168,12 @@ std::size_t XlsxPartStream::read(char* buffer, std::size_t capacity) {
 
 void XlsxPartStream::readAhead(std::size_t blockSize) {
   // Without a helper the part is read in turn, as a small one is.
-  m_ahead = ReadAhead::start([this](char* buffer, std::size_t capacity) { return produce(buffer, capacity); },
-                             blockSize);
+  m_ahead =
+      ReadAhead::start([this](char* buffer, std::size_t capacity) { return produce(buffer, capacity); }, blockSize);
 }
 
 std::size_t XlsxPartStream::produce(char* buffer, std::size_t capacity) {
-  if (m_file == nullptr) return 0;
+  if (!m_file) return 0;
   const std::size_t n = m_inflater ? inflate(buffer, capacity) : readFile(buffer, capacity);
   m_got += n;
   if (m_got > m_declared) {
@@ -188,9 +187,9 @@ std::size_t XlsxPartStream::produce(char* buffer, std::size_t capacity) {
 // A part that is not deflated (stored, or packed another way): libzip reads
 // it and checks its CRC.
 std::size_t XlsxPartStream::readFile(char* buffer, std::size_t capacity) {
-  const zip_int64_t n = zip_fread(m_file, buffer, capacity);
+  const zip_int64_t n = zip_fread(m_file.get(), buffer, capacity);
   if (n < 0) {
-    const zip_error_t* error = zip_file_get_error(m_file);
+    const zip_error_t* error = zip_file_get_error(m_file.get());
     const int code = zip_error_code_zip(error);
     if (code == ZIP_ER_CRC) throw OpenError("part " + m_name + " is damaged: its CRC does not match");
     throw OpenError("part " + m_name + " cannot be inflated: " + zip_error_strerror(const_cast<zip_error_t*>(error)));
@@ -210,8 +209,9 @@ std::size_t XlsxPartStream::inflate(char* buffer, std::size_t capacity) {
   const std::uint32_t wanted = state.avail_out;
   while (state.avail_out > 0 && state.block_state != ISAL_BLOCK_FINISH) {
     if (state.avail_in == 0 && in.compressedLeft > 0) {
-      const zip_int64_t n = zip_fread(m_file, in.input.get(), std::min<std::uint64_t>(in.inputSize, in.compressedLeft));
-      if (n <= 0) throw OpenError("part " + m_name + " cannot be read: " + zip_file_strerror(m_file));
+      const zip_int64_t n =
+          zip_fread(m_file.get(), in.input.get(), std::min<std::uint64_t>(in.inputSize, in.compressedLeft));
+      if (n <= 0) throw OpenError("part " + m_name + " cannot be read: " + zip_file_strerror(m_file.get()));
       in.compressedLeft -= static_cast<std::uint64_t>(n);
       state.next_in = in.input.get();
       state.avail_in = static_cast<std::uint32_t>(n);
@@ -229,47 +229,34 @@ std::size_t XlsxPartStream::inflate(char* buffer, std::size_t capacity) {
 }
 
 void XlsxPartStream::finish() {
-  zip_file* file = std::exchange(m_file, nullptr);
+  ZipFile file = std::move(m_file);
   if (m_got != m_declared) {
-    zip_fclose(file);
     throw OpenError("part " + m_name + " is truncated: it inflates to " + std::to_string(m_got) + " of " +
                     std::to_string(m_declared) + " bytes");
   }
-  const int code = zip_fclose(file);
+  const int code = zip_fclose(file.release());
   if (code == ZIP_ER_CRC || (m_inflater && m_inflater->state.crc != m_inflater->crc)) {
     throw OpenError("part " + m_name + " is damaged: its CRC does not match");
   }
   if (code != 0) throw OpenError("part " + m_name + " cannot be read: " + zipErrorText(code));
 }
 
-XlsxPackage::XlsxPackage(zip* archive) : m_archive(archive) {
+XlsxPackage::XlsxPackage(ZipArchive archive) : m_archive(std::move(archive)) {
   // libzip opens an empty file as an archive without entries.
-  if (zip_get_num_entries(m_archive, 0) <= 0) {
-    zip_discard(std::exchange(m_archive, nullptr));
+  if (zip_get_num_entries(m_archive.get(), 0) <= 0) {
     throw OpenError("it is an empty zip archive or an empty file, not a workbook");
   }
 }
 
-XlsxPackage::XlsxPackage(XlsxPackage&& other) noexcept
-    : m_archive(std::exchange(other.m_archive, nullptr)),
-      m_fixedCap(other.m_fixedCap),
-      m_inflated(std::move(other.m_inflated)) {}
-
-XlsxPackage& XlsxPackage::operator=(XlsxPackage&& other) noexcept {
-  std::swap(m_archive, other.m_archive);
-  std::swap(m_fixedCap, other.m_fixedCap);
-  std::swap(m_inflated, other.m_inflated);
-  return *this;
-}
+XlsxPackage::XlsxPackage(XlsxPackage&&) noexcept = default;
+XlsxPackage& XlsxPackage::operator=(XlsxPackage&&) noexcept = default;
 
 std::uint64_t XlsxPackage::partCapFor(std::uint64_t compressedSize) {
   const std::uint64_t ratioCap = compressedSize > kCapCeiling / kCapRatio ? kCapCeiling : compressedSize * kCapRatio;
   return std::clamp(ratioCap, kCapFloor, kCapCeiling);
 }
 
-XlsxPackage::~XlsxPackage() {
-  if (m_archive != nullptr) zip_discard(m_archive);
-}
+XlsxPackage::~XlsxPackage() = default;
 
 XlsxPackage XlsxPackage::openFile(const std::string& path) {
   auto file = std::make_unique<RegularFile>(path);
@@ -277,60 +264,62 @@ XlsxPackage XlsxPackage::openFile(const std::string& path) {
   const std::size_t headSize = file->readAt(0, sizeof head, head);
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = fileSource(std::move(file), &error);
-  if (source == nullptr) {
+  ZipSource source = fileSource(std::move(file), &error);
+  if (!source) {
     const std::string text = zip_error_strerror(&error);
     zip_error_fini(&error);
     throw OpenError("its zip archive cannot be opened (" + text + ")");
   }
-  zip* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-  if (archive == nullptr) {
+  ZipArchive archive(zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+  if (!archive) {
     const int code = zip_error_code_zip(&error);
     zip_error_fini(&error);
-    zip_source_free(source);  // closes the file
+    source.reset();  // closes the file
     throw OpenError(openFailure(code, std::string_view(head, headSize)));
   }
+  source.release();  // the archive's now
   zip_error_fini(&error);
-  return XlsxPackage(archive);
+  return XlsxPackage(std::move(archive));
 }
 
 XlsxPackage XlsxPackage::openBuffer(std::string_view bytes) {
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  if (source == nullptr) {
+  ZipSource source(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error));
+  if (!source) {
     const std::string text = zip_error_strerror(&error);
     zip_error_fini(&error);
     throw OpenError("its zip archive cannot be opened (" + text + ")");
   }
-  zip* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-  if (archive == nullptr) {
+  ZipArchive archive(zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+  if (!archive) {
     const int code = zip_error_code_zip(&error);
     zip_error_fini(&error);
-    zip_source_free(source);
     throw OpenError(openFailure(code, bytes));
   }
+  source.release();  // the archive's now
   zip_error_fini(&error);
-  return XlsxPackage(archive);
+  return XlsxPackage(std::move(archive));
 }
 
-bool XlsxPackage::has(const std::string& partName) const { return locate(m_archive, entryName(partName)) >= 0; }
+bool XlsxPackage::has(const std::string& partName) const { return locate(m_archive.get(), entryName(partName)) >= 0; }
 
 std::uint64_t XlsxPackage::declaredSize(const std::string& partName) const {
-  const zip_int64_t index = locate(m_archive, entryName(partName));
+  const zip_int64_t index = locate(m_archive.get(), entryName(partName));
   zip_stat_t st;
   zip_stat_init(&st);
-  if (index < 0 || zip_stat_index(m_archive, static_cast<zip_uint64_t>(index), 0, &st) != 0) return 0;
+  if (index < 0 || zip_stat_index(m_archive.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) return 0;
   return (st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0;
 }
 
 XlsxPartStream XlsxPackage::open(const std::string& partName) const {
   const std::string name = entryName(partName);
-  const zip_int64_t index = locate(m_archive, name);
+  const zip_int64_t index = locate(m_archive.get(), name);
   if (index < 0) throw OpenError("part " + name + " is missing from the package");
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(m_archive, static_cast<zip_uint64_t>(index), 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+  if (zip_stat_index(m_archive.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+      (st.valid & ZIP_STAT_SIZE) == 0) {
     throw OpenError("part " + name + " has an unreadable zip entry");
   }
   if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE) {
@@ -344,9 +333,9 @@ XlsxPartStream XlsxPackage::open(const std::string& partName) const {
   }
   constexpr zip_uint64_t kDeflateKnown = ZIP_STAT_COMP_METHOD | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
   const bool deflated = (st.valid & kDeflateKnown) == kDeflateKnown && st.comp_method == ZIP_CM_DEFLATE;
-  zip_file* file = zip_fopen_index(m_archive, static_cast<zip_uint64_t>(index), deflated ? ZIP_FL_COMPRESSED : 0);
-  if (file == nullptr) {
-    throw OpenError("part " + name + " cannot be opened: " + zip_strerror(m_archive));
+  ZipFile file(zip_fopen_index(m_archive.get(), static_cast<zip_uint64_t>(index), deflated ? ZIP_FL_COMPRESSED : 0));
+  if (!file) {
+    throw OpenError("part " + name + " cannot be opened: " + zip_strerror(m_archive.get()));
   }
   std::unique_ptr<XlsxPartStream::Inflater> inflater;
   if (deflated) {
@@ -358,7 +347,7 @@ XlsxPartStream XlsxPackage::open(const std::string& partName) const {
     inflater->compressedLeft = compressed;
     inflater->crc = st.crc;
   }
-  return XlsxPartStream(file, std::move(inflater), name, st.size, m_inflated.get());
+  return XlsxPartStream(std::move(file), std::move(inflater), name, st.size, m_inflated.get());
 }
 
 }  // namespace ratedesk

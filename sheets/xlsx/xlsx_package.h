@@ -12,8 +12,7 @@
 #include <string>
 #include <string_view>
 
-struct zip;
-struct zip_file;
+#include "sheets/xlsx/zip_handles.h"
 
 namespace ratedesk {
 
@@ -43,13 +42,13 @@ class XlsxPartStream {
  private:
   friend class XlsxPackage;
   struct Inflater;  // ISA-L's state, for a deflated part
-  XlsxPartStream(zip_file* file, std::unique_ptr<Inflater> inflater, std::string name, std::uint64_t declared,
+  XlsxPartStream(ZipFile file, std::unique_ptr<Inflater> inflater, std::string name, std::uint64_t declared,
                  std::uint64_t* inflated);
   std::size_t produce(char* buffer, std::size_t capacity);
   std::size_t readFile(char* buffer, std::size_t capacity);
   std::size_t inflate(char* buffer, std::size_t capacity);
   void finish();
-  zip_file* m_file;
+  ZipFile m_file;
   std::unique_ptr<Inflater> m_inflater;
   std::string m_name;
   std::uint64_t m_declared;
@@ -91,8 +90,8 @@ class XlsxPackage {
   std::uint64_t inflatedBytes() const { return m_inflated ? *m_inflated : 0; }
 
  private:
-  explicit XlsxPackage(zip* archive);
-  zip* m_archive;
+  explicit XlsxPackage(ZipArchive archive);
+  ZipArchive m_archive;
   std::uint64_t m_fixedCap = 0;  // 0: each part's own cap
   std::unique_ptr<std::uint64_t> m_inflated = std::make_unique<std::uint64_t>(0);
 };

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "sheets/errors.h"
+#include "sheets/platform/memory.h"
 #include "sheets/text/shown_text.h"
 #include "sheets/xlsx/xlsx_package.h"
 #include "sheets/xlsx/xlsx_shared_strings.h"
@@ -86,7 +87,7 @@ auto reading(const std::string& what, Fn&& fn) -> decltype(fn()) {
   } catch (const OpenError& e) {
     throw OpenError("cannot read " + what + ": " + e.what());
   } catch (const std::bad_alloc&) {
-    throw OpenError("cannot read " + what + ": it needs more memory than this machine has");
+    throw OpenError("cannot read " + what + ": it needs " + outOfMemoryReason());
   } catch (const std::length_error&) {
     throw OpenError("cannot read " + what + ": it holds more than a workbook can");
   }

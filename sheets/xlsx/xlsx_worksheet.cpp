@@ -156,7 +156,8 @@ class CellsHandler : public XmlHandler {
 
   void finishCell() {
     CellContent content;
-    const Refusal refusal = plainrows::contentOf(m_context, m_type, m_hasValue, m_value, m_hasInline, m_inline, content);
+    const Refusal refusal =
+        plainrows::contentOf(m_context, m_type, m_hasValue, m_value, m_hasInline, m_inline, content);
     if (refusal != Refusal::None) refuse(refusal, m_value);
     add(m_cell.row, m_cell.col, content);
   }
@@ -197,7 +198,7 @@ class CellsHandler : public XmlHandler {
   const bool m_fast;
   CellTableSizing m_sizing;
   std::optional<SideBySideRows> m_sideBySide;  // for a part read side by side
-  PlainRows m_plainRows;                        // what raw() reads in turn
+  PlainRows m_plainRows;                       // what raw() reads in turn
 
   bool m_inData = false;
   bool m_inRow = false;

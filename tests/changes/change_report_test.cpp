@@ -33,7 +33,7 @@ std::string describeRouting(const std::optional<LinePlace>& place) {
   return place ? test::describe(place->routing) : "none";
 }
 
-// The golden text form of expected.txt.
+// The golden text form of check.txt.
 std::string describe(const ChangeReport& report) {
   std::string out = "[Summary]\n";
   for (std::size_t c = 0; c < kChangeClasses; ++c) {
@@ -65,7 +65,7 @@ TEST_P(ChangeReportGolden, AsTheModelHasIt) {
   for (const char* extension : {".xlsx", ".xls"}) {
     SCOPED_TRACE(extension);
     const ChangeReport report = reportOf(folder + "/old" + extension, folder + "/new" + extension);
-    EXPECT_EQ(describe(report), test::readFile(folder + "/expected.txt"));
+    EXPECT_EQ(describe(report), test::readFile(folder + "/check.txt"));
   }
 }
 

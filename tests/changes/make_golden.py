@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the golden cases of the change report: one folder per case under
 golden/, each with old.xlsx, new.xlsx, old.xls and new.xls (two issues of a
-Hyundai sheet) and expected.txt: the counts of each class and the lines of
+Hyundai sheet) and check.txt: the counts of each class and the lines of
 the report in the golden text form.
 
 The expected lines come from a plain model written from the rules of the
@@ -229,7 +229,7 @@ def main():
         write_both(folder, "old", old_cells)
         write_both(folder, "new", new_cells)
         lines = report(old_cells, new_cells)
-        with open(os.path.join(folder, "expected.txt"), "w") as f:
+        with open(os.path.join(folder, "check.txt"), "w") as f:
             f.write("[Summary]\n")
             for cls in CLASSES:
                 f.write("%s %d\n" % (cls, sum(1 for line in lines if line[3] == cls)))

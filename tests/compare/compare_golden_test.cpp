@@ -1,5 +1,5 @@
 // The golden cases: each folder under golden/ holds an old and a new issue
-// of a Hyundai sheet in .xlsx and .xls and expected.txt, the differences in
+// of a Hyundai sheet in .xlsx and .xls and check.txt, the differences in
 // order and the two "_updated" workbooks.
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ void checkGolden(const std::string& extension) {
   ASSERT_FALSE(cases.empty());
   for (const auto& [name, folder] : cases) {
     SCOPED_TRACE(folder + " (" + extension + ")");
-    const std::string expected = test::readFile(folder + "/expected.txt");
+    const std::string expected = test::readFile(folder + "/check.txt");
     ASSERT_FALSE(expected.empty());
     const std::string oldPath = folder + "/old." + extension;
     const std::string newPath = folder + "/new." + extension;

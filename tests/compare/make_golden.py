@@ -1,6 +1,6 @@
 """Writes the golden cases of the Rate Difference Finder: one folder per case
 under golden/, each with old.xlsx, new.xlsx, old.xls and new.xls (an old and a
-new issue of a Hyundai sheet) and expected.txt: the differences in order and
+new issue of a Hyundai sheet) and check.txt: the differences in order and
 the two "_updated" workbooks in the golden text form.
 
 Run with Debian's /usr/bin/python3 from this folder; commit what it writes.
@@ -67,7 +67,7 @@ def main():
         old = read_hyundai(old_cells, False, mapped=False)
         new = read_hyundai(new_cells, False, mapped=False)
         entries = compare(old, new)
-        with open(os.path.join(folder, "expected.txt"), "w") as f:
+        with open(os.path.join(folder, "check.txt"), "w") as f:
             f.write("[Differences]\n")
             for n, entry in enumerate(entries, 1):
                 f.write("%d: %s\n" % (n, "; ".join(

@@ -35,7 +35,7 @@ std::string place(const test::ScratchDir& dir, const std::string& source, const 
 // The saved "_updated" workbooks against the golden case's expectation.
 void expectSavedAsGolden(const std::string& goldenCase, const std::string& filledUpdated,
                          const std::string& cubicValuesUpdated) {
-  const std::string expected = test::readFile(golden(goldenCase + "/expected.txt"));
+  const std::string expected = test::readFile(golden(goldenCase + "/check.txt"));
   EXPECT_EQ(test::describeSavedBook(filledUpdated),
             test::goldenAsRead(test::goldenSection(expected, "Filled_updated")));
   EXPECT_EQ(test::describeSavedBook(cubicValuesUpdated),

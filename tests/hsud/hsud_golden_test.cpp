@@ -1,8 +1,8 @@
 // Golden conversions: each folder under golden/ holds an HSUD rate sheet as
 // .xlsx and as .xls (the same cells, made by make_golden.py), the desk's
-// dialogs and the job summary or failure (result.txt) and, for a conversion,
-// the expected cells of both outputs (filled.txt, cubic_values.txt), or else
-// what the failure's reason names (failure_at.txt).
+// dialogs and the job summary or failure (check.txt, which after a failure
+// line names what the failure's reason names) and, for a conversion, the
+// expected cells of both outputs (check_filled.txt, check_cubic.txt).
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -109,10 +109,11 @@ TEST_P(HsudGolden, JobAndConversion) {
   const std::string portTable = portTableOf(folder);
 
   const JobOutcome outcome = runJob(placed.input, portTable);
-  EXPECT_EQ(outcome.result, test::readFile(folder + "/result.txt"));
+  const test::GoldenCheck check = test::goldenCheck(test::readFile(folder + "/check.txt"));
+  EXPECT_EQ(outcome.result, check.result);
 
-  if (!fs::exists(folder + "/filled.txt")) {
-    const std::string at = firstLine(folder + "/failure_at.txt");
+  if (!fs::exists(folder + "/check_filled.txt")) {
+    const std::string at = check.reason.substr(0, check.reason.find('\n'));
     EXPECT_NE(outcome.reason.find(at), std::string::npos)
         << "the reason does not name " << at << ": " << outcome.reason;
     EXPECT_EQ(test::filesIn(placed.folder), std::vector<std::string>{fs::path(placed.input).filename().string()})
@@ -122,8 +123,8 @@ TEST_P(HsudGolden, JobAndConversion) {
   // The cells with their fills, from the same real files.
   ScopedPortTablePath portCodes(portTable);
   const RateBooks books = convertHsud(openFirstSheet(placed.input), loadPortTable(PortNames::Hsud)).books();
-  EXPECT_EQ(test::describe(books.filled), test::readFile(folder + "/filled.txt"));
-  EXPECT_EQ(test::describe(books.cubicValues), test::readFile(folder + "/cubic_values.txt"));
+  EXPECT_EQ(test::describe(books.filled), test::readFile(folder + "/check_filled.txt"));
+  EXPECT_EQ(test::describe(books.cubicValues), test::readFile(folder + "/check_cubic.txt"));
   // What the job saved reads back as those cells.
   EXPECT_EQ(test::describeSavedBook(placed.filled), test::describeAsRead(books.filled));
   EXPECT_EQ(test::describeSavedBook(placed.cubicValues), test::describeAsRead(books.cubicValues));
@@ -168,7 +169,7 @@ TEST(HsudGoldenFills, SavedWorkbooksCarryTheRedFills) {
   std::string expected;
   for (const GoldenRun& run : goldenRuns()) {
     const std::string folder = goldenFolder(run.name);
-    if (run.extension != "xlsx" || !fs::exists(folder + "/filled.txt")) continue;
+    if (run.extension != "xlsx" || !fs::exists(folder + "/check_filled.txt")) continue;
     const fs::path caseFolder = dir.path() / run.name;
     fs::create_directory(caseFolder);
     const std::string input = (caseFolder / "HSUD.xlsx").string();
@@ -178,8 +179,8 @@ TEST(HsudGoldenFills, SavedWorkbooksCarryTheRedFills) {
     for (const char* saved : {"HSUD_Filled.xls", "HSUD_CubicValues.xls"}) {
       paths += " " + test::shellQuote((caseFolder / saved).string());
     }
-    expected += redCellsOf(test::readFile(folder + "/filled.txt"));
-    expected += redCellsOf(test::readFile(folder + "/cubic_values.txt"));
+    expected += redCellsOf(test::readFile(folder + "/check_filled.txt"));
+    expected += redCellsOf(test::readFile(folder + "/check_cubic.txt"));
   }
   ASSERT_NE(expected.find(" solid "), std::string::npos) << "no golden case has a red cell";
   EXPECT_EQ(test::runPython(kFillsWithOpenpyxl, paths), expected);

@@ -1,10 +1,11 @@
 """Writes the golden cases of the HSUD conversion and the port tables they use.
 
 Each folder under golden/ holds input.xlsx and input.xls (the same cells),
-result.txt (the desk's dialogs and messages, then the job summary or the
-failure) and either filled.txt and cubic_values.txt (both workbooks in the
-golden text form) or failure_at.txt (what the failure's reason must name: the
-cell or row where the conversion stops). port_table.txt names the table when
+check.txt (the desk's dialogs and messages, then the job summary, or the
+failure and, on the line after it, what the failure's reason must name: the
+cell or row where the conversion stops) and, for a conversion,
+check_filled.txt and check_cubic.txt (both workbooks in the golden text
+form). port_table.txt names the table when
 a case does not use port_codes.xlsx.
 
 Run with Debian's /usr/bin/python3; commit what it writes.
@@ -214,17 +215,16 @@ def write_case(folder, entry, table):
     try:
         filled, cubic, (lines, pol, pod) = convert_hsud(entry["cells"], table)
     except Fails as e:
-        files["result.txt"] = "".join(line + "\n" for line in events + ["failure SheetError"])
-        files["failure_at.txt"] = e.args[0] + "\n"
+        files["check.txt"] = "".join(line + "\n" for line in events + ["failure SheetError", e.args[0]])
     else:
         warning = warning_text(pod, pol)
         if warning:
             events.append("warning Warning: " + warning)
         events.append("information Process Status: Process Completed")
         events.append("summary HSUD %d %d %d" % (lines, pol, pod))
-        files["result.txt"] = "".join(line + "\n" for line in events)
-        files["filled.txt"] = describe_book(filled)
-        files["cubic_values.txt"] = describe_book(cubic)
+        files["check.txt"] = "".join(line + "\n" for line in events)
+        files["check_filled.txt"] = describe_book(filled)
+        files["check_cubic.txt"] = describe_book(cubic)
     if entry["table"] != "port_codes.xlsx":
         files["port_table.txt"] = entry["table"] + "\n"
     for name, text in files.items():

@@ -1,9 +1,8 @@
 // The golden cases: each folder under golden/ holds input.xlsx and input.xls
-// (the same cells) and either expected.txt (line count, Filled and
-// CubicValues cells) or failure.txt (the reason the conversion fails with).
+// (the same cells) and check.txt: the line count, Filled and CubicValues
+// cells, or, after a "failure" line, the reason the conversion fails with.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,7 @@
 namespace ratedesk {
 namespace {
 
-// What converting the file gives, in the form of expected.txt or failure.txt.
+// What converting the file gives, in the form of check.txt (the reason alone for a failure).
 std::string conversionText(const std::string& input) {
   const Sheet sheet = openFirstSheet(input);  // a reader failure is no expected outcome
   try {
@@ -33,8 +32,8 @@ void checkGolden(const std::string& extension) {
   ASSERT_FALSE(cases.empty());
   for (const auto& [name, folder] : cases) {
     SCOPED_TRACE(folder + "/input." + extension);
-    const bool fails = std::filesystem::exists(folder + "/failure.txt");
-    const std::string expected = test::readFile(folder + (fails ? "/failure.txt" : "/expected.txt"));
+    const test::GoldenCheck check = test::goldenCheck(test::readFile(folder + "/check.txt"));
+    const std::string expected = check.fails ? check.reason : check.result;
     ASSERT_FALSE(expected.empty());
     try {
       EXPECT_EQ(conversionText(folder + "/input." + extension), expected);

@@ -54,7 +54,7 @@ TEST(HyundaiJob, ConvertsSavesAndReports) {
 
     EXPECT_EQ(test::filesIn(dir.file("Rates.2024")),
               (std::vector<std::string>{"March.Asia." + extension, "March_CubicValues.xls", "March_Filled.xls"}));
-    const std::string expected = test::readFile(golden("main/expected.txt"));
+    const std::string expected = test::readFile(golden("main/check.txt"));
     EXPECT_EQ(test::describeSavedBook(dir.file("Rates.2024/March_Filled.xls")),
               test::goldenAsRead(test::goldenSection(expected, "Filled")));
     EXPECT_EQ(test::describeSavedBook(dir.file("Rates.2024/March_CubicValues.xls")),
@@ -104,7 +104,7 @@ TEST(HyundaiJob, ClosingRowAbovePolSavesEmptyOutputs) {
   const HyundaiSummary summary = Excel_Hyunday();
   EXPECT_EQ(summary.lines, -54);
   EXPECT_EQ(desk.eventLines(), kCompletedRun);
-  const std::string expected = test::readFile(golden("closing_above_pol/expected.txt"));
+  const std::string expected = test::readFile(golden("closing_above_pol/check.txt"));
   EXPECT_EQ(test::describeSavedBook(dir.file("Rates.2024/Rates_Filled.xls")),
             test::goldenAsRead(test::goldenSection(expected, "Filled")));
   EXPECT_EQ(test::goldenSection(expected, "CubicValues"), "");

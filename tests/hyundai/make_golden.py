@@ -1,7 +1,7 @@
 """Writes the golden cases of the Hyundai conversion: one folder per case under
-golden/, each with input.xlsx and input.xls (the same cells) and either
-expected.txt (the line count and both workbooks in the golden text form) or
-failure.txt (the reason the conversion fails with).
+golden/, each with input.xlsx and input.xls (the same cells) and check.txt:
+the line count and both workbooks in the golden text form, or a line
+"failure" and the reason the conversion fails with.
 
 Run with Debian's /usr/bin/python3 from this folder; commit what it writes.
 """
@@ -166,11 +166,11 @@ def main():
             filled, cubic, _, lines = read_hyundai(case["cells"], date1904, mapped=True)
         except Fails as e:
             assert "failure" in case, "%s fails in the model (%s) but expects no failure" % (name, e)
-            with open(os.path.join(folder, "failure.txt"), "w") as f:
-                f.write(case["failure"] + "\n")
+            with open(os.path.join(folder, "check.txt"), "w") as f:
+                f.write("failure\n" + case["failure"] + "\n")
             continue
         assert "failure" not in case, "%s converts in the model but expects a failure" % name
-        with open(os.path.join(folder, "expected.txt"), "w") as f:
+        with open(os.path.join(folder, "check.txt"), "w") as f:
             f.write("lines %d\n[Filled]\n%s[CubicValues]\n%s" % (lines, describe_book(filled), describe_book(cubic)))
 
 

@@ -98,11 +98,11 @@ def write_case(name, rows, merges=(), combinations=None, result=None, first_shee
     wb.save(os.path.join(folder, "input.xlsx"))
     if combinations is not None:
         filled, cubic = expected_books(combinations)
-        with open(os.path.join(folder, "filled.txt"), "w") as f:
+        with open(os.path.join(folder, "check_filled.txt"), "w") as f:
             f.write(filled)
-        with open(os.path.join(folder, "cubic_values.txt"), "w") as f:
+        with open(os.path.join(folder, "check_cubic.txt"), "w") as f:
             f.write(cubic)
-    with open(os.path.join(folder, "result.txt"), "w") as f:
+    with open(os.path.join(folder, "check.txt"), "w") as f:
         f.write("open Select OOCL excel file @ /\n" + result)
 
 

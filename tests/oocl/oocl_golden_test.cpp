@@ -1,7 +1,7 @@
 // Golden conversions: each folder under golden/ holds an OOCL rate sheet made
 // by make_fixtures.py (real merged cells in "SB Rates"), the desk's dialogs
-// and the job summary or failure (result.txt) and, for a conversion, the
-// expected cells of both outputs (filled.txt, cubic_values.txt).
+// and the job summary or failure (check.txt) and, for a conversion, the
+// expected cells of both outputs (check_filled.txt, check_cubic.txt).
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,11 +43,11 @@ TEST_P(OoclGolden, JobAndConversion) {
       result += "failure " + test::failureName(e) + "\n";
     }
   }
-  EXPECT_EQ(result, test::readFile(folder + "/result.txt"));
+  EXPECT_EQ(result, test::readFile(folder + "/check.txt"));
 
   const std::string filledPath = dir.file(name + "_Filled.xlsx");
   const std::string cubicPath = dir.file(name + "_CubicValues.xlsx");
-  if (!fs::exists(folder + "/filled.txt")) {
+  if (!fs::exists(folder + "/check_filled.txt")) {
     EXPECT_FALSE(fs::exists(filledPath)) << "a failed job wrote its Filled workbook";
     EXPECT_FALSE(fs::exists(cubicPath)) << "a failed job wrote its CubicValues workbook";
     return;
@@ -56,8 +56,8 @@ TEST_P(OoclGolden, JobAndConversion) {
   const OoclConversion out = convertOocl(openFirstSheet(input), loadPortTable(PortNames::Oocl),
                                          [&] { return mergedRanges(input, "SB Rates"); });
   const RateBooks books = out.books();
-  EXPECT_EQ(test::describe(books.filled), test::readFile(folder + "/filled.txt"));
-  EXPECT_EQ(test::describe(books.cubicValues), test::readFile(folder + "/cubic_values.txt"));
+  EXPECT_EQ(test::describe(books.filled), test::readFile(folder + "/check_filled.txt"));
+  EXPECT_EQ(test::describe(books.cubicValues), test::readFile(folder + "/check_cubic.txt"));
   // What the job saved reads back as those cells.
   EXPECT_EQ(test::describeSavedBook(filledPath), test::describeAsRead(books.filled));
   EXPECT_EQ(test::describeSavedBook(cubicPath), test::describeAsRead(books.cubicValues));

@@ -69,9 +69,7 @@ bool canTrace() { return std::system("strace -f -qq -o /dev/null true >/dev/null
 TEST(CliThreads, NoHelperStartsOnOneProcessorAndTheBytesStayTheSame) {
   if (!canTrace()) GTEST_SKIP() << "strace cannot trace here";
   test::ScratchDir dir;
-  {
-    std::ofstream(dir.file("large.xlsx"), std::ios::binary) << fuzz::xlsxPackage({{fuzz::kSheetPart, largeSheet()}});
-  }
+  { std::ofstream(dir.file("large.xlsx"), std::ios::binary) << fuzz::xlsxPackage({{fuzz::kSheetPart, largeSheet()}}); }
   fs::copy_file(test::sourcePath("samples/Hyundai_AUEC_March.xlsx"), dir.path() / "rates.xlsx");
   const std::string where = dir.path().string();
   const std::vector<std::string> dump = {"dump", "large.xlsx"};

@@ -97,7 +97,8 @@ TEST(OrderedTeam, AResultThatStopsOrThrowsEndsTheTaskOnceThePartsRunningEnd) {
   EXPECT_EQ(started.load(), startedThen);
   // The team serves the next task as before.
   std::atomic<int> ran{0};
-  team.run(5, 5, [&](std::size_t) { ++ran; }, [](std::size_t, const std::exception_ptr&) { return true; });
+  const auto count = [&](std::size_t) { ++ran; };
+  team.run(5, 5, count, [](std::size_t, const std::exception_ptr&) { return true; });
   EXPECT_EQ(ran.load(), 5);
 }
 

@@ -3,9 +3,6 @@
 // picked to reach every branch, on every double its short-decimal path can
 // accept, and on random documents.
 #include "sheets/text/json_writer.h"
-#include "tests/support/json_replay.h"
-
-#include "sheets/text/json_pieces.h"
 
 #include <cmath>
 #include <cstring>
@@ -17,6 +14,9 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include "sheets/text/json_pieces.h"
+#include "sheets/text/json_tree.h"
 
 namespace ratedesk {
 namespace {
@@ -30,7 +30,7 @@ std::string nlohmannText(const ordered_json& json) {
 std::string writerText(const ordered_json& json) {
   std::ostringstream stream;
   JsonWriter out(stream);
-  ratedesk::test::writeThrough(out, json);
+  ratedesk::writeJson(out, json);
   out.flush();
   return stream.str();
 }

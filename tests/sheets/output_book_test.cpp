@@ -18,10 +18,10 @@
 #include <gtest/gtest.h>
 
 #include "sheets/errors.h"
+#include "sheets/platform/replace_file.h"
 #include "sheets/rates/rate_books.h"
 #include "sheets/workbook.h"
 #include "sheets/writing/output_book.h"
-#include "sheets/platform/replace_file.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {

@@ -11,10 +11,14 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string_view>
+
+#include <zip.h>
 
 #include "sheets/sheet.h"
 #include "sheets/workbook.h"
 #include "sheets/writing/output_book.h"
+#include "sheets/xlsx/zip_handles.h"
 
 namespace ratedesk::test {
 
@@ -37,6 +41,32 @@ std::string ScratchDir::file(const std::string& name) const { return (m_path / n
 
 std::string sourcePath(const std::string& relative) {
   return (std::filesystem::path(RATEDESK_SOURCE_DIR) / relative).generic_string();
+}
+
+void writeSheetPackage(const std::string& path, const std::string& sheet) {
+  int error = 0;
+  ZipArchive archive(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+  ASSERT_NE(archive, nullptr);
+  static const std::string kRels =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+      "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+      "Target=\"xl/workbook.xml\"/></Relationships>";
+  static const std::string kWorkbook =
+      "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+      "<sheet name=\"Bomb\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+  static const std::string kWorkbookRels =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+      "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+      "Target=\"worksheets/sheet1.xml\"/></Relationships>";
+  const std::pair<const char*, const std::string*> parts[] = {{"_rels/.rels", &kRels},
+                                                              {"xl/workbook.xml", &kWorkbook},
+                                                              {"xl/_rels/workbook.xml.rels", &kWorkbookRels},
+                                                              {"xl/worksheets/sheet1.xml", &sheet}};
+  for (const auto& [name, data] : parts) {
+    ASSERT_TRUE(addZipEntry(archive.get(), name, *data, ZIP_FL_OVERWRITE));
+  }
+  ASSERT_TRUE(closeZipArchive(archive));
 }
 
 #ifdef _WIN32
@@ -109,6 +139,19 @@ std::vector<GoldenCase> goldenCases(const std::string& goldenFolder) {
   }
   std::sort(cases.begin(), cases.end(), [](const GoldenCase& a, const GoldenCase& b) { return a.name < b.name; });
   return cases;
+}
+
+GoldenCheck goldenCheck(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line(text.data() + at, end - at);
+    if (line == "failure" || line.starts_with("failure ")) {
+      const std::size_t after = std::min(end + 1, text.size());
+      return {text.substr(0, after), true, text.substr(after)};
+    }
+    at = end + 1;
+  }
+  return {text, false, ""};
 }
 
 std::string goldenCaseName(const testing::TestParamInfo<GoldenCase>& info) { return info.param.name; }

@@ -62,6 +62,10 @@ std::string saveSheet(const std::string& path, const std::vector<SavedCell>& cel
 // As saveSheet with the values down column A from A1.
 std::string saveColumnA(const std::string& path, const std::vector<Value>& values);
 
+// Writes a package whose first (and only) sheet part is `sheet`, its parts
+// deflated by libzip.
+void writeSheetPackage(const std::string& path, const std::string& sheet);
+
 // Quotes a text for /bin/sh.
 std::string shellQuote(const std::string& text);
 
@@ -100,11 +104,24 @@ std::string describeAsRead(const OutputBook& book);
 // Fails the current test (and gives "") when there is no such section.
 std::string goldenSection(const std::string& expected, const std::string& name);
 
-// A golden case: a folder under a golden folder of the source tree.
+// A golden case: a folder under a golden folder of the source tree, holding
+// its input and check.txt, the expected result in a readable text form (and,
+// for a case with more outputs, check_WHAT.txt beside it: check_filled.txt,
+// check_cubic.txt, check_merged.txt, check_sheets.txt).
 struct GoldenCase {
   std::string name;    // the folder's own name, e.g. "mismatches"
   std::string folder;  // its full path
 };
+// A check file's text split at its failure mark: a line "failure" or
+// "failure CLASS" says the case fails, and what follows it is what the
+// failure's reason must be or name (exactly, or as phrases, as the tree's
+// test reads it).
+struct GoldenCheck {
+  std::string result;  // the text up to the mark, its line included; all of it without one
+  bool fails = false;
+  std::string reason;  // the text after the mark's line
+};
+GoldenCheck goldenCheck(const std::string& text);
 // The cases under a golden folder (e.g. "tests/oocl/golden"), sorted by name.
 std::vector<GoldenCase> goldenCases(const std::string& goldenFolder);
 // The case's name as its test's: INSTANTIATE_TEST_SUITE_P(Cases, Suite,

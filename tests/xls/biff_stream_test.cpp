@@ -207,7 +207,7 @@ TEST(BiffStream, OpenedByContentWhateverItsName) {
   const std::string rates = write("rates.xlsx", sheet);
   EXPECT_EQ(detectFormat(rates), WorkbookFormat::XlsStream);
   EXPECT_EQ(test::describe(openFirstSheet(rates)),
-            test::readFile(test::sourcePath("tests/xls/golden/biff3_worksheet/expected.txt")));
+            test::readFile(test::sourcePath("tests/xls/golden/biff3_worksheet/check.txt")));
 
   // Refused files carry the reader's reason and the file's name.
   const std::string workbook = write("book.xlw", bof(record::kBofBiff4, 0x0100) + eof());

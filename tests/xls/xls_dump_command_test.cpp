@@ -28,7 +28,7 @@ TEST(XlsDumpCommand, PrintsTheFirstWorksheet) {
   EXPECT_EQ(run.err, "");
 }
 
-// The golden text form of a dump's cells, to set beside expected.txt.
+// The golden text form of a dump's cells, to set beside check.txt.
 std::string goldenFormOf(const std::string& dumped) {
   const auto json = nlohmann::json::parse(dumped);
   std::string out = "rows " + std::to_string(json.at("rows").get<int>()) + " cols " +
@@ -132,7 +132,7 @@ TEST(XlsDumpCommand, PrintsExcel2To4Worksheets) {
     const std::string folder = test::sourcePath("tests/xls/golden/" + name);
     const CliRun run = test::runCli({"dump", folder + "/input.xls"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(goldenFormOf(run.out), test::readFile(folder + "/expected.txt"));
+    EXPECT_EQ(goldenFormOf(run.out), test::readFile(folder + "/check.txt"));
   }
 }
 

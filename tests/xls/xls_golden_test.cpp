@@ -1,6 +1,6 @@
 // Golden cases: one folder each under tests/xls/golden/, holding input.xls
 // (made by xlwt or LibreOffice, or record by record for Excel 2.x to 4.0
-// worksheets; see fixtures/) and expected.txt, the cells the generator put
+// worksheets; see fixtures/) and check.txt, the cells the generator put
 // in, in the golden text form.
 #include <cstdint>
 #include <filesystem>
@@ -74,7 +74,7 @@ TEST(XlsGolden, EveryCaseReadsAsItsGeneratorWroteIt) {
   for (const auto& [name, folder] : cases) {
     SCOPED_TRACE(name);
     const std::string input = folder + "/input.xls";
-    EXPECT_EQ(test::describe(openFirstSheet(input)), test::readFile(folder + "/expected.txt"));
+    EXPECT_EQ(test::describe(openFirstSheet(input)), test::readFile(folder + "/check.txt"));
     const auto wanted = kRecordsOfCase.find(name);
     ASSERT_NE(wanted, kRecordsOfCase.end()) << "say which records the case is for";
     const std::set<std::uint16_t> present = recordsIn(input);

@@ -14,6 +14,7 @@
 #include "sheets/errors.h"
 #include "sheets/sheet_budget.h"
 #include "sheets/xlsx/xlsx_reader.h"
+#include "sheets/xlsx/zip_handles.h"
 #include "tests/fuzz/support/stored_zip.h"
 #include "tests/support/test_support.h"
 
@@ -44,20 +45,21 @@ void writePackage(const std::string& path, const std::vector<Part>& replace) {
   const std::string standard = fuzz::xlsxPackage();
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(standard.data(), standard.size(), 0, &error);
-  zip_t* in = zip_open_from_source(source, ZIP_RDONLY, &error);
+  ZipSource source(zip_source_buffer_create(standard.data(), standard.size(), 0, &error));
+  ZipArchive in(zip_open_from_source(source.get(), ZIP_RDONLY, &error));
   ASSERT_NE(in, nullptr);
+  source.release();  // the archive's now
   std::vector<Part> parts;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(in, 0); ++i) {
+  for (zip_int64_t i = 0; i < zip_get_num_entries(in.get(), 0); ++i) {
     zip_stat_t st;
-    zip_stat_index(in, static_cast<zip_uint64_t>(i), 0, &st);
+    zip_stat_index(in.get(), static_cast<zip_uint64_t>(i), 0, &st);
     std::string data(st.size, '\0');
-    zip_file_t* file = zip_fopen_index(in, static_cast<zip_uint64_t>(i), 0);
-    zip_fread(file, data.data(), data.size());
-    zip_fclose(file);
+    const ZipFile file(zip_fopen_index(in.get(), static_cast<zip_uint64_t>(i), 0));
+    ASSERT_NE(file, nullptr);
+    zip_fread(file.get(), data.data(), data.size());
     parts.push_back({st.name, data});
   }
-  zip_discard(in);
+  in.reset();
   for (const Part& part : replace) {
     bool found = false;
     for (Part& p : parts) {
@@ -69,16 +71,15 @@ void writePackage(const std::string& path, const std::vector<Part>& replace) {
     if (!found) parts.push_back(part);
   }
   int code = 0;
-  zip_t* out = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  ZipArchive out(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
   ASSERT_NE(out, nullptr);
   for (const Part& part : parts) {
-    zip_source_t* data = zip_source_buffer(out, part.data.data(), part.data.size(), 0);
-    const zip_int64_t index = zip_file_add(out, part.name.c_str(), data, ZIP_FL_OVERWRITE);
-    ASSERT_GE(index, 0);
-    zip_set_file_compression(out, static_cast<zip_uint64_t>(index), part.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+    std::int64_t index = 0;
+    ASSERT_TRUE(addZipEntry(out.get(), part.name.c_str(), part.data, ZIP_FL_OVERWRITE, &index));
+    zip_set_file_compression(out.get(), static_cast<zip_uint64_t>(index), part.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                              part.stored ? 0 : 9);
   }
-  ASSERT_EQ(zip_close(out), 0);
+  ASSERT_TRUE(closeZipArchive(out));
 }
 
 TEST(SheetBudget, ChargesCellsAndTextsAgainstTheBytesTakenIn) {

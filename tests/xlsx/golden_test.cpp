@@ -42,39 +42,38 @@ TEST_P(Golden, ReadsAsExpected) {
   const std::string input = file("input.xlsx");
   const std::string bytes = test::readFile(input);
   bool checked = false;
-  if (has("cells.txt")) {
-    const std::string expected = test::readFile(file("cells.txt"));
-    EXPECT_EQ(test::describe(readXlsxFirstSheet(input)), expected);
-    EXPECT_EQ(test::describe(readXlsxFirstSheetFromBuffer(bytes)), expected);
+  if (has("check.txt")) {
+    const test::GoldenCheck check = test::goldenCheck(test::readFile(file("check.txt")));
+    if (!check.fails) {
+      EXPECT_EQ(test::describe(readXlsxFirstSheet(input)), check.result);
+      EXPECT_EQ(test::describe(readXlsxFirstSheetFromBuffer(bytes)), check.result);
+    } else {
+      const auto phrases = linesOf(check.reason);
+      const std::string reason = test::failureReason<OpenError>([&] { readXlsxFirstSheet(input); });
+      expectPhrases(reason, phrases);
+      EXPECT_NE(reason.find(input), std::string::npos) << "the reason names the file: " << reason;
+      expectPhrases(test::failureReason<OpenError>([&] { readXlsxFirstSheetFromBuffer(bytes); }), phrases);
+    }
     checked = true;
   }
-  if (has("error.txt")) {
-    const auto phrases = linesOf(test::readFile(file("error.txt")));
-    const std::string reason = test::failureReason<OpenError>([&] { readXlsxFirstSheet(input); });
-    expectPhrases(reason, phrases);
-    EXPECT_NE(reason.find(input), std::string::npos) << "the reason names the file: " << reason;
-    expectPhrases(test::failureReason<OpenError>([&] { readXlsxFirstSheetFromBuffer(bytes); }), phrases);
+  if (has("check_merged.txt")) {
+    // The sheet's name, then its ranges or the failure.
+    const std::string text = test::readFile(file("check_merged.txt"));
+    const std::string sheetName = linesOf(text).front();
+    const test::GoldenCheck check = test::goldenCheck(text.substr(sheetName.size() + 1));
+    if (!check.fails) {
+      EXPECT_EQ(describeRanges(readXlsxMergedRanges(input, sheetName)), check.result);
+      EXPECT_EQ(describeRanges(readXlsxMergedRangesFromBuffer(bytes, sheetName)), check.result);
+    } else {
+      expectPhrases(test::failureReason<OpenError>([&] { readXlsxMergedRanges(input, sheetName); }),
+                    linesOf(check.reason));
+    }
     checked = true;
   }
-  if (has("merged.txt")) {
-    auto lines = linesOf(test::readFile(file("merged.txt")));
-    const std::string sheetName = lines.front();
-    const std::string expected = test::readFile(file("merged.txt")).substr(sheetName.size() + 1);
-    EXPECT_EQ(describeRanges(readXlsxMergedRanges(input, sheetName)), expected);
-    EXPECT_EQ(describeRanges(readXlsxMergedRangesFromBuffer(bytes, sheetName)), expected);
-    checked = true;
-  }
-  if (has("merged_error.txt")) {
-    auto lines = linesOf(test::readFile(file("merged_error.txt")));
-    const std::string sheetName = lines.front();
-    lines.erase(lines.begin());
-    expectPhrases(test::failureReason<OpenError>([&] { readXlsxMergedRanges(input, sheetName); }), lines);
-    checked = true;
-  }
-  if (has("sheets.txt")) {
+  if (has("check_sheets.txt")) {
     std::string names;
     for (const std::string& name : readXlsxSheetNames(input)) names += name + "\n";
-    EXPECT_EQ(names, test::readFile(file("sheets.txt")));
+    EXPECT_EQ(names, test::readFile(file("check_sheets.txt")));
     checked = true;
   }
   EXPECT_TRUE(checked) << "the case folder holds no expected file";

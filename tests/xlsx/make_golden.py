@@ -4,12 +4,14 @@
 Run with Debian's /usr/bin/python3 from anywhere; the generated files are
 committed, so the tests do not need this script. A case folder holds
 input.xlsx and what the reader must give for it:
-  cells.txt   the first worksheet in the describe() form of the test support
-  error.txt   words the OpenError's reason must contain, one phrase a line
-  merged.txt  a sheet name, then that sheet's merged ranges, one a line
-  merged_error.txt  a sheet name, then words the OpenError of reading its
-              merged ranges must contain
-  sheets.txt  the workbook's sheet names, one a line
+  check.txt         the first worksheet in the describe() form of the test
+                    support; or, for a workbook that fails, a line "failure"
+                    and then words the OpenError's reason must contain, one
+                    phrase a line
+  check_merged.txt  a sheet name, then that sheet's merged ranges, one a
+                    line; or a sheet name, a line "failure" and the words
+                    the OpenError of reading its merged ranges must contain
+  check_sheets.txt  the workbook's sheet names, one a line
 Cases that openpyxl can make are made with openpyxl; the others write the
 package parts themselves, since openpyxl never writes inline strings, error
 cells, ISO dates, rows without "r", escapes or broken packages. The expected
@@ -118,7 +120,7 @@ def lines(*items):
 # ---- cases made with openpyxl ---------------------------------------------------------------
 
 def openpyxl_values():
-    path = case("openpyxl_values", {"cells.txt": lines(
+    path = case("openpyxl_values", {"check.txt": lines(
         "rows 4 cols 4 date1904 0",
         'A1 text "Port"', 'B1 text "Rate"', 'C1 text "Reefer"', 'D1 text "Valid"',
         'A2 text "CNSHA"', "B2 number 1250.5", "C2 boolean 1", "D2 number 43831.0",
@@ -139,7 +141,7 @@ def openpyxl_values():
 
 
 def openpyxl_1904():
-    path = case("openpyxl_1904", {"cells.txt": lines(
+    path = case("openpyxl_1904", {"check.txt": lines(
         "rows 2 cols 1 date1904 1", "A1 number 43831.0", "A2 number 0.5")})
     wb = openpyxl.Workbook()
     wb.epoch = CALENDAR_MAC_1904
@@ -151,9 +153,9 @@ def openpyxl_1904():
 
 def openpyxl_merged():
     path = case("openpyxl_merged", {
-        "cells.txt": lines("rows 1 cols 1 date1904 0", 'A1 text "cover"'),
-        "merged.txt": lines("SB Rates", "B5:B9", "A1:C1", "BA2:BA3", "B12:B12"),
-        "sheets.txt": lines("Cover", "SB Rates"),
+        "check.txt": lines("rows 1 cols 1 date1904 0", 'A1 text "cover"'),
+        "check_merged.txt": lines("SB Rates", "B5:B9", "A1:C1", "BA2:BA3", "B12:B12"),
+        "check_sheets.txt": lines("Cover", "SB Rates"),
     })
     wb = openpyxl.Workbook()
     wb.active.title = "Cover"
@@ -177,8 +179,8 @@ def openpyxl_merged():
 
 def openpyxl_chart_first():
     path = case("openpyxl_chart_first", {
-        "cells.txt": lines("rows 2 cols 1 date1904 0", 'A1 text "Week"', "A2 number 7.0"),
-        "sheets.txt": lines("Chart", "Hidden rates", "Sheet1"),
+        "check.txt": lines("rows 2 cols 1 date1904 0", 'A1 text "Week"', "A2 number 7.0"),
+        "check_sheets.txt": lines("Chart", "Hidden rates", "Sheet1"),
     })
     wb = openpyxl.Workbook()
     data = wb.active
@@ -210,7 +212,7 @@ def shared_strings():
         "<t>  spaced  </t>",
     ]
     cells = "".join(f'<c r="{chr(65 + i)}1" t="s"><v>{i}</v></c>' for i in range(len(shared)))
-    path = case("shared_strings", {"cells.txt": lines(
+    path = case("shared_strings", {"check.txt": lines(
         "rows 2 cols 7 date1904 0",
         'A1 text "plain"', 'B1 text "rich runs"', 'C1 text ""', 'D1 text "line\\r\\ntwo"',
         'E1 text "_x0041_ stays, \U0001F600 joins, \u00e9 small hex, _xZZZZ_ kept"',
@@ -228,7 +230,7 @@ def inline_strings():
              '<c r="E1" t="inlineStr"><v>only v</v></c>'
              '<c r="F1" t="inlineStr"><is><t>tab_x0009_here</t></is></c>'
              '<c r="G1" t="inlineStr"/>')
-    path = case("inline_strings", {"cells.txt": lines(
+    path = case("inline_strings", {"check.txt": lines(
         "rows 1 cols 6 date1904 0",
         'A1 text "inline"', 'B1 text "two runs"', 'C1 text ""', 'D1 text "is wins over v"',
         'E1 text "only v"', 'F1 text "tab\\there"')})
@@ -248,11 +250,11 @@ def invalid_utf8():
                                                                              '</mergeCells>'))], shared)
     bad = "\ufffd"
     path = case("invalid_utf8", {
-        "cells.txt": lines("rows 1 cols 6 date1904 0", f'A1 text "over{bad * 2}"', f'B1 text "sur{bad * 3}"',
+        "check.txt": lines("rows 1 cols 6 date1904 0", f'A1 text "over{bad * 2}"', f'B1 text "sur{bad * 3}"',
                            f'C1 text "past{bad * 4}"', f'D1 text "cut{bad * 3}x"', f'E1 text "lone{bad}"',
                            f'F1 text "{bad}"'),
-        "sheets.txt": lines(f"Rates{bad}"),
-        "merged.txt": lines(f"Rates{bad}", "A2:B3")})
+        "check_sheets.txt": lines(f"Rates{bad}"),
+        "check_merged.txt": lines(f"Rates{bad}", "A2:B3")})
     write_zip(path, {name: data.encode("utf-8", "surrogateescape") for name, data in parts.items()})
 
 
@@ -277,7 +279,7 @@ def cell_kinds():
               '<c r="Z99" s="3"/>')  # formatted blanks never extend the sheet
     rows = "".join(row(r, cells) for r, cells in enumerate([numbers, booleans, errors, formulas, dates], 1))
     rows += row(6, blanks) + '<row r="50" s="2" customFormat="1"/>' + row(99, '<c r="Z99" s="1"/>')
-    path = case("cell_kinds", {"cells.txt": lines(
+    path = case("cell_kinds", {"check.txt": lines(
         "rows 5 cols 8 date1904 0",
         "A1 number 12.0", "B1 number -1.5", "C1 number 1e-05", "D1 number 3.25", "E1 number 7.0",
         "F1 number 100000.0", "G1 number 0.1", "H1 number 0.0",
@@ -297,7 +299,7 @@ def newer_errors():
     second = ('<c r="A2" t="e"><v> #GETTING_DATA </v></c>'
               '<c r="B2" t="e"><f>SEQUENCE(3)</f><v>#SPILL!</v></c>'
               '<c r="C2" t="e"><v>#N/A</v></c>')
-    path = case("newer_errors", {"cells.txt": lines(
+    path = case("newer_errors", {"check.txt": lines(
         "rows 2 cols 7 date1904 0",
         *[f'{chr(65 + i)}1 error "{e}"' for i, e in enumerate(texts)],
         "A2 error 43", 'B2 error "#SPILL!"', "C2 error 42")})
@@ -310,7 +312,7 @@ def implicit_positions():
             '<row r="5"><c><v>5</v></c></row>'  # A5
             "<row><c/><c><v>6</v></c></row>"  # row 6: a blank A6 still takes its place
             '<row r="3"><c r="B3"><v>7</v></c></row>')  # rows out of order
-    path = case("implicit_positions", {"cells.txt": lines(
+    path = case("implicit_positions", {"check.txt": lines(
         "rows 6 cols 4 date1904 0", "A1 number 1.0", "B1 number 2.0", "C2 number 3.0", "D2 number 4.0",
         "B3 number 7.0", "A5 number 5.0", "B6 number 6.0")})
     write_zip(path, one_sheet(rows))
@@ -326,8 +328,8 @@ def reordered_sheets():
         '<sheet name="Tariff" sheetId="2" r:id="rId7"/><sheet name="Sheet1" sheetId="1" r:id="rId1"/>')
     parts["xl/_rels/workbook.xml.rels"] = parts["xl/_rels/workbook.xml.rels"].replace('Id="rId2"', 'Id="rId7"')
     path = case("reordered_sheets", {
-        "cells.txt": lines("rows 1 cols 1 date1904 0", 'A1 text "listed first"'),
-        "sheets.txt": lines("Tariff", "Sheet1")})
+        "check.txt": lines("rows 1 cols 1 date1904 0", 'A1 text "listed first"'),
+        "check_sheets.txt": lines("Tariff", "Sheet1")})
     write_zip(path, parts)
 
 
@@ -345,7 +347,7 @@ def absolute_targets():
         "data/sheet.xml": sheet,
         "strings/table.xml": f'<sst xmlns="{MAIN}"><si><t>absolute</t></si><si><t>relative</t></si></sst>',
     }
-    path = case("absolute_targets", {"cells.txt": lines(
+    path = case("absolute_targets", {"check.txt": lines(
         "rows 1 cols 2 date1904 0", 'A1 text "absolute"', 'B1 text "relative"')})
     write_zip(path, parts)
 
@@ -358,13 +360,13 @@ def strict_namespaces():
     parts = parts_for([("Strict", "worksheet", sheet)], ["<t>strict</t>"],
                       workbook_pr='<workbookPr date1904="1"/>', rel_base=STRICT_REL + "/", main=STRICT_MAIN)
     path = case("strict_namespaces", {
-        "cells.txt": lines("rows 1 cols 3 date1904 1", 'A1 text "strict"', "B1 number 2.5", "C1 number 7305.0"),
-        "merged.txt": lines("Strict", "A3:B4")})
+        "check.txt": lines("rows 1 cols 3 date1904 1", 'A1 text "strict"', "B1 number 2.5", "C1 number 7305.0"),
+        "check_merged.txt": lines("Strict", "A3:B4")})
     write_zip(path, parts)
 
 
 def date1904_true():
-    path = case("date1904_true", {"cells.txt": lines(
+    path = case("date1904_true", {"check.txt": lines(
         "rows 1 cols 2 date1904 1", "A1 number 43831.0", "B1 number 1.25")})
     write_zip(path, one_sheet(
         row(1, '<c r="A1" t="d"><v>2024-01-02</v></c><c r="B1" t="d"><v>1904-01-02T06:00:00</v></c>'),
@@ -375,13 +377,13 @@ def windows_separators():
     # Some Windows tools write zip entry names with "\\" between folders.
     parts = one_sheet(row(1, '<c r="A1" t="s"><v>0</v></c>'), ["<t>backslashes</t>"])
     parts = {name.replace("/", "\\"): data for name, data in parts.items()}
-    path = case("windows_separators", {"cells.txt": lines("rows 1 cols 1 date1904 0", 'A1 text "backslashes"')})
+    path = case("windows_separators", {"check.txt": lines("rows 1 cols 1 date1904 0", 'A1 text "backslashes"')})
     write_zip(path, parts)
 
 
 def no_shared_strings_part():
     # A workbook without a string table, every text inline: no t="s" needed.
-    path = case("no_shared_strings", {"cells.txt": lines("rows 0 cols 0 date1904 0")})
+    path = case("no_shared_strings", {"check.txt": lines("rows 0 cols 0 date1904 0")})
     write_zip(path, one_sheet(""))
 
 
@@ -409,7 +411,7 @@ def patch_sizes(data, name, uncompressed):
 
 
 def error_case(name, data, *phrases):
-    path = case(name, {"error.txt": lines(*phrases)})
+    path = case(name, {"check.txt": lines("failure", *phrases)})
     with open(path, "wb") as f:
         f.write(data)
 
@@ -515,14 +517,14 @@ def bad_values():
             'Target="worksheets/sheet1.xml"', f'Target="{target}"')
         error_case(name, bytes(zip_bytes(parts)), 'sheet "Sheet1"', *phrases)
     merged = one_sheet("", extra='<mergeCells><mergeCell ref="B5:"/></mergeCells>')
-    path = case("bad_merged_range", {"cells.txt": lines("rows 0 cols 0 date1904 0"),
-                                     "merged_error.txt": lines("Sheet1", '"B5:"', "malformed")})
+    path = case("bad_merged_range", {"check.txt": lines("rows 0 cols 0 date1904 0"),
+                                     "check_merged.txt": lines("Sheet1", "failure", '"B5:"', "malformed")})
     write_zip(path, merged)
-    path = case("unknown_sheet_name", {"cells.txt": lines("rows 0 cols 0 date1904 0"),
-                                       "merged_error.txt": lines("SB Rates", 'no sheet named "SB Rates"',
+    path = case("unknown_sheet_name", {"check.txt": lines("rows 0 cols 0 date1904 0"),
+                                       "check_merged.txt": lines("SB Rates", "failure", 'no sheet named "SB Rates"',
                                                                  '"Sheet1"')})
     write_zip(path, one_sheet(""))
-    path = case("merged_of_chart_sheet", {"merged_error.txt": lines("Chart1", "not a worksheet")})
+    path = case("merged_of_chart_sheet", {"check_merged.txt": lines("Chart1", "failure", "not a worksheet")})
     write_zip(path, chart_only)
 
 

@@ -5,13 +5,13 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include "sheets/errors.h"
 #include "sheets/workbook.h"
 #include "sheets/writing/output_book.h"
 #include "sheets/xlsx/xlsx_package.h"
 #include "sheets/xlsx/xlsx_reader.h"
+#include "sheets/xlsx/zip_handles.h"
 #include "tests/fuzz/support/sheet_check.h"
 #include "tests/support/test_support.h"
 
@@ -32,35 +32,6 @@ TEST(XlsxReader, PartCapFollowsThePartsCompressedSize) {
   EXPECT_NE(reason.find("more than the 1000"), std::string::npos) << reason;
 }
 
-// A package whose first sheet part is `sheet`, deflated by libzip.
-void writeSheetPackage(const std::string& path, const std::string& sheet) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(archive, nullptr);
-  static const std::string kRels =
-      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
-      "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-      "Target=\"xl/workbook.xml\"/></Relationships>";
-  static const std::string kWorkbook =
-      "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-      "<sheet name=\"Bomb\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-  static const std::string kWorkbookRels =
-      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
-      "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-      "Target=\"worksheets/sheet1.xml\"/></Relationships>";
-  const std::pair<const char*, const std::string*> parts[] = {{"_rels/.rels", &kRels},
-                                                              {"xl/workbook.xml", &kWorkbook},
-                                                              {"xl/_rels/workbook.xml.rels", &kWorkbookRels},
-                                                              {"xl/worksheets/sheet1.xml", &sheet}};
-  for (const auto& [name, data] : parts) {
-    zip_source_t* source = zip_source_buffer(archive, data->data(), data->size(), 0);
-    ASSERT_NE(source, nullptr);
-    ASSERT_GE(zip_file_add(archive, name, source, ZIP_FL_OVERWRITE), 0);
-  }
-  ASSERT_EQ(zip_close(archive), 0);
-}
-
 constexpr const char* kWorksheetStart =
     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
 
@@ -68,7 +39,7 @@ TEST(XlsxReader, RefusesAZipBomb) {
   test::ScratchDir dir;
   const std::string path = dir.file("bomb.xlsx");
   // A small package whose sheet part inflates to 72 MiB of white space.
-  writeSheetPackage(path, kWorksheetStart + std::string(72u << 20, ' ') + "</worksheet>");
+  test::writeSheetPackage(path, kWorksheetStart + std::string(72u << 20, ' ') + "</worksheet>");
   ASSERT_LT(std::filesystem::file_size(path), 1u << 20);
   const std::string reason = test::failureReason<OpenError>([&] { readXlsxFirstSheet(path); });
   EXPECT_NE(reason.find("xl/worksheets/sheet1.xml declares"), std::string::npos) << reason;
@@ -193,7 +164,7 @@ std::string largeSheet(const std::string& fault = "") {
 TEST(XlsxReader, ALargePartReadAheadReadsAndFailsAsAPartReadInTurn) {
   test::ScratchDir dir;
   const std::string path = dir.file("large.xlsx");
-  writeSheetPackage(path, largeSheet());
+  test::writeSheetPackage(path, largeSheet());
   std::string bytes = test::readFile(path);
   const Sheet fast = readXlsxFirstSheet(path);
   EXPECT_EQ(fast.rows(), 80000u);
@@ -212,7 +183,7 @@ TEST(XlsxReader, ALargePartReadAheadReadsAndFailsAsAPartReadInTurn) {
             }).find("part xl/worksheets/sheet1.xml is damaged: its CRC does not match"),
             std::string::npos);
   // The scanner stops at a fault while the thread inflates on: it is stopped.
-  writeSheetPackage(path, largeSheet("</x>"));
+  test::writeSheetPackage(path, largeSheet("</x>"));
   EXPECT_NE(test::failureReason<OpenError>([&] {
               readXlsxFirstSheet(path);
             }).find("not well-formed XML: the end tag </x> matches no open element"),

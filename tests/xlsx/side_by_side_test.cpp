@@ -111,8 +111,7 @@ TEST(XlsxSideBySide, GivesTheCallbacksSheetAtEveryStretchBoundary) {
       ASSERT_EQ(other.sheet.has_value(), generic.sheet.has_value());
       if (generic.sheet) {
         EXPECT_TRUE(fuzz::identicalSheets(*other.sheet, *generic.sheet)) << "side by side:\n"
-                                                                         << test::describe(*other.sheet)
-                                                                         << "generic:\n"
+                                                                         << test::describe(*other.sheet) << "generic:\n"
                                                                          << test::describe(*generic.sheet);
       }
     }
@@ -132,7 +131,8 @@ TEST(XlsxSideBySide, FailsAtTheSameCellWhenTheBudgetRunsOutInALaterStretch) {
   // A text charges 32 bytes, its characters and one more past 15, and its
   // cell 24; each cell after it 24.
   const auto reasonWith = [&](std::uint64_t cellsAllowed, XlsxScan scan) -> std::string {
-    BudgetedSheetBuilder builder(0, [] { return std::uint64_t{0}; }, "of test XML");
+    const auto nothingTaken = [] { return std::uint64_t{0}; };
+    BudgetedSheetBuilder builder(0, nothingTaken, "of test XML");
     const std::uint64_t text = BudgetedSheetBuilder::kFloor - 32 - 1 - 24 - 24 * cellsAllowed;
     builder.setText(40, 0, std::string(text, 'a'));
     try {

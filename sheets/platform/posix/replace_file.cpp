@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <random>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,16 +15,14 @@
 #include <unistd.h>
 
 #include "sheets/errors.h"
+#include "sheets/platform/temporary_names.h"
 #include "sheets/text/shown_text.h"
 
 namespace ratedesk {
 
 namespace {
 
-constexpr std::string_view kTemporaryPrefix = ".ratedesk-save-";
-constexpr std::size_t kSuffixLength = 6;  // as mkstemp's XXXXXX
-constexpr std::string_view kSuffixCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::time_t kStaleSeconds = 24 * 60 * 60;
+namespace names = temporary_names;
 
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -83,12 +80,6 @@ int writeAll(int fd, const std::vector<std::string>& pieces) {
   return ::fsync(fd) == 0 ? 0 : errno;
 }
 
-// A temporary's name in our naming scheme: prefix and six letters or digits.
-bool isOurTemporaryName(std::string_view name) {
-  if (name.size() != kTemporaryPrefix.size() + kSuffixLength || !name.starts_with(kTemporaryPrefix)) return false;
-  return name.substr(kTemporaryPrefix.size()).find_first_not_of(kSuffixCharacters) == std::string_view::npos;
-}
-
 // Removes the regular files of our naming scheme, owned by this user, last
 // written more than a day ago: what killed saves left. A save in progress is
 // never that old. Failures change nothing for the save.
@@ -97,20 +88,13 @@ void removeStaleTemporaries(const std::string& folder) {
   if (dir == nullptr) return;
   const std::time_t now = std::time(nullptr);
   while (const dirent* entry = ::readdir(dir)) {
-    if (!isOurTemporaryName(entry->d_name)) continue;
+    if (!names::isOurs(entry->d_name)) continue;
     struct stat info {};
     if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || now - info.st_mtime <= kStaleSeconds) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || now - info.st_mtime <= names::kStaleSeconds) continue;
     ::unlinkat(::dirfd(dir), entry->d_name, 0);
   }
   ::closedir(dir);
-}
-
-std::string randomTemporaryName(const std::string& folder) {
-  static thread_local std::mt19937_64 random{std::random_device{}()};
-  std::string name = folder + "/" + std::string(kTemporaryPrefix);
-  for (std::size_t i = 0; i < kSuffixLength; ++i) name += kSuffixCharacters[random() % kSuffixCharacters.size()];
-  return name;
 }
 
 // Gives the unnamed file a temporary name in folder; "" when this system
@@ -119,7 +103,7 @@ std::string randomTemporaryName(const std::string& folder) {
 std::string linkUnnamed(int fd, const std::string& folder, const std::string& path) {
   const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = randomTemporaryName(folder);
+    const std::string name = folder + "/" + names::fresh();
     // AT_EMPTY_PATH needs a capability most users lack; the /proc name works
     // for every owner of the descriptor.
     if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return name;
@@ -135,7 +119,7 @@ std::string linkUnnamed(int fd, const std::string& folder, const std::string& pa
 // A named temporary holding bytes, flushed; its name. Throws SaveError and
 // then leaves nothing.
 std::string writeNamed(const std::string& path, const std::string& folder, const std::vector<std::string>& pieces) {
-  std::string temporary = folder + "/" + std::string(kTemporaryPrefix) + std::string(kSuffixLength, 'X');
+  std::string temporary = folder + "/" + std::string(names::kPrefix) + std::string(names::kSuffixLength, 'X');
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) saveFailure(path, "cannot write in its folder", errno);
   // mkstemp makes the file private; give it the mode a new file would get.

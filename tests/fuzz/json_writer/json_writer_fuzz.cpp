@@ -18,9 +18,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sheets/text/json_tree.h"
 #include "sheets/text/json_writer.h"
 #include "tests/fuzz/support/fuzz_check.h"
-#include "tests/support/json_replay.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream stream;
   {
     ratedesk::JsonWriter json(stream);
-    ratedesk::test::writeThrough(json, all);
+    ratedesk::writeJson(json, all);
   }
   check(stream.str() == all.dump(-1, ' ', false, ordered_json::error_handler_t::replace),
         "JsonWriter writes nlohmann's bytes");
