@@ -214,6 +214,8 @@ HyundaiConversion convertHyundai(const Sheet& sheet, OriginCodes codes) {
 HyundaiSummary Excel_Hyunday() {
   Desk& desk = currentDesk();
   const std::string path = desk.openFile("Select Hyundai Excel Sheet", "/");
+  const OutputNames names = outputNames(JobKind::Hyundai, path);
+  refuseToWriteOverInputs(names, {path});
   const Sheet sheet = openFirstSheet(path);
 
   // The timer covers the scans and the building of the lines, not the
@@ -224,9 +226,8 @@ HyundaiSummary Excel_Hyunday() {
   const RateBooks books = std::move(writer).finish();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
 
-  const OutputNames names = outputNames(JobKind::Hyundai, path);
   saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
-  showCompletion(desk);
+  showCompletion(desk, {.writtenFiles = {names.filled, names.cubicValues}});
   return {roundTo5Decimals(elapsed.count()), pathStem(path), table.recordedLineCount()};
 }
 

@@ -16,6 +16,7 @@
 #include "carriers/conversion_summary.h"
 #include "carriers/port_line.h"
 #include "carriers/port_report.h"
+#include "carriers/port_table.h"
 #include "sheets/desk/desk.h"
 #include "sheets/desk/messages.h"
 #include "sheets/desk/names.h"
@@ -34,16 +35,17 @@ ConversionSummary runPortJob(std::string_view dialogTitle, JobKind kind,
                              RecordedLines recordedLines) {
   Desk& desk = currentDesk();
   const std::string path = desk.openFile(dialogTitle, "/");
+  const OutputNames names = outputNames(kind, path);
+  refuseToWriteOverInputs(names, {path, currentPortTablePath()});
   PortMisses misses;
   RateBookWriter writer(kPortCubicLayout);
   const Run done = run(path, writer, &misses);
   const RateBooks books = std::move(writer).finish();
 
-  const OutputNames names = outputNames(kind, path);
   saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
   showMismatchWarning(desk, done.counts.podMismatches, done.counts.polMismatches,
                       mismatchDetails(portReport(misses, done.table)));
-  showCompletion(desk);
+  showCompletion(desk, {.writtenFiles = {names.filled, names.cubicValues}});
   return {fileNameStem(path), recordedLines(done.counts), done.counts.polMismatches, done.counts.podMismatches};
 }
 

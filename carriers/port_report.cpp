@@ -68,6 +68,16 @@ void PortMisses::note(const std::vector<Name>& missing, std::size_t row, std::si
   }
 }
 
+void PortMisses::note(PortRole role, const std::vector<Name>& missing, std::size_t row, std::size_t col,
+                      long long redLines) {
+  note(missing, row, col, redLines);
+  const std::string cell = cellName(row, col);
+  std::unordered_set<std::string_view> counted;
+  for (const Name& name : missing) {
+    if (counted.insert(name.key).second) m_byRole[static_cast<int>(role)].note(name.key, name.text, cell, redLines);
+  }
+}
+
 void PortMisses::noteDestination(std::string_view text, std::size_t row, std::size_t col, long long redLines) {
   m_destinations.note(text, text, cellName(row, col), redLines);
 }
@@ -105,6 +115,21 @@ PortReport portReport(const PortMisses& misses, const PortTable& table) {
   const PortAliases aliases = loadPortAliases(table);
   report.ports = unmatchedPorts(misses, table, aliases);
   report.aliasWarning = aliases.warning;
+  if (!misses.byRole()) return report;
+  // A name's suggestions are the same in either role.
+  std::unordered_map<std::string_view, const UnmatchedPort*> byName;
+  for (const UnmatchedPort& port : report.ports) byName.emplace(port.name, &port);
+  const auto ofRole = [&](PortRole role) {
+    std::vector<UnmatchedPort> ports;
+    for (const PortMisses::Miss& miss : misses.misses(role)) {
+      const auto found = byName.find(miss.name);
+      ports.push_back({miss.name, miss.text, miss.cells, miss.redLines,
+                       found != byName.end() ? found->second->suggestions : std::vector<PortSuggestion>{}});
+    }
+    return ports;
+  };
+  report.loadingPorts = ofRole(PortRole::Loading);
+  report.destinationPorts = ofRole(PortRole::Destination);
   return report;
 }
 
@@ -140,7 +165,12 @@ std::string mismatchDetails(const PortReport& report) {
     text += part;
   };
   const std::string names = unmatchedPortsText(report.ports);
-  if (report.destinations.empty()) {
+  if (!report.loadingPorts.empty() || !report.destinationPorts.empty()) {
+    const std::string loading = unmatchedPortsText(report.loadingPorts);
+    const std::string destination = unmatchedPortsText(report.destinationPorts);
+    if (!loading.empty()) paragraph("Ports of loading not in " + portTableFile() + ":\n" + loading);
+    if (!destination.empty()) paragraph("Ports of destination not in " + portTableFile() + ":\n" + destination);
+  } else if (report.destinations.empty()) {
     paragraph(names);
   } else {
     if (!names.empty()) paragraph("Ports of loading not in " + portTableFile() + ":\n" + names);

@@ -31,6 +31,9 @@
 
 namespace ratedesk {
 
+// Where a missing port name was read: a port of loading or of destination.
+enum class PortRole { Loading, Destination };
+
 class PortMisses {
  public:
   struct Miss {
@@ -48,12 +51,18 @@ class PortMisses {
   // that the table lacks, and the redLines rate lines marked red for it. A
   // name repeated in the text counts once.
   void note(const std::vector<Name>& missing, std::size_t row, std::size_t col, long long redLines);
+  // The same for a converter that reads ports of both roles through the
+  // table (HSUD): the names are also kept by role, for headings of their own.
+  void note(PortRole role, const std::vector<Name>& missing, std::size_t row, std::size_t col, long long redLines);
   // Notes a red destination text that is no key of the destination table.
   void noteDestination(std::string_view text, std::size_t row, std::size_t col, long long redLines);
 
   // In order of first appearance.
   const std::vector<Miss>& misses() const { return m_names.misses; }
   const std::vector<Miss>& destinations() const { return m_destinations.misses; }
+  // The names noted with a role, with the cells and rate lines of that role.
+  const std::vector<Miss>& misses(PortRole role) const { return m_byRole[static_cast<int>(role)].misses; }
+  bool byRole() const { return m_byRole[0].misses.size() + m_byRole[1].misses.size() > 0; }
 
  private:
   struct List {
@@ -64,6 +73,7 @@ class PortMisses {
   };
   List m_names;
   List m_destinations;
+  List m_byRole[2];
 };
 
 struct PortSuggestion {
@@ -92,6 +102,9 @@ std::vector<UnmatchedPort> unmatchedPorts(const PortMisses& misses, const PortTa
 
 struct PortReport {
   std::vector<UnmatchedPort> ports;
+  // The ports again, by role, where they were noted with one (HSUD).
+  std::vector<UnmatchedPort> loadingPorts;
+  std::vector<UnmatchedPort> destinationPorts;
   std::vector<PortMisses::Miss> destinations;
   std::string aliasWarning;  // why the alias table could not serve; "" when it did or is not there
 };
@@ -112,8 +125,9 @@ std::string portFix(const UnmatchedPort& port);
 //   "Saigon" in H12 (2 rate lines): row 88 reads "HO CHI MINH CITY" (VNSGN), which port_aliases.xlsx row 3 gives for
 //   "SAIGON"
 // Up to eight cells a name are listed. With destinations (OOCL), the names
-// and the destination texts each come under a heading; the alias warning
-// comes last. "" when there is nothing to list.
+// and the destination texts each come under a heading, as do the ports of
+// loading and of destination when they were noted by role (HSUD); the alias
+// warning comes last. "" when there is nothing to list.
 std::string mismatchDetails(const PortReport& report);
 // The lines of the port names alone, without heading.
 std::string unmatchedPortsText(const std::vector<UnmatchedPort>& ports);

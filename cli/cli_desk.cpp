@@ -13,10 +13,9 @@ std::string CliDesk::openFile(std::string_view, std::string_view) {
   return path;
 }
 
-void CliDesk::information(std::string_view title, std::string_view text) { std::cerr << title << ": " << text << '\n'; }
-
-void CliDesk::warning(std::string_view title, std::string_view text) { std::cerr << title << ": " << text << '\n'; }
-
-void CliDesk::error(std::string_view title, std::string_view text) { std::cerr << title << ": " << text << '\n'; }
+void CliDesk::message(BoxKind kind, std::string_view title, std::string_view text, const BoxExtras& extras) {
+  std::cerr << title << ": " << text << '\n';
+  if (kind == BoxKind::Error && !extras.details.empty()) std::cerr << extras.details << '\n';
+}
 
 }  // namespace ratedesk

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/run_and_print.h"
 #include "sheets/platform/arguments.h"
 #include "sheets/platform/memory.h"
 
@@ -69,7 +70,8 @@ options:
   --         ends a command's options: every argument after it is a file,
              e.g. ratedesk-cli feed --screen 1366x768 --dry-run -- -lead.xlsx
 
-exit status: 0 success, 1 the job failed (reason on stderr), 2 usage error.
+exit status: 0 success, 1 the job failed or its output could not be written
+(reason on stderr), 2 usage error.
 )";
 
 }  // namespace
@@ -110,17 +112,23 @@ int run(int argc, char** argv) {
 }  // namespace ratedesk::cli
 
 int main(int argc, char** argv) {
+  using namespace ratedesk::cli;
   ratedesk::fitAllocatorToLimit();
+  CheckedStdout out;
+  int status = kExitFailed;
   try {
     // File names in UTF-8 on every system.
     std::vector<std::string> arguments = ratedesk::programArguments(argc, argv);
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     pointers.push_back(nullptr);
-    return ratedesk::cli::run(static_cast<int>(arguments.size()), pointers.data());
+    status = run(static_cast<int>(arguments.size()), pointers.data());
   } catch (const std::bad_alloc&) {
-    return ratedesk::cli::jobFailed(ratedesk::cli::outOfMemory());
+    status = jobFailed(outOfMemory());
   } catch (const std::exception& e) {
-    return ratedesk::cli::jobFailed(e.what());
+    status = jobFailed(e.what());
   }
+  // Success only when every byte of the output reached its file.
+  const std::string unwritten = out.unwritten();
+  return status == kExitOk && !unwritten.empty() ? jobFailed(unwritten) : status;
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,31 @@ int runAndPrint(const std::vector<std::string>& paths, const JobResult& job);
 // JSON written a line at a time), with the same desk and the same failure.
 using JobOutput = std::function<void(std::ostream& out)>;
 int runAndWrite(const std::vector<std::string>& paths, const JobOutput& job);
+
+// Standard output as every command writes it: std::cout's buffer while this
+// lives, writing through stdio and keeping the reason of the first write or
+// flush that failed (a full disk, a closed stdout), so that output that was
+// not written is never taken for success.
+class CheckedStdout : public std::streambuf {
+ public:
+  CheckedStdout();
+  ~CheckedStdout() override;
+  CheckedStdout(const CheckedStdout&) = delete;
+  CheckedStdout& operator=(const CheckedStdout&) = delete;
+
+  // Flushes everything written; the reason it was not all written, or "".
+  std::string unwritten();
+
+ protected:
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override;
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+ private:
+  void fail();
+  std::streambuf* m_previous;
+  bool m_failed = false;
+  int m_error = 0;  // errno of the first failure, when the system gave one
+};
 
 }  // namespace ratedesk::cli

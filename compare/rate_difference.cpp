@@ -22,8 +22,7 @@ struct HyundaiIssue {
 
 // Fails, like the conversion, before anything is saved; a chosen name without
 // "." fails too, as it gives no extension to name the updated workbooks by.
-HyundaiIssue readIssue(Desk& desk, std::string_view title) {
-  const std::string path = desk.openFile(title, "/");
+HyundaiIssue readIssue(const std::string& path) {
   const Sheet sheet = openFirstSheet(path);
   HyundaiIssue issue{convertHyundai(sheet, OriginCodes::AsRead), {}, {}};
   issue.updatedNames = outputNames(JobKind::RateDifference, path);
@@ -77,8 +76,13 @@ RateDifferences findRateDifferences(const Sheet& oldSheet, const Sheet& newSheet
 
 DiffSummary comp() {
   Desk& desk = currentDesk();
-  HyundaiIssue oldIssue = readIssue(desk, "Select Old Excel File");
-  HyundaiIssue newIssue = readIssue(desk, "Select New Excel File");
+  const std::string oldPath = desk.openFile("Select Old Excel File", "/");
+  HyundaiIssue oldIssue = readIssue(oldPath);
+  const std::string newPath = desk.openFile("Select New Excel File", "/");
+  // The updated workbooks are named after the old issue; the new one may
+  // bear such a name (an earlier run's output compared again).
+  refuseToWriteOverInputs(oldIssue.updatedNames, {oldPath, newPath});
+  HyundaiIssue newIssue = readIssue(newPath);
   // What changed route by route, for the completion box's details; taken
   // before the comparison writes the new rates into the old issue.
   const ChangeReport routes = changeReport(oldIssue.conversion.lines, newIssue.conversion.lines);
@@ -86,8 +90,8 @@ DiffSummary comp() {
   RateDifferences found = compareIssues(std::move(oldIssue.conversion), std::move(newIssue.conversion));
   saveOutputBooks(found.filledUpdated, oldIssue.updatedNames.filled, found.cubicValuesUpdated,
                   oldIssue.updatedNames.cubicValues);
-  showCompletion(desk, "Route by route (origin, via word and container): " + changeCountsText(routes) + "\nWritten:\n" +
-                           oldIssue.updatedNames.filled + "\n" + oldIssue.updatedNames.cubicValues);
+  showCompletion(desk, {.details = "Route by route (origin, via word and container): " + changeCountsText(routes),
+                        .writtenFiles = {oldIssue.updatedNames.filled, oldIssue.updatedNames.cubicValues}});
   return {std::move(found.differences), std::move(oldIssue.fileName)};
 }
 

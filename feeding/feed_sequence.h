@@ -2,6 +2,9 @@
 // keys and typed value texts, sent step by step to an input device.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "feeding/input_device.h"
 #include "sheets/sheet.h"
 
@@ -34,7 +37,13 @@ ScreenPoint scaled(ReferencePoint point, ScreenSize screen);
 // the value position and its value text. Each cell's value text is formed
 // only after the events before it have been sent. Gives the value count (the
 // cells from row index 3 on). Throws SheetError at the first cell without a
-// value text (the events before it stay sent) and InputError from the device.
+// value text (the events before it stay sent) and InputError from the device;
+// either carries feedProgress as its context.
 long long feedColumnA(const Sheet& sheet, ScreenSize screen, InputDevice& device);
+
+// How far a feed got that stopped after `typed` cells from A1 on: "5 values
+// (A1 to A5) were typed into the rate entry screen before the feed stopped at
+// A6; they stay there."
+std::string feedProgress(std::size_t typed);
 
 }  // namespace ratedesk

@@ -7,41 +7,14 @@
 #include <string_view>
 
 #include "sheets/errors.h"
+#include "sheets/text/shown_text.h"
 #include "sheets/white_space.h"
 
 namespace ratedesk {
 
 namespace {
 
-constexpr std::size_t kQuotedTextLimit = 60;  // bytes of a bad text shown in the failure
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The text in double quotes with C-style escapes, cut at a character boundary
-// when it is long, so that a failure stays one readable line.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  std::size_t shown = 0;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (shown >= kQuotedTextLimit && (byte & 0xC0) != 0x80) {
-      out += "...";
-      break;
-    }
-    ++shown;
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte == 0x7F) {
-      std::array<char, 8> buf{};
-      std::snprintf(buf.data(), buf.size(), "\\x%02X", byte);
-      out += buf.data();
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 // Digits of the whole part of a finite number, exact for every double
 // (1e20 gives a 1 and twenty zeros).
@@ -83,7 +56,7 @@ std::string valueText(const Value& value, const std::string& cellName) {
   if (value.isText()) {
     std::string out;
     if (!wholeNumberText(value.text(), out)) {
-      throw SheetError(cellName + " holds " + quoted(value.text()) + ", which is not a whole number");
+      throw SheetError(cellName + " holds " + quotedCellText(value.text()) + ", which is not a whole number");
     }
     return out;
   }

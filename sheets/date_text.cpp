@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "sheets/errors.h"
+#include "sheets/text/shown_text.h"
 
 namespace ratedesk {
 
@@ -72,8 +73,9 @@ std::optional<std::string> dateTextOf(double serial, DateSystem system) {
 
 std::string dateText(const Value& value, DateSystem system) {
   if (!value.isNumeric()) {
-    throw DateError(value.isEmpty() ? "an empty cell stands where a date is needed"
-                                    : "the text \"" + value.text() + "\" stands where a date serial is needed");
+    throw DateError(value.isEmpty()
+                        ? "an empty cell stands where a date is needed"
+                        : "the text " + quotedCellText(value.text()) + " stands where a date serial is needed");
   }
   if (auto text = dateTextOf(value.number(), system)) return *text;
   throw DateError("the number " + numberText(value.number()) + " is not a date serial Excel can show");

@@ -7,10 +7,23 @@
 
 namespace ratedesk {
 
-// Base of every expected failure of a job.
+// Base of every expected failure of a job. Besides its reason (what()) it
+// may carry what the clerk should know about the state it left: how far a
+// feed got, which workbook was written before a save failed. Whoever knows
+// that adds it on the way up and rethrows the same object (`throw;`), so the
+// reason and the kind of failure stay as they were.
 class Failure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // The lines added, in order; "" when none was.
+  const std::string& context() const { return m_context; }
+  void addContext(const std::string& line) {
+    if (!m_context.empty()) m_context += '\n';
+    m_context += line;
+  }
+
+ private:
+  std::string m_context;
 };
 
 // A workbook that cannot be opened: no path, a missing file, a foreign,

@@ -140,8 +140,10 @@ class SheetBuilder {
   // and setPooledText when the index is not in the pool.
   void setText(std::uint32_t row, std::uint32_t col, std::string_view text);
   void setPooledText(std::uint32_t row, std::uint32_t col, std::uint32_t stringIndex);
+  // Excel holds no negative zero: -0.0 (a BIFF double or RK may hold one) is
+  // the 0 it shows and writes.
   void setNumber(std::uint32_t row, std::uint32_t col, double number) {
-    add(row, col, CellKind::Number).number = number;
+    add(row, col, CellKind::Number).number = number == 0.0 ? 0.0 : number;
   }
   void setBoolean(std::uint32_t row, std::uint32_t col, bool value);
   void setError(std::uint32_t row, std::uint32_t col, int code);

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
 
 #include "sheets/errors.h"
 #include "sheets/text/json_writer.h"
 #include "sheets/text/shown_text.h"
+#include "shell/secret_echo.h"
 
 namespace ratedesk {
 
@@ -169,9 +171,19 @@ HttpAnswer httpPost(const std::string& url, const std::string& shownUrl, const s
   }
   if (code != CURLE_OK) {
     const std::string reason = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
-    throw ServiceError("no answer from " + shownUrl + ": " + quotedAnswer(reason, secrets));
+    const bool unreachable = code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT ||
+                             code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY;
+    throw NoAnswerError("no answer from " + shownUrl + ": " + quotedAnswer(reason, secrets), unreachable);
   }
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
+  const char* answerType = nullptr;
+  if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &answerType) == CURLE_OK && answerType != nullptr) {
+    answer.contentType = answerType;
+  }
+  const char* redirect = nullptr;
+  if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect != nullptr) {
+    answer.redirect = redirect;
+  }
   return answer;
 }
 
@@ -187,12 +199,16 @@ std::string scrubSecrets(std::string_view text, const std::vector<std::string>& 
   return out;
 }
 
-std::string quotedAnswer(std::string_view text, const std::vector<std::string>& secrets) {
-  constexpr std::size_t kMax = 160;
-  std::string out = scrubSecrets(text, secrets);
-  const bool cut = out.size() > kMax;
+namespace {
+
+constexpr std::string_view kNotQuoted = "not quoted: it echoes a secret of the request";
+
+// At most `most` bytes of the text, cut between characters, on one line.
+std::string excerpt(std::string_view text, std::size_t most) {
+  std::string out(text.substr(0, most + 1));
+  const bool cut = out.size() > most;
   if (cut) {
-    std::size_t end = kMax;
+    std::size_t end = most;
     while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) --end;  // a whole character
     out.resize(end);
   }
@@ -200,6 +216,35 @@ std::string quotedAnswer(std::string_view text, const std::vector<std::string>& 
     if (c == '\n' || c == '\r' || c == '\t') c = ' ';
   }
   return escapedControls(out) + (cut ? "..." : "");
+}
+
+// The excerpt, or nothing when the text or the excerpt itself (its blanks
+// for line ends, its escapes) holds a secret.
+std::optional<std::string> safeExcerpt(std::string_view text, std::size_t most,
+                                       const std::vector<std::string>& secrets) {
+  if (echoesSecret(text, secrets)) return std::nullopt;
+  std::string out = excerpt(text, most);
+  if (echoesSecret(out, secrets)) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::string quotedAnswer(std::string_view text, const std::vector<std::string>& secrets) {
+  return safeExcerpt(text, 160, secrets).value_or("(" + std::string(kNotQuoted) + ")");
+}
+
+std::string describedAnswer(const HttpAnswer& answer, const std::vector<std::string>& secrets) {
+  std::string out = "HTTP " + std::to_string(answer.status) + ", ";
+  if (answer.contentType.empty()) {
+    out += "no content type";
+  } else {
+    out += safeExcerpt(answer.contentType, 80, secrets).value_or("a content type not quoted");
+  }
+  out += ", " + std::to_string(answer.body.size()) + (answer.body.size() == 1 ? " byte" : " bytes");
+  if (answer.body.empty()) return out;
+  const std::optional<std::string> body = safeExcerpt(answer.body, 160, secrets);
+  return out + (body ? ": " + *body : ", " + std::string(kNotQuoted));
 }
 
 }  // namespace ratedesk

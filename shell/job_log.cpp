@@ -45,8 +45,8 @@ void FirebaseJobLog::push(const std::string& nodePath, const nlohmann::ordered_j
   const auto json = nlohmann::json::parse(answer.body, nullptr, false);
   const bool stored = answer.status == 200 && json.is_object() && json.contains("name");
   if (!stored) {
-    throw ServiceError("the job log at " + shownUrl + " did not store the record (HTTP " +
-                       std::to_string(answer.status) + "): " + quotedAnswer(answer.body, secrets));
+    throw ServiceError("the job log at " + shownUrl + " did not store the record (" + describedAnswer(answer, secrets) +
+                       ")");
   }
 }
 

@@ -48,13 +48,19 @@ HttpLoginService HttpLoginService::fromEnvironment() { return HttpLoginService(s
 
 bool HttpLoginService::check(const std::string& email, const std::string& password) {
   if (m_baseUrl.empty()) {
-    throw ServiceError(std::string("the login service cannot be reached: the setting ") + kLoginUrlSetting +
-                       " is not set");
+    throw NoAnswerError(
+        std::string("the login service cannot be reached: the setting ") + kLoginUrlSetting + " is not set", false);
   }
   const std::string url = m_baseUrl + kLoginPath;
   const std::string form = "email=" + urlEncode(email) + "&password=" + urlEncode(password);
   const std::string shownUrl = escapedControls(scrubSecrets(url, {}));
   const HttpAnswer answer = httpPost(url, shownUrl, form, "application/x-www-form-urlencoded", m_timeouts, {password});
+  // An answer from wherever a redirect points is not the service's verdict.
+  if (answer.status >= 300 && answer.status < 400) {
+    throw ServiceError("the login service answered HTTP " + std::to_string(answer.status) + ", a redirect to " +
+                       (answer.redirect.empty() ? std::string("nowhere") : quotedAnswer(answer.redirect, {password})) +
+                       ", which is not followed");
+  }
   try {
     return loginAnswerStatus(answer.body);
   } catch (const ServiceError& e) {

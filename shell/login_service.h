@@ -41,15 +41,18 @@ bool statusIsTrue(const nlohmann::json& status);
 bool loginAnswerStatus(const std::string& body);
 
 // The form POST of "email" then "password" to base URL + "/api/v1/users/test".
-// The HTTP status of the answer is not looked at: the body alone decides.
+// Past redirects, the HTTP status of the answer is not looked at: the body
+// alone decides.
 class HttpLoginService : public LoginService {
  public:
   explicit HttpLoginService(std::string baseUrl, HttpTimeouts timeouts = {});
   // The base URL from RATEDESK_LOGIN_URL ("" when it is unset).
   static HttpLoginService fromEnvironment();
 
-  // Throws ServiceError: no base URL, no answer, or an answer without status
-  // (whose reason leads with the HTTP status when it is not a 2xx one).
+  // Throws NoAnswerError when there is no base URL or no answer, and
+  // ServiceError for a redirect (3xx, never followed: whatever it says is
+  // not the service's) or an answer without status (whose reason leads with
+  // the HTTP status when it is not a 2xx one).
   bool check(const std::string& email, const std::string& password) override;
 
  private:

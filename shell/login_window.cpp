@@ -10,10 +10,13 @@
 #include <exception>
 #include <iostream>
 
+#include "sheets/desk/desk.h"
+#include "sheets/desk/messages.h"
 #include "shell/application.h"
 #include "shell/button_keys.h"
 #include "shell/device_id.h"
 #include "shell/form_loader.h"
+#include "shell/http_client.h"
 #include "shell/job_log.h"
 #include "shell/job_records.h"
 #include "shell/login_service.h"
@@ -78,11 +81,13 @@ void UI::initUI() {
 void UI::clickedBtn() {
   const std::string password = m_password->text().toStdString();
   const std::string email = m_email->text().toStdString();
+  m_unchecked.reset();
   try {
     m_outcome = currentLoginService().check(email, password);
   } catch (const std::exception& e) {
     // The outcome keeps its value; the message of button_clicked follows.
     std::cerr << "ratedesk: the login could not be checked: " << e.what() << '\n';
+    m_unchecked = Unchecked{dynamic_cast<const NoAnswerError*>(&e) != nullptr, e.what()};
     return;
   }
   if (!m_outcome) return;
@@ -97,12 +102,27 @@ void UI::clickedBtn() {
 
 void UI::button_clicked() {
   QFont font(QStringLiteral("Raleway-Medium.ttf"), 9);
-  m_message->setText(QStringLiteral("Invalid username or password"));
+  const char* text = !m_unchecked            ? "Invalid username or password"
+                     : m_unchecked->noAnswer ? "The login service could not be reached"
+                                             : "The login service gave an unexpected answer";
+  m_message->setText(QString::fromLatin1(text));
   m_message->setFont(font);
   m_message->setStyleSheet(QStringLiteral("color: red"));
   repaint();
   m_message->move(65, 264);
   m_message->adjustSize();
+  if (m_unchecked) showUnchecked(text);
+}
+
+void UI::showUnchecked(const char* text) {
+  const std::string details = "The login could not be checked: " + withFullStop(m_unchecked->reason) +
+                              "\n\nThe e-mail address and the password were not checked. Try again in a moment; if "
+                              "it goes on, tell whoever looks after the login service.";
+  try {
+    currentDesk().error("Error", text, {.details = details});
+  } catch (const std::exception& e) {
+    std::cerr << "ratedesk: the error message could not be shown: " << e.what() << '\n';
+  }
 }
 
 void UI::Btnclose() { close(); }

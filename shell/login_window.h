@@ -8,9 +8,17 @@
 // focused button; Tab goes from the e-mail field to the password field to
 // the button and the close button. The busy cursor (busy_cursor.h) shows
 // while the login is checked and recorded.
+//
+// A press the service refused shows "Invalid username or password" in red
+// under the fields. A press it could not check says so instead ("The login
+// service could not be reached", "... gave an unexpected answer") and shows
+// the reason behind "Show Details..." of an error box through the Desk.
 #pragma once
 
 #include <QMainWindow>
+
+#include <optional>
+#include <string>
 
 class QLabel;
 class QLineEdit;
@@ -37,13 +45,22 @@ class UI : public QMainWindow {
   void initUI();
   void clickedBtn();
   void button_clicked();
+  void showUnchecked(const char* text);
   void Btnclose();
+
+  // Why the last press could not be checked: no answer from the service
+  // (or no setting to find it by), or an answer that says nothing.
+  struct Unchecked {
+    bool noAnswer;
+    std::string reason;
+  };
 
   QLineEdit* m_password = nullptr;
   QLineEdit* m_email = nullptr;
   QPushButton* m_loginButton = nullptr;
   QLabel* m_message = nullptr;
   bool m_outcome = false;
+  std::optional<Unchecked> m_unchecked;  // nothing when the service answered
 };
 
 }  // namespace ratedesk

@@ -120,7 +120,13 @@ void Window::Bexcel_hsud() { runHsudJob(); }
 
 void Window::notify_click() { runRateDifferenceJob(); }
 
-void Window::cargoWise() { runRateFeedingJob(); }
+void Window::cargoWise() {
+  runRateFeedingJob();
+  // The feed clicked into the rate entry screen, which now lies over this
+  // window; the clerk comes back to it, whichever way the run ended.
+  raise();
+  activateWindow();
+}
 
 void Window::Bmin_click() { showMinimized(); }
 

@@ -1,7 +1,9 @@
 // The main window: the job buttons and the two frames that hold them.
 //
 // Built from "UserInterface.ui" in the working directory. Each job button
-// starts a job run (job_run.h) with the real job function of its kind.
+// starts a job run (job_run.h) with the real job function of its kind. After
+// rate feeding, which clicks into another program's window, the window is
+// raised and activated again.
 #pragma once
 
 #include <QMainWindow>

@@ -5,15 +5,42 @@
 //   ScriptedDesk desk({"C:/Rates/March.xls"});
 //   ScopedDesk installed(desk);
 //   Excel_Hyunday();
+//
+// A box may carry more than its title and text (BoxExtras): a detail text
+// behind "Show Details...", the files a job wrote (listed, with a button that
+// opens their folder) and buttons of its own, e.g. on a completion box:
+//   desk.information("Process Status", "Process Completed",
+//                    {.writtenFiles = {filled, cubicValues},
+//                     .actions = {{"Change Report...", [&] { showChangeReport(report); }}}});
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sheets/errors.h"
 #include "sheets/scoped_override.h"
 
 namespace ratedesk {
+
+// A button of a message box besides OK. Pressing it runs `run` while the box
+// stays open (a window it opens must be modal to take input above the box);
+// only OK closes the box. A failure that `run` throws is the box's to report,
+// never the job's.
+struct BoxAction {
+  std::string label;
+  std::function<void()> run;
+};
+
+// What a message box shows besides its title and text; every part may stay empty.
+struct BoxExtras {
+  std::string details{};                    // the expandable detail text ("Show Details...")
+  std::vector<std::string> writtenFiles{};  // paths a job wrote, "/" between folders, all in one folder
+  std::vector<BoxAction> actions{};         // further buttons, in this order
+};
+
+enum class BoxKind { Information, Warning, Error };
 
 class Desk {
  public:
@@ -23,21 +50,19 @@ class Desk {
   // folders, or "" when the user cancels. Throws DeskError when the dialog
   // cannot be shown.
   virtual std::string openFile(std::string_view title, std::string_view initialFolder) = 0;
-  // Modal message boxes with one OK button.
-  virtual void information(std::string_view title, std::string_view text) = 0;
-  // The information box with an expandable detail text, as the warning below.
-  virtual void information(std::string_view title, std::string_view text, std::string_view details) {
-    static_cast<void>(details);
-    information(title, text);
+  // A modal message box with an OK button and what the extras add; returns
+  // when the user has closed it.
+  virtual void message(BoxKind kind, std::string_view title, std::string_view text, const BoxExtras& extras) = 0;
+
+  void information(std::string_view title, std::string_view text, const BoxExtras& extras = {}) {
+    message(BoxKind::Information, title, text, extras);
   }
-  virtual void warning(std::string_view title, std::string_view text) = 0;
-  // The warning box with an expandable detail text under its text. A desk
-  // that shows no details shows the plain warning.
-  virtual void warning(std::string_view title, std::string_view text, std::string_view details) {
-    static_cast<void>(details);
-    warning(title, text);
+  void warning(std::string_view title, std::string_view text, const BoxExtras& extras = {}) {
+    message(BoxKind::Warning, title, text, extras);
   }
-  virtual void error(std::string_view title, std::string_view text) = 0;
+  void error(std::string_view title, std::string_view text, const BoxExtras& extras = {}) {
+    message(BoxKind::Error, title, text, extras);
+  }
 };
 
 // The desk installed for the process. Throws DeskError when none is.

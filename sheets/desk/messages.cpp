@@ -4,12 +4,20 @@
 
 namespace ratedesk {
 
-void showCompletion(Desk& desk, std::string_view details) {
-  if (details.empty()) {
-    desk.information("Process Status", "Process Completed");
-  } else {
-    desk.information("Process Status", "Process Completed", details);
-  }
+void showCompletion(Desk& desk, const BoxExtras& extras) {
+  desk.information("Process Status", "Process Completed", extras);
+}
+
+std::string withFullStop(std::string_view reason) {
+  std::string text(reason);
+  if (text.empty() || (text.back() != '.' && text.back() != '!' && text.back() != '?')) text += '.';
+  return text;
+}
+
+std::string asSentence(std::string_view reason) {
+  std::string text = withFullStop(reason);
+  if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
 }
 
 std::optional<std::string> mismatchWarningText(long long podCount, long long polCount) {
@@ -24,11 +32,7 @@ std::optional<std::string> mismatchWarningText(long long podCount, long long pol
 void showMismatchWarning(Desk& desk, long long podCount, long long polCount, std::string_view details) {
   const std::optional<std::string> text = mismatchWarningText(podCount, polCount);
   if (!text) return;
-  if (details.empty()) {
-    desk.warning("Warning", *text);
-  } else {
-    desk.warning("Warning", *text, details);
-  }
+  desk.warning("Warning", *text, {.details = std::string(details)});
 }
 
 }  // namespace ratedesk

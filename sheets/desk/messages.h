@@ -9,9 +9,16 @@
 
 namespace ratedesk {
 
-// "Process Status" / "Process Completed"; details, when not empty, as the
-// box's expandable detail text.
-void showCompletion(Desk& desk, std::string_view details = {});
+// "Process Status" / "Process Completed", with the files the job wrote and
+// whatever else the extras carry.
+void showCompletion(Desk& desk, const BoxExtras& extras = {});
+
+// A reason with a "." after it unless it ends in one already (or in "!" or
+// "?"), to close a sentence of a detail text: "no file was chosen.".
+std::string withFullStop(std::string_view reason);
+// The same with its first letter in capitals (when ASCII), a sentence of its
+// own: "no file was chosen" gives "No file was chosen.".
+std::string asSentence(std::string_view reason);
 
 // The warning text for the two mismatch counts, POD first; nothing when both
 // are 0. Words stay plural: "1 POD mismatches found".

@@ -1,6 +1,7 @@
 #include "sheets/desk/names.h"
 
 #include "sheets/errors.h"
+#include "sheets/platform/regular_file.h"
 #include "sheets/text/shown_text.h"
 
 namespace ratedesk {
@@ -52,6 +53,16 @@ OutputNames outputNames(JobKind job, std::string_view path) {
     case JobKind::RateFeeding: break;
   }
   throw SheetError("rate feeding writes no workbook to name");
+}
+
+void refuseToWriteOverInputs(const OutputNames& outputs, std::initializer_list<std::string> inputs) {
+  for (const std::string* output : {&outputs.filled, &outputs.cubicValues}) {
+    for (const std::string& input : inputs) {
+      if (input.empty() || !sameFile(*output, input)) continue;
+      throw SaveError("cannot save " + quotedPath(*output) + ": it would write over " + quotedPath(input) +
+                      ", which the job reads");
+    }
+  }
 }
 
 }  // namespace ratedesk

@@ -7,6 +7,7 @@
 //   file-name stem "March".
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,5 +35,11 @@ struct OutputNames {
 // Finder a name without "." has no first extension: throws SheetError; so
 // does rate feeding, which writes no workbook.
 OutputNames outputNames(JobKind job, std::string_view path);
+
+// Throws SaveError when an output name is a file the job reads (an empty
+// input is none), by the file's identity (sameFile), not its name: "..", a
+// link, another case where the file system ignores case. A save puts its
+// file in place over whatever the name holds.
+void refuseToWriteOverInputs(const OutputNames& outputs, std::initializer_list<std::string> inputs);
 
 }  // namespace ratedesk

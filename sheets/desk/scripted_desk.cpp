@@ -1,32 +1,35 @@
 #include "sheets/desk/scripted_desk.h"
 
+#include <algorithm>
+
 namespace ratedesk {
 
 ScriptedDesk::ScriptedDesk(std::vector<std::string> answers) : m_answers(answers.begin(), answers.end()) {}
 
 std::string ScriptedDesk::openFile(std::string_view title, std::string_view initialFolder) {
-  m_events.push_back({DeskEvent::Kind::OpenFile, std::string(title), std::string(initialFolder), {}});
+  m_events.push_back({DeskEvent::Kind::OpenFile, std::string(title), std::string(initialFolder), {}, {}, {}});
   if (m_answers.empty()) return {};
   std::string answer = std::move(m_answers.front());
   m_answers.pop_front();
   return answer;
 }
 
-void ScriptedDesk::information(std::string_view title, std::string_view text) { information(title, text, {}); }
-
-void ScriptedDesk::information(std::string_view title, std::string_view text, std::string_view details) {
-  m_events.push_back({DeskEvent::Kind::Information, std::string(title), std::string(text), std::string(details)});
+void ScriptedDesk::message(BoxKind kind, std::string_view title, std::string_view text, const BoxExtras& extras) {
+  DeskEvent event{
+      DeskEvent::Kind::Information, std::string(title), std::string(text), extras.details, extras.writtenFiles, {}};
+  if (kind == BoxKind::Warning) event.kind = DeskEvent::Kind::Warning;
+  if (kind == BoxKind::Error) event.kind = DeskEvent::Kind::Error;
+  for (const BoxAction& action : extras.actions) event.actions.push_back(action.label);
+  m_events.push_back(std::move(event));
+  for (const BoxAction& action : extras.actions) {
+    const auto press = std::find(m_presses.begin(), m_presses.end(), action.label);
+    if (press == m_presses.end()) continue;
+    m_presses.erase(press);
+    action.run();
+  }
 }
 
-void ScriptedDesk::warning(std::string_view title, std::string_view text) { warning(title, text, {}); }
-
-void ScriptedDesk::warning(std::string_view title, std::string_view text, std::string_view details) {
-  m_events.push_back({DeskEvent::Kind::Warning, std::string(title), std::string(text), std::string(details)});
-}
-
-void ScriptedDesk::error(std::string_view title, std::string_view text) {
-  m_events.push_back({DeskEvent::Kind::Error, std::string(title), std::string(text), {}});
-}
+void ScriptedDesk::pressWhenOffered(std::string label) { m_presses.push_back(std::move(label)); }
 
 std::vector<std::string> ScriptedDesk::eventLines() const {
   std::vector<std::string> lines;

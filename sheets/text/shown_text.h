@@ -4,6 +4,7 @@
 // and an escape sequence cannot drive the terminal it is printed on.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,15 @@ std::string escapedControls(std::string_view text);
 
 // A path for a message: in double quotes, its control characters escaped.
 std::string quotedPath(std::string_view path);
+
+// The most characters of a text from a sheet that a reason quotes.
+inline constexpr std::size_t kQuotedCharacters = 60;
+
+// A text from a sheet (a cell, a value the reader could not take) as a reason
+// quotes it: in double quotes with C-style escapes (\" \\ \xNN), so that it
+// stays one line; a text of more than kQuotedCharacters characters shows its
+// first ones, cut between two characters, then "…" and its whole length:
+//   "2021-01-0112345678901234567890…" (52428800 characters)
+std::string quotedCellText(std::string_view text);
 
 }  // namespace ratedesk

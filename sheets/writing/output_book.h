@@ -92,7 +92,9 @@ class OutputBook {
 // built at once, the second on a thread of its own that is joined before
 // anything is written; the first lands (is renamed into place) before the
 // second is written, and when the first fails the second is not written.
-// Throws SaveError; a failure of the second leaves the first saved.
+// Throws SaveError; a failure of the second leaves the first saved. Its
+// context says which was written ("\"/r/A_Filled.xls\" was written;
+// \"/r/A_CubicValues.xls\" was not.") or that none was.
 void saveOutputBooks(const OutputBook& first, const std::string& firstPath, const OutputBook& second,
                      const std::string& secondPath);
 

@@ -14,6 +14,7 @@
 #include "sheets/parallel/thread_budget.h"
 #include "sheets/platform/memory.h"
 #include "sheets/platform/replace_file.h"
+#include "sheets/text/shown_text.h"
 #include "sheets/writing/chunked_deflate.h"
 #include "sheets/writing/output_book_writer.h"
 #include "sheets/writing/zip_writer.h"
@@ -94,8 +95,12 @@ void OutputBook::save(const std::string& path) const {
   StagedFile(path, packagePieces(*this)).putInPlace();
 }
 
-void saveOutputBooks(const OutputBook& first, const std::string& firstPath, const OutputBook& second,
-                     const std::string& secondPath) {
+namespace {
+
+// saveOutputBooks without the context of its failures; firstWritten tells
+// whether the first book was put in place.
+void saveBoth(const OutputBook& first, const std::string& firstPath, const OutputBook& second,
+              const std::string& secondPath, bool& firstWritten) {
   if (firstPath.empty()) throw SaveError("cannot save a workbook without a name");
   savingStep([] { return &OutputBookWriter::fixedParts(); });  // made once, before a second thread runs
   struct Book {
@@ -134,6 +139,7 @@ void saveOutputBooks(const OutputBook& first, const std::string& firstPath, cons
     if (helperThreads(1) == 0 || !helper.start([&] { stage(books[1]); })) {
       // No helper (one processor, or none to be had): one after the other.
       first.save(firstPath);
+      firstWritten = true;
       second.save(secondPath);
       return;
     }
@@ -145,6 +151,21 @@ void saveOutputBooks(const OutputBook& first, const std::string& firstPath, cons
   for (Book& b : books) {
     if (b.failure) rethrowAsSaveError(b.failure);
     b.file->putInPlace();
+    firstWritten = true;
+  }
+}
+
+}  // namespace
+
+void saveOutputBooks(const OutputBook& first, const std::string& firstPath, const OutputBook& second,
+                     const std::string& secondPath) {
+  bool firstWritten = false;
+  try {
+    saveBoth(first, firstPath, second, secondPath, firstWritten);
+  } catch (Failure& e) {
+    e.addContext(firstWritten ? quotedPath(firstPath) + " was written; " + quotedPath(secondPath) + " was not."
+                              : "No workbook was written; files of the same names are as they were.");
+    throw;
   }
 }
 

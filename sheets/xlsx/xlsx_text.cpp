@@ -61,6 +61,31 @@ std::optional<double> parseTimeOfDay(std::string_view text) {
   return seconds + fraction;
 }
 
+// Cuts a time zone designator off the end of an ISO 8601 date or time: "Z",
+// or an offset "+HH:MM", "+HHMM" or "+HH" (or with "-"), after the time or a
+// whole date. False when the text ends in a designator that is not one.
+bool withoutTimeZone(std::string_view& text) {
+  const bool hasTime = text.size() >= 3 && text[2] == ':';
+  const std::size_t from = hasTime ? 0 : text.find('T');  // a zone follows a time or a whole date
+  std::size_t zone = text.size();
+  if (from != std::string_view::npos) {
+    zone = text.find_first_of("Z+-", from);
+  } else if (text.size() > 10) {
+    zone = 10;
+  }
+  if (zone == std::string_view::npos || zone >= text.size()) return true;
+  const std::string_view designator = text.substr(zone);
+  text = text.substr(0, zone);
+  if (designator == "Z") return true;
+  if (designator[0] != '+' && designator[0] != '-') return false;
+  const auto hours = fixedDigits(designator, 1, 2);
+  if (!hours || *hours > 23) return false;
+  if (designator.size() == 3) return true;
+  const std::size_t minutesAt = designator[3] == ':' ? 4 : 3;
+  const auto minutes = fixedDigits(designator, minutesAt, 2);
+  return minutes && *minutes <= 59 && designator.size() == minutesAt + 2;
+}
+
 // The UTF-16 unit of an escape "_xHHHH_" at text[pos...], or nothing.
 std::optional<char32_t> escapeAt(std::string_view text, std::size_t pos) {
   if (pos + 7 > text.size() || text[pos] != '_' || text[pos + 1] != 'x' || text[pos + 6] != '_') return std::nullopt;
@@ -142,6 +167,40 @@ bool shortDecimal(std::string_view text, double& value) {
   return true;
 }
 
+// Whether a decimal that from_chars found out of a double's range is too
+// small rather than too large: its first significant digit stands below the
+// units (0.000...1, 1e-400, 100e-330).
+bool belowDoubleRange(std::string_view text) {
+  std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  long long order = -1;  // the power of ten of the first significant digit
+  bool significant = false;
+  for (; i < text.size() && isDigit(text[i]); ++i) {
+    if (significant || text[i] != '0') {
+      significant = true;
+      ++order;
+    }
+  }
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && isDigit(text[i]); ++i) {
+      if (significant) continue;
+      if (text[i] != '0') significant = true;
+      --order;
+    }
+    if (!significant) ++order;  // no significant digit at all
+  }
+  long long exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+      if (exponent < 1000000) exponent = exponent * 10 + (text[i] - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  return significant && order + exponent < 0;
+}
+
 }  // namespace
 
 std::optional<double> parseXmlNumber(std::string_view text) {
@@ -158,7 +217,10 @@ std::optional<double> parseXmlNumber(std::string_view text) {
   // and a second sign.
   if (text.size() <= lead || !(isDigit(text[lead]) || text[lead] == '.')) return std::nullopt;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  if (ptr != text.data() + text.size()) return std::nullopt;
+  // A number too small for a double is the zero Excel reads it as.
+  if (ec == std::errc::result_out_of_range && belowDoubleRange(text)) return 0.0;
+  if (ec != std::errc() || !std::isfinite(value)) return std::nullopt;
   // Excel holds no negative zero; "-0" is the zero it shows.
   return value == 0.0 ? 0.0 : value;
 }
@@ -187,6 +249,8 @@ std::optional<bool> parseXmlBoolean(std::string_view text) {
 
 std::optional<double> isoDateSerial(std::string_view text, DateSystem system) {
   text = trimXmlSpace(text);
+  // Excel keeps no time zone: a zoned time is read as written.
+  if (!withoutTimeZone(text)) return std::nullopt;
   if (text.size() >= 3 && text[2] == ':') {
     const auto seconds = parseTimeOfDay(text);
     if (!seconds) return std::nullopt;

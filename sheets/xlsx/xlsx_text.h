@@ -77,7 +77,8 @@ inline bool parseCellRef(std::string_view text, std::string_view rowText, std::u
 // A number as an .xlsx sheet stores it: a decimal with optional sign,
 // fraction and exponent ("12", "-1.5", "1E-05", "+3"), surrounding white space
 // allowed. Nothing for anything else, INF and NaN included, and for a value
-// beyond the range of a double. "-0" gives 0.
+// above the range of a double; one below it ("1e-400", "2e-324") is 0, as
+// Excel reads it. "-0" gives 0.
 std::optional<double> parseXmlNumber(std::string_view text);
 
 // An unsigned decimal index ("12"), surrounding white space allowed.
@@ -88,7 +89,9 @@ std::optional<bool> parseXmlBoolean(std::string_view text);
 
 // An ISO 8601 date, date-time or time ("2021-01-02", "2021-01-02T10:20:30.5",
 // "10:20:30") as a date serial in the given date system. Dates before
-// 1 March 1900 follow Excel's 1900 count (1900-01-01 is serial 1).
+// 1 March 1900 follow Excel's 1900 count (1900-01-01 is serial 1). A time
+// zone ("Z", "+05:30", "-0800", "+01") is allowed and left aside: Excel keeps
+// none, so the time is read as written.
 // Nothing when the text is not such a value or the day is not a real one.
 std::optional<double> isoDateSerial(std::string_view text, DateSystem system);
 

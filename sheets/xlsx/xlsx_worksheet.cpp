@@ -8,6 +8,7 @@
 #include "sheets/errors.h"
 #include "sheets/parallel/ordered_team.h"
 #include "sheets/parallel/thread_budget.h"
+#include "sheets/text/shown_text.h"
 #include "sheets/value.h"
 #include "sheets/xlsx/cell_table_sizing.h"
 #include "sheets/xlsx/plain_rows.h"
@@ -129,7 +130,7 @@ class CellsHandler : public XmlHandler {
     m_type = CellType::Number;
     if (t) {
       if (!plainrows::typeOf(*t, m_type)) {
-        throw OpenError("cell " + refText(m_cell) + " has the unknown type t=\"" + std::string(*t) + "\"");
+        throw OpenError("cell " + refText(m_cell) + " has the unknown type t=" + quotedCellText(*t));
       }
     }
   }
@@ -176,7 +177,7 @@ class CellsHandler : public XmlHandler {
       case Refusal::Date: what = "a date that is not an ISO 8601 date or time:"; break;
       case Refusal::None: break;
     }
-    throw OpenError("cell " + refText(m_cell) + " holds " + what + " \"" + std::string(value) + "\"");
+    throw OpenError("cell " + refText(m_cell) + " holds " + what + " " + quotedCellText(value));
   }
 
   void add(std::uint32_t row, std::uint32_t col, const CellContent& content) {

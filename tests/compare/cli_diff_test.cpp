@@ -54,6 +54,16 @@ TEST(DiffCommand, FailureExitsOneWithTheReason) {
   EXPECT_EQ(run.err, "ratedesk-cli: \"Old\" has no extension to name the updated workbooks by\n");
   EXPECT_EQ(test::filesIn(dir.path().string()), (std::vector<std::string>{"New.xlsx", "Old"}));
 
+  // The previous run's output compared again is not written over.
+  const std::string updated = place(dir, "changed_rate/new.xlsx", "New_Filled_updated.xlsx");
+  const test::CliRun again = test::runCli({"diff", newPath, updated});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_EQ(again.err, "ratedesk-cli: cannot save \"" + updated + "\": it would write over \"" + updated +
+                           "\", which the job reads\n");
+  EXPECT_EQ(test::readFile(updated), test::readFile(newPath));
+  EXPECT_EQ(test::filesIn(dir.path().string()),
+            (std::vector<std::string>{"New.xlsx", "New_Filled_updated.xlsx", "Old"}));
+
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"diff"}, {"diff", newPath}, {"diff", newPath, newPath, newPath}}) {
     EXPECT_EQ(test::runCli(args).exitCode, 2);

@@ -65,8 +65,9 @@ TEST(RateDifferenceJob, ComparesSavesTheOldConversionAndReports) {
     // The completion box keeps its text and gains the classes and the files.
     EXPECT_EQ(desk.events()[2].details,
               "Route by route (origin, via word and container): 2 increased, 0 decreased, 4 unchanged, "
-              "0 changed, 0 new, 0 removed\nWritten:\n" +
-                  dir.file("Rates.2024/" + c.filledUpdated) + "\n" + dir.file("Rates.2024/" + c.cubicUpdated));
+              "0 changed, 0 new, 0 removed");
+    EXPECT_EQ(desk.events()[2].writtenFiles, (std::vector<std::string>{dir.file("Rates.2024/" + c.filledUpdated),
+                                                                       dir.file("Rates.2024/" + c.cubicUpdated)}));
     EXPECT_EQ(summary.oldFileName, c.oldName);
     ASSERT_EQ(summary.differences.size(), 2u);
     EXPECT_EQ(test::describeDifferences(summary.differences),
@@ -125,7 +126,7 @@ TEST(RateDifferenceJob, NothingChanged) {
   EXPECT_TRUE(desk.events()[2].details.starts_with(
       "Route by route (origin, via word and container): 0 increased, 0 decreased, "))
       << desk.events()[2].details;
-  EXPECT_NE(desk.events()[2].details.find(" unchanged, 0 changed, 0 new, 0 removed\nWritten:\n"), std::string::npos);
+  EXPECT_TRUE(desk.events()[2].details.ends_with(" unchanged, 0 changed, 0 new, 0 removed"));
   expectSavedAsGolden("nothing_changed", dir.file("Rates.2024/Rates_Filled_updated.xls"),
                       dir.file("Rates.2024/Rates_CubicValues_updated.xls"));
 }
@@ -170,6 +171,42 @@ TEST(RateDifferenceJob, FailuresWriteNothing) {
     EXPECT_EQ(desk.eventLines(), c.events);
     EXPECT_EQ(test::filesIn(dir.file("Rates.2024")).size(),
               (c.oldSource.empty() ? 0u : 1u) + (c.newSource.empty() ? 0u : 1u));
+  }
+}
+
+// A new issue named as an updated workbook of the old one (an earlier run's
+// output compared again) is never written over, however its path names it:
+// the job fails before the new issue is read, and nothing is written.
+TEST(RateDifferenceJob, NeverWritesOverTheNewIssue) {
+  const struct {
+    const char* name;
+    std::string newName;    // the file placed beside the old issue
+    std::string shownPath;  // how the dialog names it, from the scratch folder
+    const char* output;     // the updated workbook it would be
+  } cases[] = {
+      {"named as the Filled one", "Rates_Filled_updated.xlsx", "Rates.2024/Rates_Filled_updated.xlsx",
+       "Rates_Filled_updated.xlsx"},
+      {"named as the CubicValues one", "Rates_CubicValues_updated.xlsx", "Rates.2024/Rates_CubicValues_updated.xlsx",
+       "Rates_CubicValues_updated.xlsx"},
+      {"named through \"..\"", "Rates_Filled_updated.xlsx", "Rates.2024/../Rates.2024/./Rates_Filled_updated.xlsx",
+       "Rates_Filled_updated.xlsx"},
+      {"named by a link to it", "Rates_Filled_updated.xlsx", "April.xlsx", "Rates_Filled_updated.xlsx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDir dir;
+    const std::string oldPath = place(dir, golden("changed_rate/old.xlsx"), "Rates.xlsx");
+    const std::string newFile = place(dir, golden("changed_rate/new.xlsx"), c.newName);
+    const std::string newPath = dir.file(c.shownPath);
+    if (c.shownPath == "April.xlsx") fs::create_symlink(newFile, newPath);
+    ScriptedDesk desk({oldPath, newPath});
+    ScopedDesk installed(desk);
+    const std::string reason = test::failureReason<SaveError>([] { comp(); });
+    EXPECT_EQ(reason, "cannot save \"" + dir.file("Rates.2024/") + c.output + "\": it would write over \"" + newPath +
+                          "\", which the job reads");
+    EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{kOpenOld, kOpenNew}));
+    EXPECT_EQ(test::filesIn(dir.file("Rates.2024")), (std::vector<std::string>{"Rates.xlsx", c.newName}));
+    EXPECT_EQ(test::readFile(newFile), test::readFile(golden("changed_rate/new.xlsx")));
   }
 }
 

@@ -1,11 +1,16 @@
 #include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTextEdit>
 #include <QtTest/QTest>
 
 #include "sheets/desk/qt_desk.h"
@@ -108,8 +113,7 @@ TEST(QtDesk, MessageBoxes) {
 }
 
 // The details go into the box's expandable detail text, under its text and
-// with its icon: the warning's (unmatched names) and the completion's (the
-// Rate Difference Finder's counts and files); none without details.
+// with its icon; none without details.
 TEST(QtDesk, BoxesWithDetails) {
   test::qtApp();
   QStringList seen;
@@ -119,19 +123,108 @@ TEST(QtDesk, BoxesWithDetails) {
   };
   QtDesk desk;
   whenModal<QMessageBox>(answer);
-  desk.warning("Warning", "2 POL mismatches found", "\"Atlantis\" in H10 (2 rate lines): nothing close");
+  desk.warning("Warning", "2 POL mismatches found", {.details = "\"Atlantis\" in H10 (2 rate lines): nothing close"});
   whenModal<QMessageBox>(answer);
   desk.warning("Warning", "2 POL mismatches found");
   whenModal<QMessageBox>(answer);
-  desk.information("Process Status", "Process Completed",
-                   "2 increased, 0 decreased\nWritten:\n/r/March_Filled_updated.xls");
-  whenModal<QMessageBox>(answer);
-  desk.information("Process Status", "Process Completed");
+  desk.error("Error", "Invalid Excel File", {.details = "The HSUD conversion stopped: no file was chosen."});
   EXPECT_EQ(seen, (QStringList{"Warning|2 POL mismatches found|\"Atlantis\" in H10 (2 rate lines): nothing close|2",
                                "Warning|2 POL mismatches found||2",
-                               "Process Status|Process Completed|2 increased, 0 decreased\nWritten:\n"
-                               "/r/March_Filled_updated.xls|1",
-                               "Process Status|Process Completed||1"}));
+                               "Error|Invalid Excel File|The HSUD conversion stopped: no file was chosen.|3"}));
+}
+
+QAbstractButton* buttonOf(QMessageBox* box, const QString& text) {
+  for (QAbstractButton* button : box->buttons()) {
+    if (button->text() == text) return button;
+  }
+  return nullptr;
+}
+
+// A completion box lists what was written under its unchanged text; "Open
+// Folder" asks the opener for the files' folder and, like the box's own
+// buttons, leaves the box open until OK.
+TEST(QtDesk, ACompletionBoxListsTheWrittenFilesAndOpensTheirFolder) {
+  test::qtApp();
+  std::vector<std::string> opened;
+  bool opens = true;
+  QtDesk desk([&](const std::string& folder) {
+    opened.push_back(folder);
+    return opens;
+  });
+  int reports = 0;
+  QString informative;
+  bool openAfterPresses = false;
+  whenModal<QMessageBox>([&](QMessageBox* box) {
+    informative = box->informativeText();
+    ASSERT_NE(buttonOf(box, "Open Folder"), nullptr);
+    ASSERT_NE(buttonOf(box, "Change Report..."), nullptr);
+    buttonOf(box, "Open Folder")->click();
+    buttonOf(box, "Change Report...")->click();
+    buttonOf(box, "Change Report...")->click();
+    QApplication::processEvents();
+    openAfterPresses = box->isVisible();
+    box->button(QMessageBox::Ok)->click();
+  });
+  desk.information("Process Status", "Process Completed",
+                   {.writtenFiles = {"/r/Rate sheets/March_Filled.xls", "/r/Rate sheets/March_CubicValues.xls"},
+                    .actions = {{"Change Report...", [&] { ++reports; }}}});
+  EXPECT_EQ(informative, "Written in /r/Rate sheets:\nMarch_Filled.xls\nMarch_CubicValues.xls");
+  EXPECT_EQ(opened, std::vector<std::string>{"/r/Rate sheets"});
+  EXPECT_EQ(reports, 2);
+  EXPECT_TRUE(openAfterPresses);
+
+  // An opener that cannot open the folder says so in a box of its own.
+  opens = false;
+  QString refusal;
+  whenModal<QMessageBox>([&](QMessageBox* box) {
+    whenModal<QMessageBox>([&](QMessageBox* warning) {
+      refusal = warning->text();
+      warning->accept();
+    });
+    buttonOf(box, "Open Folder")->click();
+    box->button(QMessageBox::Ok)->click();
+  });
+  desk.information("Process Status", "Process Completed", {.writtenFiles = {"/gone/March_Filled.xls"}});
+  EXPECT_EQ(refusal, "The folder /gone could not be opened.");
+}
+
+// Wide enough for the whole title in a bold title font with a window
+// manager's buttons beside it; once its details show, the box and its detail
+// text can grow, and the text breaks paths after a "/".
+TEST(QtDesk, TheBoxKeepsItsTitleWholeAndItsDetailsResizable) {
+  test::qtApp();
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const int titleWidth = QFontMetrics(bold).horizontalAdvance("Process Status");
+  int width = 0;
+  bool fixedBefore = false;
+  bool growsAfter = false;
+  int grownDetailsHeight = 0;
+  QTextOption::WrapMode wrap = QTextOption::NoWrap;
+  whenModal<QMessageBox>([&](QMessageBox* box) {
+    width = box->width();
+    fixedBefore = box->minimumSize() == box->maximumSize();
+    for (QAbstractButton* button : box->buttons()) {
+      if (box->buttonRole(button) == QMessageBox::ActionRole) button->click();  // "Show Details..."
+    }
+    QApplication::processEvents();
+    growsAfter = box->maximumHeight() > box->height() && box->maximumWidth() > box->width();
+    auto* details = box->findChild<QTextEdit*>();
+    ASSERT_NE(details, nullptr);
+    const int before = details->height();
+    box->resize(box->width() + 200, box->height() + 200);
+    QApplication::processEvents();
+    grownDetailsHeight = details->height() - before;
+    wrap = details->wordWrapMode();
+    box->accept();
+  });
+  QtDesk desk;
+  desk.information("Process Status", "Process Completed", {.details = "/r/Rate sheets/March_Filled_updated.xls"});
+  EXPECT_GE(width, titleWidth + 100);
+  EXPECT_TRUE(fixedBefore);
+  EXPECT_TRUE(growsAfter);
+  EXPECT_GE(grownDetailsHeight, 150);
+  EXPECT_EQ(wrap, QTextOption::WordWrap);
 }
 
 }  // namespace

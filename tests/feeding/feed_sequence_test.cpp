@@ -113,6 +113,31 @@ TEST(FeedColumnA, EventSequences) {
   }
 }
 
+// The failure says how far the feed got, for the clerk who must clear the
+// rate entry screen; its reason stays as the cell's own.
+TEST(FeedColumnA, AFailureSaysHowFarTheFeedGot) {
+  const struct {
+    std::vector<Value> column;
+    std::string context;
+  } cases[] = {
+      {{}, "No value was typed into the rate entry screen before the feed stopped at A1."},
+      {{Value::number(5)},
+       "1 value (A1) was typed into the rate entry screen before the feed stopped at A2; it stays there."},
+      {{Value::number(5), Value::number(6), Value::number(7), Value::text("x")},
+       "3 values (A1 to A3) were typed into the rate entry screen before the feed stopped at A4; they stay there."},
+  };
+  for (const auto& c : cases) {
+    const Sheet sheet = columnA(c.column);
+    RecordingInputDevice device(kReferenceScreen);
+    try {
+      feedColumnA(sheet, kReferenceScreen, device);
+      ADD_FAILURE() << "the feed did not fail";
+    } catch (const SheetError& e) {
+      EXPECT_EQ(e.context(), c.context);
+    }
+  }
+}
+
 TEST(FeedColumnA, PositionsScaleAsFractionsOfTheReferenceScreen) {
   const Sheet sheet = columnA({Value::number(1), Value::number(2), Value::number(3), Value::number(4)});
   const struct {

@@ -96,8 +96,9 @@ TEST(ValueText, EveryOtherCellFailsNamingTheCell) {
 
 TEST(ValueText, ALongBadTextIsShortenedAtACharacterBoundary) {
   const std::string text = std::string(59, '1') + "\xC3\xA9" + std::string(100, '2');
-  EXPECT_EQ(test::failureReason<SheetError>([&] { valueText(Value::text(text), "A9"); }),
-            "A9 holds \"" + std::string(59, '1') + "\xC3\xA9...\", which is not a whole number");
+  EXPECT_EQ(
+      test::failureReason<SheetError>([&] { valueText(Value::text(text), "A9"); }),
+      "A9 holds \"" + std::string(59, '1') + "\xC3\xA9\xE2\x80\xA6\" (160 characters), which is not a whole number");
 }
 
 TEST(ValueText, ColumnAOfASheet) {

@@ -150,6 +150,9 @@ TEXTS = {
                   b"\x04" + struct.pack("<d", 60.0), b"\x04" + struct.pack("<d", 43831.999995),
                   b"\x04" + struct.pack("<d", 2958465.9), b"\x02" + b"2020-01-01", b"\x03" + b"2024-01-02",
                   b"\x02" + b"1900-02-29", b"\x02" + b"1900-01-01"],
+    "secret_echo": [b"\x0dDb/Se+cr=t&7~f\x05POST /x.json?auth=Db%2FSe%2Bcr%3Dt%267~f",
+                    b"\x03abcd\x02{\"error\":\"\\u0061bcd\"}", b"\x00%\x01%41&#65;\\x41",
+                    b"\x05\xc3\xa9\xe4\xb8\xad\x00&eacute;&#x4E2D;"],
     "rate_comparison": [bytes([3]) + bytes(range(0, 64)), bytes([10]) + bytes((i * 37) % 256 for i in range(160)),
                         bytes([1]) + b"\x04\x04\x00\x09" * 3 + b"\x04\x04\x00\x11"],
 }

@@ -63,6 +63,24 @@ TEST(OoclJob, AMissingPortTableFailsTheRunAndWritesNothing) {
   EXPECT_EQ(test::filesIn(dir.path()), std::vector<std::string>{"March.xlsx"});
 }
 
+// A port table that bears an output's name is an input the job reads: it is
+// never written over.
+TEST(OoclJob, NeverWritesOverThePortTables) {
+  for (const char* tableName : {"March_Filled.xlsx", "March_CubicValues.xlsx"}) {
+    SCOPED_TRACE(tableName);
+    test::ScratchDir dir;
+    const std::string input = copyCase(dir, "mismatches", "March.xlsx");
+    fs::copy_file(portCodes(), dir.file(tableName));
+    ScopedPortTablePath table(dir.file(tableName));
+    ScriptedDesk desk({input});
+    EXPECT_EQ(runJob(desk), "cannot save \"" + dir.file(tableName) + "\": it would write over \"" +
+                                dir.file(tableName) + "\", which the job reads");
+    EXPECT_EQ(desk.eventLines(), kDialogOnly);
+    EXPECT_EQ(test::filesIn(dir.path()), (std::vector<std::string>{"March.xlsx", tableName}));
+    EXPECT_EQ(test::readFile(dir.file(tableName)), test::readFile(portCodes()));
+  }
+}
+
 TEST(OoclJob, ALegacyXlsSheetFailsWhenItsMergedRangesAreRead) {
   test::ScratchDir dir;
   const std::string input = dir.file("legacy.xls");

@@ -239,9 +239,12 @@ TEST(MismatchDetails, ReachTheDeskWithTheWarning) {
        "Destinations not in the destination table:\n\"Auckland\" in C5 (3 rate lines)"},
       {Excel_HSUD_Dizazid, "tests/hsud/golden/both_counts/input.xlsx", kHsudTable,
        "3 POD mismatches and 5 POL mismatches found",
+       "Ports of loading not in port_codes.xlsx:\n"
        "\"Atlantis\" in H10, H13 (4 rate lines): nothing close in the port table; add Atlantis to port_codes.xlsx\n"
-       "\"Lemuria\" in M10 (2 rate lines): nothing close in the port table; add Lemuria to port_codes.xlsx\n"
        "\"busan\" in H11 (1 rate line): row 2 reads \"Busan\" (K1)\n"
+       "\n"
+       "Ports of destination not in port_codes.xlsx:\n"
+       "\"Lemuria\" in M10 (2 rate lines): nothing close in the port table; add Lemuria to port_codes.xlsx\n"
        "\"Hobart\" in M12 (1 rate line): row 8 reads \"Hobart \" (AUHBA)"},
   };
   for (const Case& c : cases) {
@@ -386,6 +389,25 @@ TEST(PortMisses, EachNameOnceATextEachCellOnceAName) {
   EXPECT_EQ(misses.destinations()[0].text, "Auckland");
   EXPECT_EQ(misses.destinations()[0].cells, (std::vector<std::string>{"C4", "C5"}));
   EXPECT_EQ(misses.destinations()[0].redLines, 6);
+}
+
+// A name missing as a port of loading and of destination counts once in
+// all, and under each role with that role's cells and lines.
+TEST(PortMisses, NamesNotedByRoleAreKeptByRoleToo) {
+  PortMisses misses;
+  EXPECT_FALSE(misses.byRole());
+  misses.note(PortRole::Loading, {{"Atlantis", "Atlantis"}}, 9, 7, 2);        // H10
+  misses.note(PortRole::Destination, {{"Atlantis", "Atlantis"}}, 10, 12, 1);  // M11
+  EXPECT_TRUE(misses.byRole());
+  ASSERT_EQ(misses.misses().size(), 1u);
+  EXPECT_EQ(misses.misses()[0].cells, (std::vector<std::string>{"H10", "M11"}));
+  EXPECT_EQ(misses.misses()[0].redLines, 3);
+  ASSERT_EQ(misses.misses(PortRole::Loading).size(), 1u);
+  EXPECT_EQ(misses.misses(PortRole::Loading)[0].cells, std::vector<std::string>{"H10"});
+  EXPECT_EQ(misses.misses(PortRole::Loading)[0].redLines, 2);
+  ASSERT_EQ(misses.misses(PortRole::Destination).size(), 1u);
+  EXPECT_EQ(misses.misses(PortRole::Destination)[0].cells, std::vector<std::string>{"M11"});
+  EXPECT_EQ(misses.misses(PortRole::Destination)[0].redLines, 1);
 }
 
 }  // namespace

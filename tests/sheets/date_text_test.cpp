@@ -1,9 +1,11 @@
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "sheets/date_text.h"
 #include "sheets/errors.h"
+#include "tests/support/test_support.h"
 
 namespace ratedesk {
 namespace {
@@ -52,6 +54,11 @@ TEST(DateText, FailuresOfCellValues) {
   EXPECT_THROW(dateText(Value(), DateSystem::D1900), DateError);
   EXPECT_THROW(dateText(Value::number(0), DateSystem::D1900), DateError);
   EXPECT_THROW(dateText(Value::number(-3), DateSystem::D1904), DateError);
+  // A huge text is quoted by its start: the reason stays one short line.
+  const std::string reason = test::failureReason<DateError>(
+      [] { dateText(Value::text(std::string(50 << 20, '1') + "\n"), DateSystem::D1900); });
+  EXPECT_EQ(reason, "the text \"" + std::string(60, '1') +
+                        "\xE2\x80\xA6\" (52428801 characters) stands where a date serial is needed");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sheets/text/shown_text.h"
 #include "sheets/text/utf8_text.h"
 
 namespace ratedesk {
@@ -105,6 +106,30 @@ TEST(Utf8Text, WritesCodePoints) {
       EXPECT_EQ(nextCodePoint(c.utf8, i), c.cp) << std::hex << shown;
     }
   }
+}
+
+// What every reason quotes of a text from a sheet: a line of its own, at
+// most 60 characters of it.
+TEST(ShownText, QuotedCellTextStaysShortAndOnOneLine) {
+  const std::string sixty(60, 'x');
+  const struct {
+    std::string text;
+    std::string quoted;
+  } cases[] = {
+      {"", "\"\""},
+      {"12.5", "\"12.5\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"1\n2\x1B[2J\x7F", "\"1\\x0A2\\x1B[2J\\x7F\""},
+      {sixty, "\"" + sixty + "\""},
+      {sixty + "y", "\"" + sixty + "\xE2\x80\xA6\" (61 characters)"},
+      // Cut between characters, counted as characters: 59 x, an e with an
+      // acute accent, then two Chinese characters.
+      {std::string(59, 'x') + "\xC3\xA9\xE4\xB8\xAD\xE6\x96\x87",
+       "\"" + std::string(59, 'x') + "\xC3\xA9\xE2\x80\xA6\" (62 characters)"},
+      {std::string(59, 'x') + "\n" + std::string(1000, '"'),
+       "\"" + std::string(59, 'x') + "\\x0A\xE2\x80\xA6\" (1060 characters)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quotedCellText(c.text), c.quoted) << c.text;
 }
 
 }  // namespace

@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "sheets/value.h"
 #include "shell/device_id.h"
+#include "tests/shell/shell_test_support.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/test_support.h"
 
@@ -48,6 +50,7 @@ constexpr Spot kHome{kLeft + 170, kTop + 85};
 constexpr Spot kExcelTemplate{kLeft + 65, kTop + 205};
 constexpr Spot kHyundai{kLeft + 170, kTop + 320};
 constexpr Spot kHsud{kLeft + 170, kTop + 432};
+constexpr Spot kRateFeeding{kLeft + 275, kTop + 205};
 constexpr Spot kMainClose{kLeft + 308, kTop + 35};
 constexpr Spot kAlarm{kLeft + 235, kTop + 34};
 
@@ -74,10 +77,17 @@ class Desktop : public testing::Test {
     m_display.emplace(m_logs.file("xvfb.log"));
     ASSERT_FALSE(m_display->name().empty()) << test::readFile(m_logs.file("xvfb.log"));
 
-    m_standin.emplace(
-        std::vector<std::string>{RATEDESK_RUNTIME_DIR "/ratedesk-standin", "--port-file", m_logs.file("port"), "--data",
-                                 m_logs.file("joblog.json"), "--user", kEmail + ":" + kPassword, "--auth", kSecret},
-        test::ProcessSetup{.logFile = m_logs.file("standin.log")});
+    std::vector<std::string> standin = {RATEDESK_RUNTIME_DIR "/ratedesk-standin",
+                                        "--port-file",
+                                        m_logs.file("port"),
+                                        "--data",
+                                        m_logs.file("joblog.json"),
+                                        "--user",
+                                        kEmail + ":" + kPassword,
+                                        "--auth",
+                                        kSecret};
+    for (const std::string& argument : standinFaults()) standin.push_back(argument);
+    m_standin.emplace(standin, test::ProcessSetup{.logFile = m_logs.file("standin.log")});
     for (int i = 0; i < 200 && !fs::exists(m_logs.file("port")); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
@@ -85,13 +95,26 @@ class Desktop : public testing::Test {
     m_port = std::stoi(test::readFile(m_logs.file("port")));
   }
 
-  void startProgram() {
+  // The stand-in's fault options ("--refuse-after", "2", ...) for a test.
+  virtual std::vector<std::string> standinFaults() const { return {}; }
+
+  // Starts the program against the stand-in (another login service when
+  // `loginUrl` is given), with a file manager that notes the folders it is
+  // asked to open in openedFolders().
+  void startProgram(const std::string& loginUrl = "") {
     const std::string base = "http://127.0.0.1:" + std::to_string(m_port);
+    const fs::path tools = m_logs.path() / "tools";
+    fs::create_directories(tools);
+    std::ofstream(tools / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" << m_logs.file("opened.txt") << "'\n";
+    fs::permissions(tools / "xdg-open", fs::perms::owner_all);
     // Full unwinding lets leaks inside the X and Qt libraries match the leak
     // suppressions.
     std::vector<std::string> environment = test::qtEnvironment(*m_display, "fast_unwind_on_malloc=0");
-    environment.insert(environment.end(), {"RATEDESK_LOGIN_URL=" + base, "RATEDESK_JOBLOG_URL=" + base + "/",
-                                           "RATEDESK_JOBLOG_AUTH=" + kSecret});
+    const char* path = std::getenv("PATH");
+    environment.insert(environment.end(),
+                       {"RATEDESK_LOGIN_URL=" + (loginUrl.empty() ? base : loginUrl),
+                        "RATEDESK_JOBLOG_URL=" + base + "/", "RATEDESK_JOBLOG_AUTH=" + kSecret,
+                        "PATH=" + tools.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
     m_program.emplace(
         std::vector<std::string>{RATEDESK_RUNTIME_DIR "/ratedesk"},
         test::ProcessSetup{
@@ -104,6 +127,9 @@ class Desktop : public testing::Test {
   }
 
   std::string programLog() { return test::readFile(m_logs.file("ratedesk.log")); }
+  std::string openedFolders() {
+    return fs::exists(m_logs.file("opened.txt")) ? test::readFile(m_logs.file("opened.txt")) : "";
+  }
 
   // Types the e-mail and password into the login window and presses the button.
   void logIn(const std::string& window, const std::string& password) {
@@ -127,6 +153,37 @@ class Desktop : public testing::Test {
     for (int i = 0; i < 100 && !waitForWindow(*m_display, title, std::chrono::milliseconds(1)).empty(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+  }
+
+  // Logs in with the right password; the main window's id ("" after a failure).
+  std::string logInToMain() {
+    const std::string login = waitForWindow(*m_display, "ratedesk - Log in");
+    EXPECT_FALSE(login.empty()) << programLog();
+    if (login.empty()) return {};
+    logIn(login, kPassword);
+    const std::string main = waitForWindow(*m_display, "ratedesk");
+    EXPECT_FALSE(main.empty()) << programLog();
+    return main;
+  }
+
+  // Opens the error box's details ("Show Details...", after OK by Tab),
+  // expects the box to grow by at least 100 px to show them, takes a
+  // screenshot of the screen and closes the box with OK.
+  void readDetailsAndClose(const std::string& box, const std::string& shot) {
+    const test::WindowGeometry closed = test::windowGeometry(*m_display, box);
+    test::focusWindow(*m_display, box);
+    test::pressKey(*m_display, "Tab");
+    test::pressKey(*m_display, "space");
+    test::WindowGeometry open = closed;
+    for (int i = 0; i < 100 && open.height < closed.height + 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      open = test::windowGeometry(*m_display, box);
+    }
+    EXPECT_GE(open.height, closed.height + 100) << "the details did not open";
+    EXPECT_GE(open.width, 500);
+    test::screenshot(*m_display, "root", screenshotPath(shot));
+    test::pressKey(*m_display, "shift+Tab");  // back to OK
+    answerBox("Error", shot + "_box");
   }
 
   void expectExitZero() {
@@ -417,6 +474,154 @@ TEST_F(Desktop, AMissingMainFormIsReportedAndEndsWithStatusZero) {
   expectExitZero();
   EXPECT_NE(programLog().find("cannot open the form file \"UserInterface.ui\""), std::string::npos);
   EXPECT_EQ(joblog()["Login_Details"][deviceId()].size(), 1u);
+}
+
+// The stand-in stops listening after the login and its record, so that the
+// job's record meets a job log that cannot be reached.
+class DesktopWithJobLogGone : public Desktop {
+ protected:
+  std::vector<std::string> standinFaults() const override { return {"--refuse-after", "2"}; }
+};
+
+// Under a window manager: the completion box names the workbooks and opens
+// their folder; the record that cannot be pushed after it brings the error
+// box, whose details grow the box; the failure record is not tried again.
+TEST_F(DesktopWithJobLogGone, AFailedRecordAfterCompletionSaysWhatWasWritten) {
+  if (!test::windowManagerPresent()) GTEST_SKIP() << "openbox or xprop is not installed";
+  startWindowManager();
+  startProgram();
+  ASSERT_FALSE(logInToMain().empty());
+  click(*m_display, kHome);
+  click(*m_display, kExcelTemplate);
+  click(*m_display, kHyundai);
+  const std::string dialog = waitForWindow(*m_display, "Select Hyundai Excel Sheet");
+  ASSERT_FALSE(dialog.empty()) << programLog();
+  test::focusWindow(*m_display, dialog);
+  test::typeText(*m_display, (m_work.path() / "Hyundai_AUEC_March.xlsx").string());
+  test::pressKey(*m_display, "Return");
+
+  // "Open Folder" (after OK, by Tab) asks the file manager for the sheet's folder.
+  const std::string completion = waitForWindow(*m_display, "Process Status");
+  ASSERT_FALSE(completion.empty()) << programLog();
+  test::screenshot(*m_display, "root", screenshotPath("completion_written_files"));
+  test::focusWindow(*m_display, completion);
+  test::pressKey(*m_display, "Tab");
+  test::pressKey(*m_display, "space");
+  for (int i = 0; i < 100 && openedFolders().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(openedFolders(), "file://" + m_work.path().string() + "\n");
+  EXPECT_FALSE(waitForWindow(*m_display, "Process Status", std::chrono::milliseconds(1)).empty());  // still open
+  test::pressKey(*m_display, "shift+Tab");
+  test::pressKey(*m_display, "Return");
+
+  // The record meets no job log: "Show Details..." (after OK, by Tab) opens
+  // the reason, and the box grows to show it.
+  const std::string error = waitForWindow(*m_display, "Error");
+  ASSERT_FALSE(error.empty()) << programLog();
+  readDetailsAndClose(error, "error_details_after_completion");
+  click(*m_display, kMainClose);
+  expectExitZero();
+
+  const std::string log = programLog();
+  EXPECT_NE(log.find("the failure record of the Hyundai conversion run was not pushed: the job log could not be "
+                     "reached a moment ago"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(fs::exists(m_work.path() / "Hyundai_AUEC_March_Filled.xls"));
+  EXPECT_TRUE(fs::exists(m_work.path() / "Hyundai_AUEC_March_CubicValues.xls"));
+  const nlohmann::json data = joblog();
+  EXPECT_EQ(data["Login_Details"][deviceId()].size(), 1u) << data.dump(2);
+  EXPECT_FALSE(data.contains("Job_Details")) << data.dump(2);
+}
+
+// A login service that is down is not a refused password: an error box says
+// so, with the reason behind its details, and the window stays for another try.
+TEST_F(Desktop, ALoginServiceThatIsDownSaysSo) {
+  if (!test::windowManagerPresent()) GTEST_SKIP() << "openbox or xprop is not installed";
+  startWindowManager();
+  startProgram("http://127.0.0.1:" + std::to_string(test::closedPort()));
+  const std::string login = waitForWindow(*m_display, "ratedesk - Log in");
+  ASSERT_FALSE(login.empty()) << programLog();
+  logIn(login, kPassword);
+  const std::string error = waitForWindow(*m_display, "Error");
+  ASSERT_FALSE(error.empty()) << "no error box for a service that is down\n" << programLog();
+  readDetailsAndClose(error, "login_service_down");
+  EXPECT_FALSE(waitForWindow(*m_display, "ratedesk - Log in", std::chrono::milliseconds(200)).empty());
+  EXPECT_TRUE(waitForWindow(*m_display, "ratedesk", std::chrono::milliseconds(200)).empty());
+  click(*m_display, kLoginClose);
+  expectExitZero();
+  EXPECT_NE(programLog().find("ratedesk: the login could not be checked: no answer from"), std::string::npos)
+      << programLog();
+  EXPECT_FALSE(joblog().contains("Login_Details"));
+}
+
+// Rate feeding into the stand-in rate entry screen, full screen behind the
+// program: after a feed, and after one stopped at A6 by "1,200" (the five
+// values before it landed, the error box tells so behind its details), the
+// main window is in front again with the keyboard once the box is closed.
+TEST_F(Desktop, AStoppedFeedSaysHowFarItGotAndTheMainWindowComesBack) {
+  if (!test::windowManagerPresent()) GTEST_SKIP() << "openbox or xprop is not installed";
+  startWindowManager();
+  const std::string feed =
+      test::saveColumnA((m_work.path() / "feed.xlsx").string(),
+                        {Value::number(100), Value::number(200), Value::number(300), Value::number(400),
+                         Value::number(500), Value::text("1,200"), Value::number(700)});
+  test::LinePipe out;
+  test::Process rateEntry(
+      {RATEDESK_RUNTIME_DIR "/rate_entry_standin", m_logs.file("landed.txt")},
+      test::ProcessSetup{.environment = test::qtEnvironment(*m_display, "detect_leaks=0"), .stdoutFd = out.writeEnd()});
+  out.closeWriteEnd();
+  ASSERT_EQ(out.readLine(std::chrono::seconds(15)), "ready");
+  const std::string screen = test::activeWindow(*m_display);
+
+  startProgram();
+  const std::string main = logInToMain();
+  ASSERT_FALSE(main.empty());
+  click(*m_display, kHome);
+  const auto feedSheet = [&](const std::string& sheet) {
+    click(*m_display, kRateFeeding);
+    const std::string dialog = waitForWindow(*m_display, "Select excel file");
+    ASSERT_FALSE(dialog.empty()) << programLog();
+    test::focusWindow(*m_display, dialog);
+    test::typeText(*m_display, sheet);
+    test::pressKey(*m_display, "Return");
+  };
+  const auto mainInFront = [&] {
+    std::string active;
+    for (int i = 0; i < 100 && (active = test::activeWindow(*m_display)) != main; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return active == main;
+  };
+
+  // Three values fed: the main window is back after "Process Completed".
+  feedSheet(test::saveColumnA((m_work.path() / "three.xlsx").string(),
+                              {Value::number(7), Value::number(8), Value::number(9)}));
+  ASSERT_FALSE(waitForWindow(*m_display, "Process Status").empty()) << programLog();
+  test::screenshot(*m_display, "root", screenshotPath("feed_completed"));
+  answerBox("Process Status", "feed_completed_box");
+  EXPECT_TRUE(mainInFront()) << "the main window is not in front after a feed";
+
+  // The values before A6 land (over the three of the first run).
+  feedSheet(feed);
+  const std::string error = waitForWindow(*m_display, "Error");
+  ASSERT_FALSE(error.empty()) << programLog();
+  readDetailsAndClose(error, "feed_stopped");
+  EXPECT_TRUE(mainInFront()) << "the main window is not in front after a stopped feed";
+
+  test::focusWindow(*m_display, screen);
+  test::pressKey(*m_display, "F12");
+  ASSERT_EQ(rateEntry.waitExit(std::chrono::seconds(15)), 0);
+  EXPECT_EQ(test::readFile(m_logs.file("landed.txt")), "row 1 100\nrow 2 200\nrow 3 300\nrow 4 400\nrow 5 500\n");
+  click(*m_display, kMainClose);
+  expectExitZero();
+  EXPECT_NE(programLog().find("ratedesk: the rate feeding run failed: A6 holds \"1,200\", which is not a whole number"),
+            std::string::npos)
+      << programLog();
+  const nlohmann::json data = joblog();
+  const auto& feeding = data["Job_Details"]["CargoWise_Automation"][deviceId()];
+  ASSERT_EQ(feeding.size(), 2u) << data.dump(2);
+  EXPECT_EQ(feeding.begin()->at("Status"), "Successfull");
+  EXPECT_EQ(std::next(feeding.begin())->at("Status"), "Fail");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // A save that fails, for every job that writes workbooks: when the Filled
 // workbook cannot be saved the CubicValues one is not written at all; when
 // the CubicValues workbook cannot be saved the Filled one stays saved. Either
-// way the job fails with SaveError after its dialogs and shows nothing more.
-// A folder standing where the file would go makes the save fail.
+// way the job fails with SaveError after its dialogs and shows nothing more,
+// its context saying which was written. A folder standing where the file
+// would go makes the save fail. A job that saves lists both in its
+// completion box.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,7 +95,16 @@ TEST(FailedSave, TheFirstFailingWritesNoSecondAndTheSecondFailingKeepsTheFirst) 
       ScopedPortTablePath table(c.portTable);
       ScriptedDesk desk(answers);
       ScopedDesk installed(desk);
-      EXPECT_THROW(c.run(), SaveError);
+      std::string context;
+      try {
+        c.run();
+        ADD_FAILURE() << "the job did not fail";
+      } catch (const SaveError& e) {
+        context = e.context();
+      }
+      // The error box's details say what was written.
+      EXPECT_EQ(context, filledFails ? "No workbook was written; files of the same names are as they were."
+                                     : "\"" + filled + "\" was written; \"" + cubicValues + "\" was not.");
       EXPECT_EQ(desk.eventLines(), c.dialogs);
       EXPECT_EQ(test::filesIn(dir.path()), expectedFiles);
       if (filledFails) {
@@ -103,6 +114,27 @@ TEST(FailedSave, TheFirstFailingWritesNoSecondAndTheSecondFailingKeepsTheFirst) 
         EXPECT_TRUE(fs::is_directory(cubicValues));
       }
     }
+  }
+}
+
+// Saved, every job's completion box lists the two workbooks, Filled first.
+TEST(SavedJob, ListsItsWorkbooksInItsCompletionBox) {
+  for (const SaveCase& c : saveCases()) {
+    SCOPED_TRACE(c.job);
+    test::ScratchDir dir;
+    std::vector<std::string> answers;
+    for (const auto& [source, name] : c.inputs) {
+      answers.push_back(dir.file(name));
+      fs::copy_file(source, answers.back());
+    }
+    ScopedPortTablePath table(c.portTable);
+    ScriptedDesk desk(answers);
+    ScopedDesk installed(desk);
+    c.run();
+    ASSERT_FALSE(desk.events().empty());
+    const DeskEvent& completion = desk.events().back();
+    EXPECT_EQ(completion.text, "Process Completed");
+    EXPECT_EQ(completion.writtenFiles, (std::vector<std::string>{dir.file(c.filled), dir.file(c.cubicValues)}));
   }
 }
 

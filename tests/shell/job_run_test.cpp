@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "feeding/recording_input_device.h"
@@ -12,11 +18,13 @@
 #include "sheets/desk/scripted_desk.h"
 #include "sheets/errors.h"
 #include "shell/device_id.h"
+#include "shell/http_client.h"
 #include "shell/job_log.h"
 #include "shell/job_run.h"
 #include "shell/login_service.h"
 #include "tests/compare/difference_text.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/echo_encoders.h"
 #include "tests/support/test_support.h"
 
 namespace ratedesk {
@@ -29,6 +37,15 @@ const std::string kEnd = "2024-03-05 09:15:01.500000";
 const std::vector<std::string> kErrorBox = {"error Error: Invalid Excel File"};
 
 [[noreturn]] void failJob() { throw SheetError("no cell \"POL\" in the sheet"); }
+
+// The reason of "ratedesk: the KIND run failed: REASON" on stderr.
+std::string stderrReason(const std::string& stderrText, const std::string& kind) {
+  const std::string lead = "ratedesk: the " + kind + " run failed: ";
+  const std::size_t at = stderrText.find(lead);
+  if (at == std::string::npos) return "(no reason on stderr)";
+  const std::size_t from = at + lead.size();
+  return stderrText.substr(from, stderrText.find('\n', from) - from);
+}
 
 struct RunCase {
   const char* name;
@@ -136,10 +153,80 @@ TEST(JobRun, EachKindTakesTheFailurePathToItsOwnNode) {
   }
 }
 
+// A stopped job's box says why, in the words stderr has, and what it left:
+// how far a feed got, and that the failure is recorded.
+TEST(JobRun, TheErrorBoxTellsWhyTheJobStopped) {
+  test::ScratchDir dir;
+  const std::string feed = test::saveColumnA(
+      dir.file("feed.xlsx"), {Value::number(100), Value::number(200), Value::number(300), Value::text(" 400 "),
+                              Value::number(500), Value::text("1,200"), Value::number(700)});
+  struct Case {
+    const char* name;
+    std::string answer;  // of the file dialog; "" cancels it
+    std::function<bool()> run;
+    std::string details;
+  };
+  const Case cases[] = {
+      {"a sheet without its label", "", [] { return runHsudJob([]() -> ConversionSummary { failJob(); }); },
+       "The HSUD conversion stopped: no cell \"POL\" in the sheet.\n\nThe failure is recorded in the job log."},
+      {"a cancelled dialog", "", [] { return runRateDifferenceJob(); },
+       "The Rate Difference Finder stopped: no file was chosen.\n\nThe failure is recorded in the job log."},
+      {"a feed stopped at A6", feed, [] { return runRateFeedingJob(); },
+       "The rate feeding stopped: A6 holds \"1,200\", which is not a whole number.\n5 values (A1 to A5) were typed "
+       "into the rate entry screen before the feed stopped at A6; they stay there.\n\nThe failure is recorded in the "
+       "job log."},
+      {"an input device that fails", "",
+       [] { return runRateFeedingJob([]() -> long long { throw InputError("no X display"); }); },
+       "The rate feeding stopped: no X display.\n\nThe failure is recorded in the job log."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::StandInJobLog jobLog;
+    ScriptedDesk desk({c.answer});
+    ScopedDesk installed(desk);
+    RecordingInputDevice device({1366, 768});
+    ScopedInputDevice installedDevice(device);
+    EXPECT_FALSE(c.run());
+    ASSERT_FALSE(desk.events().empty());
+    EXPECT_EQ(desk.eventLines().back(), kErrorBox[0]);
+    EXPECT_EQ(desk.events().back().details, c.details);
+  }
+}
+
+// A job log that takes the connection and never answers: the success record
+// waits out its time-out, and the failure record is not sent after it to
+// wait as long again.
+TEST(JobRun, AJobLogThatNeverAnswersIsWaitedForOnce) {
+  test::SilentServer silent;
+  FirebaseJobLog log({silent.url(), "", {std::chrono::milliseconds(500), std::chrono::milliseconds(300)}});
+  ScopedJobLog installedLog(log);
+  ScriptedDesk desk;
+  ScopedDesk installed(desk);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(runOoclJob([] { return ConversionSummary{"SB", 1, 0, 0}; }));
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(silent.takeConnections(), 1);
+  EXPECT_EQ(desk.eventLines(), kErrorBox);
+  EXPECT_EQ(desk.events().back().details,
+            "The OOCL conversion finished.\n\nThe job log could not be reached to record "
+            "the run: " +
+                stderrReason(stderrText, "OOCL conversion") +
+                ".\n\nThe failure is not recorded in the job log either.");
+  EXPECT_NE(stderrText.find("timed out"), std::string::npos) << stderrText;
+  EXPECT_NE(stderrText.find("the failure record of the OOCL conversion run was not pushed: the job log could not be "
+                            "reached a moment ago"),
+            std::string::npos)
+      << stderrText;
+
+  // A job that fails by itself still tries its failure record, once.
+  EXPECT_FALSE(runOoclJob([]() -> ConversionSummary { failJob(); }));
+  EXPECT_EQ(silent.takeConnections(), 1);
+}
+
 // A job that writes a workbook and shows the completion message, as a real one does.
 HyundaiSummary jobThatWrites(const std::string& path) {
   std::ofstream(path) << "written";
-  showCompletion(currentDesk());
+  showCompletion(currentDesk(), {.writtenFiles = {path}});
   return {0.5, "/x/Rates", 3};
 }
 
@@ -158,6 +245,12 @@ TEST(JobRun, ASuccessRecordTheDatabaseRefusesBecomesAFailureRecord) {
 
   EXPECT_EQ(desk.eventLines(),
             (std::vector<std::string>{"information Process Status: Process Completed", kErrorBox[0]}));
+  // The box's details: what was written, why the run is not recorded, in
+  // the words stderr has.
+  EXPECT_EQ(desk.events().back().details,
+            "The Hyundai conversion finished and wrote:\n" + written +
+                "\nThese workbooks stay as they were written.\n\nThe run could not be recorded in the job log: " +
+                stderrReason(stderrText, "Hyundai conversion") + ".\n\nThe failure is recorded in the job log.");
   EXPECT_TRUE(std::filesystem::exists(written));
   const auto node = jobLog.server().node(jobNodePath(JobKind::Hyundai, deviceId()));
   ASSERT_EQ(node.size(), 1u);
@@ -242,65 +335,110 @@ TEST(JobRun, TheDatabaseSecretGoesAlongAndIsNeverShown) {
   EXPECT_NE(stderrText.find("HTTP 401"), std::string::npos) << stderrText;
   EXPECT_EQ(stderrText.find("not-the-secret"), std::string::npos) << stderrText;
   EXPECT_EQ(desk.eventLines(), kErrorBox);
+  EXPECT_NE(desk.events().back().details.find("HTTP 401"), std::string::npos) << desk.events().back().details;
+  EXPECT_EQ(desk.events().back().details.find("not-the-secret"), std::string::npos) << desk.events().back().details;
 }
 
-// Answers that echo the request back hold the secret of its query; no reason
-// on stderr may quote it, in any form, whatever kind of failure the answer is.
+using test::base64;
+using test::eachByte;
+using test::escaped;
+using test::mimeLines;
+using test::percentEncoded;
+
+// Answers that echo the request back hold the secret of its query: the
+// reason gives their status, type and length, never any part of them,
+// whatever the kind of failure and however the echo is encoded.
 TEST(JobRun, AnAnswerEchoingTheRequestNeverShowsTheSecret) {
-  const std::string secret = "db-Secret&token=x y/\"<>";
-  const std::string forms[] = {secret,
-                               "db-Secret%26token%3Dx%20y%2F%22%3C%3E",
-                               "db-Secret%26token%3dx%20y%2f%22%3c%3e",
-                               "db-Secret&token=x y\\/\\\"<>",
-                               "db-Secret&amp;token=x y/&quot;&lt;&gt;",
-                               "db-Secret"};
+  const std::string secret = "Db/Se+cr=t&7~f";
+  const std::vector<std::string> forms = {secret,
+                                          percentEncoded(secret),
+                                          "Db/Se+cr=t\\u00267~f",
+                                          "Db/Se\\u002Bcr=t\\u00267~f",
+                                          eachByte(secret, "&#%u;"),
+                                          base64(secret, false, false),
+                                          "auth=",
+                                          "POST /Job_Details"};
+  struct Encoding {
+    const char* name;
+    std::function<std::string(const std::string&)> encode;
+  };
+  const Encoding encodings[] = {
+      {"as it arrived", {}},
+      {"every character as \\u", [](const std::string& t) { return eachByte(t, "\\u%04x"); }},
+      {"as Go escapes JSON",
+       [](const std::string& t) {
+         return escaped(t, {{'&', "\\u0026"}, {'<', "\\u003c"}, {'>', "\\u003e"}});
+       }},
+      {"as .NET escapes JSON",
+       [](const std::string& t) {
+         return escaped(t, {{'&', "\\u0026"}, {'+', "\\u002B"}, {'\'', "\\u0027"}});
+       }},
+      {"HTML decimal references", [](const std::string& t) { return eachByte(t, "&#%u;"); }},
+      {"HTML named references",
+       [](const std::string& t) {
+         return escaped(t, {{'&', "&amp;"}, {'/', "&sol;"}, {'+', "&plus;"}, {'=', "&equals;"}});
+       }},
+      {"percent-encoded twice", [](const std::string& t) { return percentEncoded(percentEncoded(t)); }},
+      {"base64", [](const std::string& t) { return base64(t); }},
+      {"base64url, one byte in", [](const std::string& t) { return base64("x" + t, true, false); }},
+      {"base64 in MIME lines, two bytes in", [](const std::string& t) { return mimeLines(base64("xy" + t)); }},
+      {"hex", [](const std::string& t) { return eachByte(t, "%02x"); }},
+  };
   struct Case {
     const char* name;
     standin::Fault fault;
-    std::string reason;
+    std::string type;
   };
   const Case cases[] = {
-      {"an HTTP 500 page", standin::Fault::EchoPage,
-       "(HTTP 500): <html><body><h1>Bad request</h1><pre>POST /Job_Details"},
-      {"a text", standin::Fault::EchoText, "(HTTP 200): POST /Job_Details"},
-      {"a JSON object without \"name\"", standin::Fault::EchoJson, "(HTTP 200): {\"error\":\"POST /Job_Details"},
+      {"an HTTP 500 page", standin::Fault::EchoPage, "(HTTP 500, text/html, "},
+      {"a text", standin::Fault::EchoText, "(HTTP 200, text/plain, "},
+      {"a JSON object without \"name\"", standin::Fault::EchoJson, "(HTTP 200, application/json; charset=utf-8, "},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    standin::Options options;
-    options.auth = secret;
-    options.jobLogFault = {c.fault, -1};
-    test::StandInJobLog jobLog(options, secret);
-    ScriptedDesk desk;
-    ScopedDesk installed(desk);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(runHyundaiJob([] { return HyundaiSummary{1.0, "/srv/Rates", 3}; }));
-    const std::string stderrText = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(desk.eventLines(), kErrorBox);
-    EXPECT_NE(stderrText.find(c.reason), std::string::npos) << stderrText;
-    EXPECT_NE(stderrText.find("auth=***"), std::string::npos) << stderrText;
-    for (const std::string& form : forms)
-      EXPECT_EQ(stderrText.find(form), std::string::npos) << form << "\n" << stderrText;
-    // Both the success and the failure record reached the stand-in, secret and all.
-    ASSERT_EQ(jobLog.server().pushes().size(), 2u);
+  for (const Encoding& encoding : encodings) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + encoding.name);
+      standin::Options options;
+      options.auth = secret;
+      options.jobLogFault = {c.fault, -1};
+      options.echoEncoding = encoding.encode;
+      test::StandInJobLog jobLog(options, secret);
+      ScriptedDesk desk;
+      ScopedDesk installed(desk);
+      testing::internal::CaptureStderr();
+      EXPECT_FALSE(runHyundaiJob([] { return HyundaiSummary{1.0, "/srv/Rates", 3}; }));
+      const std::string stderrText = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(desk.eventLines(), kErrorBox);
+      const std::size_t reason = stderrText.find(c.type);
+      ASSERT_NE(reason, std::string::npos) << stderrText;
+      const std::string notQuoted = " bytes, not quoted: it echoes a secret of the request)\n";
+      EXPECT_EQ(stderrText.substr(stderrText.find(" bytes", reason), notQuoted.size()), notQuoted) << stderrText;
+      const std::string& details = desk.events().back().details;
+      EXPECT_NE(details.find(c.type), std::string::npos) << details;
+      for (const std::string& form : forms) {
+        EXPECT_EQ(stderrText.find(form), std::string::npos) << form << "\n" << stderrText;
+        EXPECT_EQ(details.find(form), std::string::npos) << form << "\n" << details;
+      }
+      // Both the success and the failure record reached the stand-in, secret and all.
+      ASSERT_EQ(jobLog.server().pushes().size(), 2u);
+    }
   }
 }
 
-TEST(QuotedAnswer, ScrubsTheWholeTextBeforeItCutsAndEscapes) {
-  const std::string secret = "s3cret token";
-  const struct {
-    std::string text;
-    std::string quoted;
-  } cases[] = {
-      // A secret across the 160-byte cut leaves no part of it behind.
-      {std::string(155, '-') + secret, std::string(155, '-') + "***"},
-      {std::string(158, '-') + "s3cret+token and more" + std::string(150, '-'), std::string(158, '-') + "**..."},
-      {"GET /x.json?AUTH=other-token&print=pretty", "GET /x.json?AUTH=***&print=pretty"},
-      {"{\"url\":\"/x?auth=a%2Fb\"}", "{\"url\":\"/x?auth=***\"}"},
-      {"s3cret%20token s3cret+token s3cret token", "*** *** ***"},
-      {"line one\r\nline two\x1b[2J", "line one  line two\\x1B[2J"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(quotedAnswer(c.text, {secret, ""}), c.quoted) << c.text;
+// A failed push without an echo quotes the start of the answer, with its
+// status, type and length, for whoever supports the clerk.
+TEST(JobRun, AnAnswerWithoutTheSecretIsQuotedWithItsStatusTypeAndLength) {
+  standin::Options options;
+  options.jobLogFault = {standin::Fault::Error500, -1};
+  test::StandInJobLog jobLog(options, "Db/Se+cr=t&7~f");
+  ScriptedDesk desk;
+  ScopedDesk installed(desk);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(runOoclJob([] { return ConversionSummary{"SB", 1, 0, 0}; }));
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  EXPECT_NE(stderrText.find(".json did not store the record (HTTP 500, application/json; charset=utf-8, 35 bytes: "
+                            "{\"error\":\"stand-in internal error\"})\n"),
+            std::string::npos)
+      << stderrText;
 }
 
 // An answer of 3 MiB is cut off at 1 MiB and fails the push, even one that
@@ -465,6 +603,10 @@ TEST(JobRunOfRealJobs, HyundaiWhosePushFailsKeepsItsWorkbooks) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("March_Filled.xls")));
   EXPECT_TRUE(std::filesystem::exists(dir.file("March_CubicValues.xls")));
   EXPECT_EQ(onlyRecord(jobLog.server(), JobKind::Hyundai)["Status"], "Fail");
+  EXPECT_TRUE(desk.events().back().details.starts_with("The Hyundai conversion finished and wrote:\n" +
+                                                       dir.file("March_Filled.xls") + "\n" +
+                                                       dir.file("March_CubicValues.xls") + "\n"))
+      << desk.events().back().details;
 }
 
 TEST(JobRunOfRealJobs, RateDifferenceOfASheetWithItselfIsWrappedUnderTheOldName) {

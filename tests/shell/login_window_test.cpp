@@ -142,6 +142,8 @@ TEST(LoginWindow, TheStatusOfTheAnswerDecides) {
     options.loginAnswer = c.body;
     options.loginAnswerStatus = c.httpStatus;
     Services services(options);
+    ScriptedDesk desk;
+    ScopedDesk installed(desk);
     UI ui;
     logIn(ui, "clerk@example.com", "secret");
     EXPECT_EQ(ui.outcome(), c.loggedIn);
@@ -150,6 +152,7 @@ TEST(LoginWindow, TheStatusOfTheAnswerDecides) {
     if (!c.loggedIn) {
       EXPECT_EQ(messageLabel(ui)->text(), kMessage);
     }
+    EXPECT_TRUE(desk.events().empty());  // a refusal is said in the window alone
   }
 }
 
@@ -204,14 +207,19 @@ TEST(LoginWindow, EmptyFieldsAreSentAsEmptyFields) {
   EXPECT_EQ(services.jobLog.server().logins()[0].fieldNames, (std::vector<std::string>{"email", "password"}));
 }
 
+// A press the service could not answer is not a refused password: the window
+// says which it was, and an error box gives the reason behind its details.
 TEST(LoginWindow, AFailingServiceLogsNobodyInAndNeverShowsThePassword) {
   test::qtApp();
   const std::string password = "hunter2-Secret";
+  const QString unreachable = QStringLiteral("The login service could not be reached");
+  const QString unexpected = QStringLiteral("The login service gave an unexpected answer");
   struct Case {
     const char* name;
     standin::Options options;
     std::string url;  // "" for the stand-in's own
     std::string reason;
+    QString message;
     int totalMs = 300;  // the request's time-out: short for the stall
   };
   standin::Options nonsense;
@@ -233,18 +241,24 @@ TEST(LoginWindow, AFailingServiceLogsNobodyInAndNeverShowsThePassword) {
   // An accepting answer padded to 3 MiB is read no further than 1 MiB.
   standin::Options huge;
   huge.loginFault = {standin::Fault::Huge, -1};
+  // A redirect is not followed, whatever its body says.
+  standin::Options redirect;
+  redirect.loginAnswer = R"({"data":{"status":true}})";
+  redirect.loginAnswerStatus = 302;
   const Case cases[] = {
-      {"an echo in an HTTP 500 page", echoPage, "", "answered HTTP 500 (the login service's answer is not JSON)"},
-      {"an echo as text", echoText, "", "the login service's answer is not JSON"},
-      {"an echo in JSON", echoJson, "", "holds no \"data\" object"},
-      {"an answer over 1 MiB", huge, "", "is larger than 1 MiB", 10000},
-      {"refused", {}, "http://127.0.0.1:" + std::to_string(test::closedPort()), "no answer from"},
-      {"not JSON", nonsense, "", "is not JSON"},
+      {"an echo in an HTTP 500 page", echoPage, "", "answered HTTP 500 (the login service's answer is not JSON)",
+       unexpected},
+      {"an echo as text", echoText, "", "the login service's answer is not JSON", unexpected},
+      {"an echo in JSON", echoJson, "", "holds no \"data\" object", unexpected},
+      {"an answer over 1 MiB", huge, "", "is larger than 1 MiB", unexpected, 10000},
+      {"refused", {}, "http://127.0.0.1:" + std::to_string(test::closedPort()), "no answer from", unreachable},
+      {"not JSON", nonsense, "", "is not JSON", unexpected},
       {"HTTP 500 without data", error500, "",
-       "the login service answered HTTP 500 (the login service's answer holds no \"data\" object)"},
-      {"no status", noStatus, "", "no \"data\".\"status\""},
-      {"stalled", stall, "", "no answer from"},
-      {"no setting", {}, "-", "RATEDESK_LOGIN_URL is not set"},
+       "the login service answered HTTP 500 (the login service's answer holds no \"data\" object)", unexpected},
+      {"no status", noStatus, "", "no \"data\".\"status\"", unexpected},
+      {"a redirect", redirect, "", "answered HTTP 302, a redirect to nowhere, which is not followed", unexpected},
+      {"stalled", stall, "", "no answer from", unreachable},
+      {"no setting", {}, "-", "RATEDESK_LOGIN_URL is not set", unreachable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,17 +266,42 @@ TEST(LoginWindow, AFailingServiceLogsNobodyInAndNeverShowsThePassword) {
     const std::string url = c.url.empty() ? jobLog.server().loginUrl() : c.url == "-" ? "" : c.url;
     HttpLoginService login(url, {std::chrono::milliseconds(500), std::chrono::milliseconds(c.totalMs)});
     ScopedLoginService installed(login);
+    ScriptedDesk desk;
+    ScopedDesk installedDesk(desk);
     UI ui;
     testing::internal::CaptureStderr();
     logIn(ui, "clerk@example.com", QString::fromStdString(password));
     const std::string stderrText = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(ui.outcome());
     EXPECT_TRUE(ui.isVisible());
-    EXPECT_EQ(messageLabel(ui)->text(), kMessage);
+    EXPECT_EQ(messageLabel(ui)->text(), c.message);
+    EXPECT_EQ(messageLabel(ui)->pos(), QPoint(65, 264));
     EXPECT_NE(stderrText.find(c.reason), std::string::npos) << stderrText;
     EXPECT_EQ(stderrText.find(password), std::string::npos) << stderrText;
     EXPECT_TRUE(jobLog.server().pushes().empty());
+    ASSERT_EQ(desk.eventLines(), std::vector<std::string>{"error Error: " + c.message.toStdString()});
+    const std::string& details = desk.events()[0].details;
+    EXPECT_NE(details.find(c.reason), std::string::npos) << details;
+    EXPECT_NE(details.find("The e-mail address and the password were not checked."), std::string::npos) << details;
+    EXPECT_EQ(details.find(password), std::string::npos) << details;
   }
+  // The next press that the service refuses says so again.
+  standin::Options options;
+  options.users = {{"clerk@example.com", "pw"}};
+  test::StandInJobLog jobLog(options);
+  HttpLoginService down("http://127.0.0.1:" + std::to_string(test::closedPort()));
+  HttpLoginService up(jobLog.server().loginUrl());
+  UI ui;
+  {
+    ScopedLoginService installed(down);
+    testing::internal::CaptureStderr();
+    logIn(ui, "clerk@example.com", "wrong");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messageLabel(ui)->text(), unreachable);
+  }
+  ScopedLoginService installed(up);
+  logIn(ui, "clerk@example.com", "wrong");
+  EXPECT_EQ(messageLabel(ui)->text(), kMessage);
 }
 
 TEST(LoginWindow, AnAcceptedLoginWhoseRecordIsLostStillOpensTheWay) {

@@ -191,6 +191,25 @@ TEST(MainWindow, EachJobButtonRunsItsJobKind) {
   }
 }
 
+// Rate feeding ends in another program's window; the main window comes back
+// in front with the keyboard, also after a failed run.
+TEST(MainWindow, RateFeedingEndsWithTheWindowActiveAgain) {
+  test::qtApp();
+  Window w;
+  w.show();
+  QTest::mouseClick(button(w, "pushButton"), Qt::LeftButton);
+  QWidget rateEntry;  // stands for the screen the feed clicked into
+  rateEntry.show();
+  rateEntry.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&rateEntry));
+  test::StandInJobLog jobLog;
+  ScriptedDesk desk;  // the dialog cancelled: the run fails
+  ScopedDesk installed(desk);
+  button(w, "Bcargo")->click();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(desk.eventLines().back(), "error Error: Invalid Excel File");
+}
+
 TEST(MainWindow, ExecuteRunsUntilTheWindowCloses) {
   test::qtApp();
   bool shown = false;

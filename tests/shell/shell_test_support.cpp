@@ -1,9 +1,12 @@
 #include "tests/shell/shell_test_support.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -58,6 +61,33 @@ int closedPort() {
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   close(fd);
   return ntohs(address.sin_port);
+}
+
+SilentServer::SilentServer() : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  const bool listening =
+      m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(m_fd, 16) == 0 &&
+      getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && fcntl(m_fd, F_SETFL, O_NONBLOCK) == 0;
+  EXPECT_TRUE(listening) << "cannot listen on 127.0.0.1";
+  m_port = ntohs(address.sin_port);
+}
+
+SilentServer::~SilentServer() {
+  takeConnections();
+  if (m_fd >= 0) close(m_fd);
+}
+
+std::string SilentServer::url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+
+int SilentServer::takeConnections() {
+  // Connections wait in the listening queue until accepted, also those the
+  // client has given up on since.
+  int count = 0;
+  for (int fd; (fd = accept(m_fd, nullptr, nullptr)) >= 0; ++count) close(fd);
+  return count;
 }
 
 }  // namespace ratedesk::test

@@ -46,4 +46,23 @@ std::string pushPath(const std::string& nodePath);
 // A port on 127.0.0.1 that nobody listens on (bound, then closed).
 int closedPort();
 
+// A server on 127.0.0.1 that takes connections and never answers: the
+// system completes each connection, and nothing ever reads from it.
+class SilentServer {
+ public:
+  SilentServer();  // fails the test when it cannot listen
+  ~SilentServer();
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+
+  // "http://127.0.0.1:PORT/".
+  std::string url() const;
+  // The connections made to it since the last call.
+  int takeConnections();
+
+ private:
+  int m_fd = -1;
+  int m_port = 0;
+};
+
 }  // namespace ratedesk::test

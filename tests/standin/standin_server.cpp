@@ -213,10 +213,11 @@ struct Server::Impl {
     return false;
   }
 
-  static std::string echo(const httplib::Request& req) {
+  std::string echo(const httplib::Request& req) const {
     std::string text = req.method + " " + req.target + " " + req.version + "\n";
     for (const auto& [name, value] : req.params) text += "param " + name + ": " + value + "\n";
-    return text + req.body;
+    text += req.body;
+    return options.echoEncoding ? options.echoEncoding(text) : text;
   }
 
   void save() const {

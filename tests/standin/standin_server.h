@@ -50,6 +50,9 @@ struct Options {
   int stallMs = 2000;                            // how long a stalled request waits before its answer
   std::size_t hugeBytes = std::size_t{3} << 20;  // the size of a Huge answer
   int refuseAfter = -1;                          // stop listening after this many requests (refusing later ones)
+  // How the echoes encode the request they echo (as a framework's error
+  // page escapes what it shows); unset, it stands as it arrived.
+  std::function<std::string(const std::string& request)> echoEncoding;
 };
 
 // A push as it arrived: the request path and the body, unparsed.

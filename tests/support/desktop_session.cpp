@@ -280,6 +280,21 @@ std::string waitForWindow(const VirtualDisplay& display, const std::string& titl
   }
 }
 
+WindowGeometry windowGeometry(const VirtualDisplay& display, const std::string& window) {
+  const std::string out = runOnDisplay(display, "/usr/bin/xdotool getwindowgeometry --shell " + shellQuote(window)).out;
+  const auto value = [&out](const std::string& name) {
+    const std::size_t at = out.find(name + "=");
+    return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + name.size() + 1);
+  };
+  return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+}
+
+std::string activeWindow(const VirtualDisplay& display) {
+  std::string out = runOnDisplay(display, "/usr/bin/xdotool getactivewindow").out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
 void clickAt(const VirtualDisplay& display, int x, int y) {
   act(display, "/usr/bin/xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
 }

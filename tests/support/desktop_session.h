@@ -113,6 +113,19 @@ std::vector<std::string> qtEnvironment(const VirtualDisplay& display, const std:
 std::string waitForWindow(const VirtualDisplay& display, const std::string& title,
                           std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
+// Where a window lies on the screen and its size, without a frame that a
+// window manager puts round it; all 0 when it cannot be told.
+struct WindowGeometry {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+WindowGeometry windowGeometry(const VirtualDisplay& display, const std::string& window);
+
+// The id of the window that holds the input focus; "" when none does.
+std::string activeWindow(const VirtualDisplay& display);
+
 // Input through xdotool, as a user gives it: a click at a screen position,
 // text and keys ("Return", "ctrl+a") to the window with the input focus.
 // Each of these fails the test when its tool fails.

@@ -201,7 +201,8 @@ std::string nativePath(const std::string& path) { return std::filesystem::path(p
 #endif
 }  // namespace
 
-CliRun runCliWords(const std::string& words, const std::string& workingDir, const std::string& prefix) {
+CliRun runCliWords(const std::string& words, const std::string& workingDir, const std::string& prefix,
+                   const std::string& stdoutPath) {
   ScratchDir streams;
   std::string command;
 #ifdef _WIN32
@@ -229,7 +230,8 @@ CliRun runCliWords(const std::string& words, const std::string& workingDir, cons
 #else
   if (!workingDir.empty()) command = "cd " + shellQuote(workingDir) + " && ";
   command += prefix + " " + shellQuote(std::string(RATEDESK_RUNTIME_DIR) + "/ratedesk-cli") + " " + words + " >" +
-             shellQuote(streams.file("out.txt")) + " 2>" + shellQuote(streams.file("err.txt"));
+             shellQuote(stdoutPath.empty() ? streams.file("out.txt") : stdoutPath) + " 2>" +
+             shellQuote(streams.file("err.txt"));
   const int status = std::system(command.c_str());
   CliRun run;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

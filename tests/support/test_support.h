@@ -77,8 +77,10 @@ struct CliRun {
 };
 // Runs the built ratedesk-cli with `words` (already shell words) as its
 // arguments, in workingDir when given, after the shell words `prefix`
-// (e.g. "env -u DISPLAY").
-CliRun runCliWords(const std::string& words, const std::string& workingDir = {}, const std::string& prefix = {});
+// (e.g. "env -u DISPLAY"); its stdout goes to the file stdoutPath when one
+// is given (then `out` stays empty).
+CliRun runCliWords(const std::string& words, const std::string& workingDir = {}, const std::string& prefix = {},
+                   const std::string& stdoutPath = {});
 // As runCliWords, each argument quoted for the shell.
 CliRun runCli(const std::vector<std::string>& args, const std::string& workingDir = {}, const std::string& prefix = {});
 

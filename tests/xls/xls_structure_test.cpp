@@ -3,6 +3,7 @@
 // layouts, shared strings split across CONTINUE records, Excel 5/95 text,
 // sheet selection, and every kind of broken or hostile file.
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -373,6 +374,26 @@ TEST(XlsStructure, RkNumbersInAllFourEncodings) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(biff::rkNumber(c.rk), c.number) << std::hex << c.rk;
+  }
+}
+
+// A negative zero in any record that holds a number reads as the 0 Excel
+// shows and writes.
+TEST(XlsStructure, ANegativeZeroReadsAsZero) {
+  Bytes mulRk = cellStart(0, 4);
+  mulRk.resize(4);  // row and first column
+  putU16(mulRk, 15);
+  putU32(mulRk, 0x80000000);
+  putU16(mulRk, 4);  // the last column
+  const Bytes cells = numberCell(0, 0, -0.0) + rkCell(0, 1, 0x80000000) + rkCell(0, 2, 0x80000001) +
+                      test::formulaNumber(0, 3, -0.0) + biffRecord(biff::record::kMulRk, mulRk);
+  const Bytes file = workbook({}, cells);
+  const Sheet sheet = readXlsFirstSheet(std::span<const std::uint8_t>(file));
+  ASSERT_EQ(sheet.cols(), 5u);
+  for (std::size_t col = 0; col < 5; ++col) {
+    const Value value = sheet.at(0, col);
+    ASSERT_EQ(value.kind(), CellKind::Number) << col;
+    EXPECT_FALSE(std::signbit(value.number())) << col;
   }
 }
 

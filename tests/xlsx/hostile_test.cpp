@@ -101,6 +101,31 @@ TEST(XlsxHostile, RefusesMoreNamespaceDeclarationsInForceThanTheLimit) {
   EXPECT_NE(reason.find("more than 100000 namespace declarations are in force at once"), std::string::npos) << reason;
 }
 
+// A reason quotes a short excerpt of a value it could not take, however
+// large the value, on every path of the reader.
+TEST(XlsxHostile, AReasonQuotesOnlyTheStartOfAHugeValue) {
+  const std::string huge(8 << 20, '7');
+  const struct {
+    std::string cell;
+    const char* reason;
+  } cases[] = {
+      {"<c r=\"B2\" t=\"d\"><v>" + huge + "</v></c>", "cell B2 holds a date that is not an ISO 8601 date or time: "},
+      {"<c r=\"B2\"><v>" + huge + "x</v></c>", "cell B2 holds a number that does not parse: "},
+      {"<c r=\"B2\" t=\"" + huge + "\"><v>1</v></c>", "cell B2 has the unknown type t="},
+  };
+  const std::string excerpt = "\"" + std::string(60, '7') + "\xE2\x80\xA6\"";
+  for (const auto& c : cases) {
+    const std::string package =
+        xlsxPackage({{kSheetPart, std::string("<worksheet xmlns=\"") + kMain + "\"><sheetData><row r=\"2\">" + c.cell +
+                                      "</row></sheetData></worksheet>"}});
+    for (const XlsxScan scan : {XlsxScan::Generic, XlsxScan::Fast, XlsxScan::SideBySide}) {
+      const std::string reason = reasonOf([&] { readXlsxFirstSheetFromBuffer(package, scan); });
+      EXPECT_LT(reason.size(), 300u) << reason.substr(0, 300);
+      EXPECT_NE(reason.find(c.reason + excerpt + " ("), std::string::npos) << reason.substr(0, 300);
+    }
+  }
+}
+
 TEST(XlsxHostile, AReasonNamesThePartOnce) {
   // A part's stream names it in its reasons; the XML layer once named it
   // again ("part X: part X inflates ...").

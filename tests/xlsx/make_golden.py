@@ -261,7 +261,8 @@ def invalid_utf8():
 def cell_kinds():
     numbers = ('<c r="A1"><v>12</v></c><c r="B1" t="n"><v>-1.5</v></c><c r="C1"><v>1E-05</v></c>'
                '<c r="D1"><v> 3.25 </v></c><c r="E1"><v>+7</v></c><c r="F1"><v>1e5</v></c>'
-               '<c r="G1"><v>0.1000000000000000055511151231257827</v></c><c r="H1"><v>-0</v></c>')
+               '<c r="G1"><v>0.1000000000000000055511151231257827</v></c><c r="H1"><v>-0</v></c>'
+               '<c r="I1"><v>1e-400</v></c><c r="J1"><v>-2e-324</v></c>')  # below a double: Excel reads 0
     booleans = '<c r="A2" t="b"><v>1</v></c><c r="B2" t="b"><v>0</v></c><c r="C2" t="b"><v>true</v></c>'
     errors = "".join(f'<c r="{chr(65 + i)}3" t="e"><v>{e}</v></c>' for i, e in enumerate(
         ["#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"]))
@@ -274,20 +275,24 @@ def cell_kinds():
                 '<c r="G4" t="str"><f>"x"</f><v>a_x000D_b</v></c>')
     dates = ('<c r="A5" t="d"><v>2020-01-01</v></c><c r="B5" t="d"><v>2021-01-01T10:10:10</v></c>'
              '<c r="C5" t="d"><v>10:10:10</v></c><c r="D5" t="d"><v>1900-01-01</v></c>'
-             '<c r="E5" t="d"><v>1900-03-01T12:00:00.5</v></c><c r="F5" t="d"><v>1900-02-28</v></c>')
+             '<c r="E5" t="d"><v>1900-03-01T12:00:00.5</v></c><c r="F5" t="d"><v>1900-02-28</v></c>'
+             # Zoned: read as written, as Excel keeps no zone.
+             '<c r="G5" t="d"><v>2014-02-14T08:27:48Z</v></c><c r="H5" t="d"><v>2014-02-14T08:27:48+00:00</v></c>'
+             '<c r="I5" t="d"><v>2014-02-14T08:27:48-05:30</v></c>')
     blanks = ('<c r="A6" s="1"/><c r="B6" s="1"><v></v></c><c r="C6"><v/></c>'
               '<c r="Z99" s="3"/>')  # formatted blanks never extend the sheet
     rows = "".join(row(r, cells) for r, cells in enumerate([numbers, booleans, errors, formulas, dates], 1))
     rows += row(6, blanks) + '<row r="50" s="2" customFormat="1"/>' + row(99, '<c r="Z99" s="1"/>')
     path = case("cell_kinds", {"check.txt": lines(
-        "rows 5 cols 8 date1904 0",
+        "rows 5 cols 10 date1904 0",
         "A1 number 12.0", "B1 number -1.5", "C1 number 1e-05", "D1 number 3.25", "E1 number 7.0",
-        "F1 number 100000.0", "G1 number 0.1", "H1 number 0.0",
+        "F1 number 100000.0", "G1 number 0.1", "H1 number 0.0", "I1 number 0.0", "J1 number 0.0",
         "A2 boolean 1", "B2 boolean 0", "C2 boolean 1",
         "A3 error 0", "B3 error 7", "C3 error 15", "D3 error 23", "E3 error 29", "F3 error 36", "G3 error 42",
         'A4 text "12"', 'B4 text ""', "C4 number 24.0", "E4 boolean 1", "F4 error 7", 'G4 text "a\\rb"',
         "A5 number 43831.0", "B5 number 44197.423726851855", "C5 number 0.4237268518518518",
-        "D5 number 1.0", "E5 number 61.50000578703704", "F5 number 59.0")})
+        "D5 number 1.0", "E5 number 61.50000578703704", "F5 number 59.0",
+        "G5 number 41684.352638888886", "H5 number 41684.352638888886", "I5 number 41684.352638888886")})
     write_zip(path, one_sheet(rows))
 
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -94,7 +95,16 @@ TEST(XlsxText, Numbers) {
       {"+-1", std::nullopt},
       {"--1", std::nullopt},
       {"1e999", std::nullopt},
+      {"-1e999", std::nullopt},
+      {"0.01e311", std::nullopt},
       {"e5", std::nullopt},
+      // Below a double's range: the zero Excel reads.
+      {"1e-400", 0.0},
+      {"-1e-400", 0.0},
+      {"2e-324", 0.0},
+      {"100e-326", 0.0},
+      {"0.0001e-321", 0.0},
+      {"3e-324", std::numeric_limits<double>::denorm_min()},
   };
   for (const Case& c : cases) {
     const auto value = parseXmlNumber(c.text);
@@ -103,7 +113,14 @@ TEST(XlsxText, Numbers) {
       EXPECT_EQ(*value, *c.value) << c.text;
     }
   }
-  EXPECT_FALSE(std::signbit(*parseXmlNumber("-0")));  // Excel shows no negative zero
+  // Excel shows no negative zero.
+  for (const std::string& zero :
+       std::vector<std::string>{"-0", "-0.0", "-1e-400", "-0." + std::string(400, '0') + "1", "-0e5"}) {
+    const auto value = parseXmlNumber(zero);
+    ASSERT_TRUE(value) << zero;
+    EXPECT_FALSE(std::signbit(*value)) << zero;
+    EXPECT_EQ(*value, 0.0) << zero;
+  }
 }
 
 // The reading of numbers and indexes through from_chars alone, after
@@ -240,7 +257,26 @@ TEST(XlsxText, IsoDates) {
       {"2020-01-01 12:00:00", DateSystem::D1900, std::nullopt},
       {"2020-01-01T24:00:00", DateSystem::D1900, std::nullopt},
       {"2020-01-01T12:60:00", DateSystem::D1900, std::nullopt},
-      {"2020-01-01T12:00:00Z", DateSystem::D1900, std::nullopt},
+      // A time zone is left aside: the time is read as written, as Excel keeps none.
+      {"2014-02-14T08:27:48Z", DateSystem::D1900, 41684.0 + (8 * 3600 + 27 * 60 + 48) / 86400.0},
+      {"2014-02-14T08:27:48+00:00", DateSystem::D1900, 41684.0 + (8 * 3600 + 27 * 60 + 48) / 86400.0},
+      {"2014-02-14T08:27:48-05:30", DateSystem::D1900, 41684.0 + (8 * 3600 + 27 * 60 + 48) / 86400.0},
+      {"2020-01-01T12:00:00.5+0800", DateSystem::D1900, 43831.0 + 43200.5 / 86400.0},
+      {"2020-01-01T12:00-01", DateSystem::D1900, 43831.5},
+      {"2020-01-01Z", DateSystem::D1900, 43831.0},
+      {"2020-01-01+14:00", DateSystem::D1900, 43831.0},
+      {"18:00:00Z", DateSystem::D1900, 0.75},
+      {"18:00:00-07:00", DateSystem::D1904, 0.75},
+      {"2020-01-01T12:00:00z", DateSystem::D1900, std::nullopt},
+      {"2020-01-01T12:00:00ZZ", DateSystem::D1900, std::nullopt},
+      {"2020-01-01T12:00:00+24:00", DateSystem::D1900, std::nullopt},
+      {"2020-01-01T12:00:00+05:60", DateSystem::D1900, std::nullopt},
+      {"2020-01-01T12:00:00+5", DateSystem::D1900, std::nullopt},
+      {"2020-01-01T12:00:00+05:", DateSystem::D1900, std::nullopt},
+      {"2020-01-01T12:00:00+05:300", DateSystem::D1900, std::nullopt},
+      {"2020-01-01TZ", DateSystem::D1900, std::nullopt},
+      {"2020-01-01 +01:00", DateSystem::D1900, std::nullopt},
+      {"Z", DateSystem::D1900, std::nullopt},
       {"2020-01-01T12:00:00.", DateSystem::D1900, std::nullopt},
       {"2020-01-01T", DateSystem::D1900, std::nullopt},
       {"43831", DateSystem::D1900, std::nullopt},
