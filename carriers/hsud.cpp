@@ -107,13 +107,13 @@ std::string_view portText(const Sheet& sheet, std::size_t row, std::size_t col) 
 std::string closed(std::string_view text) { return std::string(text) + "("; }
 
 // Notes the names of a red location text that the table lacks.
-void noteMissingNames(PortMisses& misses, PortRole role, std::string_view location, const PortTable& table,
-                      std::size_t row, std::size_t col, long long redLines) {
+void noteMissingNames(PortMisses& misses, std::string_view location, const PortTable& table, std::size_t row,
+                      std::size_t col, long long redLines, PortRole role) {
   std::vector<PortMisses::Name> missing;
   for (const std::string_view name : locationNames(location)) {
     if (table.lookup(name) == nullptr) missing.push_back({name, name});
   }
-  misses.note(role, missing, row, col, redLines);
+  misses.note(missing, row, col, redLines, role);
 }
 
 // The lines of one data row: every POL entry with every POD entry.
@@ -194,12 +194,10 @@ HsudCounts convertHsud(const Sheet& sheet, const PortTable& table, LineSink& sin
     addRow(out, sink, sheet, row, pol, pod, labels.validity);
     if (misses != nullptr) {
       const auto lines = static_cast<long long>(pol.entries.size() * pod.entries.size());
-      if (pol.mismatch && lines > 0) {
-        noteMissingNames(*misses, PortRole::Loading, polLocation, table, row, kPolColumn, lines);
-      }
-      if (pod.mismatch && lines > 0) {
-        noteMissingNames(*misses, PortRole::Destination, podLocation, table, row, kPodColumn, lines);
-      }
+      if (pol.mismatch && lines > 0)
+        noteMissingNames(*misses, polLocation, table, row, kPolColumn, lines, PortRole::Loading);
+      if (pod.mismatch && lines > 0)
+        noteMissingNames(*misses, podLocation, table, row, kPodColumn, lines, PortRole::Destination);
     }
   }
   return out;

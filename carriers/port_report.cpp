@@ -46,40 +46,83 @@ std::string suggestionList(const std::vector<PortSuggestion>& suggestions) {
   return list;
 }
 
-std::string missHead(const PortMisses::Miss& miss) {
-  return inQuotes(miss.text) + " in " + cellList(miss.cells) + " (" + plural(miss.redLines, "rate line") + ")";
+// Each text with its cells ("Itajaí" in B4, B6; "ITAJAÍ" in B9), then the lines.
+std::string missHead(const std::vector<MissText>& texts, long long redLines) {
+  std::string head;
+  for (const MissText& t : texts) head += (head.empty() ? "" : "; ") + inQuotes(t.text) + " in " + cellList(t.cells);
+  return head + " (" + plural(redLines, "rate line") + ")";
+}
+
+std::vector<MissText> textsOf(const UnmatchedPort& port) {
+  return port.texts.empty() ? std::vector<MissText>{{port.text, port.cells}} : port.texts;
 }
 
 }  // namespace
 
-void PortMisses::List::note(std::string_view key, std::string_view text, const std::string& cell, long long redLines) {
+void PortMisses::List::note(std::string_view key, std::string_view text, const std::string& cell, long long redLines,
+                            PortRole role) {
   const auto [it, added] = index.try_emplace(std::string(key), misses.size());
-  if (added) misses.push_back({std::string(key), std::string(text), {}, 0});
+  if (added) {
+    misses.push_back({std::string(key), std::string(text), {}, 0, {}});
+    notes.emplace_back();
+  }
   Miss& miss = misses[it->second];
+  std::vector<CellNote>& cellNotes = notes[it->second];
   miss.redLines += redLines;
-  if (cellsSeen.insert(std::to_string(it->second) + ":" + cell).second) miss.cells.push_back(cell);
+  const std::string missNumber = std::to_string(it->second) + ":";
+  const auto [place, newCell] = cellIndex.try_emplace(missNumber + cell, miss.cells.size());
+  if (!newCell) {
+    cellNotes[place->second].redLines += redLines;
+    return;
+  }
+  const auto [textPlace, newText] = textIndex.try_emplace(missNumber + std::string(text), miss.texts.size());
+  if (newText) miss.texts.push_back({std::string(text), {}});
+  miss.texts[textPlace->second].cells.push_back(cell);
+  miss.cells.push_back(cell);
+  cellNotes.push_back({role, redLines, noted++, textPlace->second});
 }
 
-void PortMisses::note(const std::vector<Name>& missing, std::size_t row, std::size_t col, long long redLines) {
+void PortMisses::note(const std::vector<Name>& missing, std::size_t row, std::size_t col, long long redLines,
+                      PortRole role) {
   const std::string cell = cellName(row, col);
   std::unordered_set<std::string_view> counted;
   for (const Name& name : missing) {
-    if (counted.insert(name.key).second) m_names.note(name.key, name.text, cell, redLines);
+    if (counted.insert(name.key).second) m_names.note(name.key, name.text, cell, redLines, role);
   }
 }
 
-void PortMisses::note(PortRole role, const std::vector<Name>& missing, std::size_t row, std::size_t col,
-                      long long redLines) {
-  note(missing, row, col, redLines);
-  const std::string cell = cellName(row, col);
-  std::unordered_set<std::string_view> counted;
-  for (const Name& name : missing) {
-    if (counted.insert(name.key).second) m_byRole[static_cast<int>(role)].note(name.key, name.text, cell, redLines);
+std::vector<PortMisses::Miss> PortMisses::misses(PortRole role) const {
+  std::vector<std::pair<std::size_t, Miss>> found;  // (the first cell's place, the miss)
+  for (std::size_t m = 0; m < m_names.misses.size(); ++m) {
+    const Miss& all = m_names.misses[m];
+    Miss miss{all.name, {}, {}, 0, {}};
+    std::vector<std::size_t> textAt(all.texts.size(), all.texts.size());  // its place in miss.texts
+    std::size_t first = 0;
+    for (std::size_t c = 0; c < all.cells.size(); ++c) {
+      const CellNote& note = m_names.notes[m][c];
+      if (note.role != role) continue;
+      if (miss.cells.empty()) first = note.order;
+      miss.cells.push_back(all.cells[c]);
+      miss.redLines += note.redLines;
+      if (textAt[note.text] == all.texts.size()) {
+        textAt[note.text] = miss.texts.size();
+        miss.texts.push_back({all.texts[note.text].text, {}});
+      }
+      miss.texts[textAt[note.text]].cells.push_back(all.cells[c]);
+    }
+    if (miss.cells.empty()) continue;
+    miss.text = miss.texts.front().text;
+    found.emplace_back(first, std::move(miss));
   }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Miss> out;
+  out.reserve(found.size());
+  for (auto& [first, miss] : found) out.push_back(std::move(miss));
+  return out;
 }
 
 void PortMisses::noteDestination(std::string_view text, std::size_t row, std::size_t col, long long redLines) {
-  m_destinations.note(text, text, cellName(row, col), redLines);
+  m_destinations.note(text, text, cellName(row, col), redLines, PortRole::Destination);
 }
 
 std::vector<UnmatchedPort> unmatchedPorts(const PortMisses& misses, const PortTable& table,
@@ -92,7 +135,7 @@ std::vector<UnmatchedPort> unmatchedPorts(const PortMisses& misses, const PortTa
   const auto unusable = static_cast<std::size_t>(
       std::count_if(table.codes().begin(), table.codes().end(), [](const Value& code) { return !code.isUsable(); }));
   for (const PortMisses::Miss& miss : misses.misses()) {
-    UnmatchedPort port{miss.name, miss.text, miss.cells, miss.redLines, {}};
+    UnmatchedPort port{miss.name, miss.text, miss.cells, miss.redLines, {}, miss.texts};
     for (const PortSuggester::Suggestion& s : suggester.suggest(miss.name, kSuggestions + unusable)) {
       if (port.suggestions.size() == kSuggestions) break;
       if (!table.codes()[s.row].isUsable()) continue;
@@ -115,21 +158,15 @@ PortReport portReport(const PortMisses& misses, const PortTable& table) {
   const PortAliases aliases = loadPortAliases(table);
   report.ports = unmatchedPorts(misses, table, aliases);
   report.aliasWarning = aliases.warning;
-  if (!misses.byRole()) return report;
-  // A name's suggestions are the same in either role.
-  std::unordered_map<std::string_view, const UnmatchedPort*> byName;
-  for (const UnmatchedPort& port : report.ports) byName.emplace(port.name, &port);
-  const auto ofRole = [&](PortRole role) {
-    std::vector<UnmatchedPort> ports;
+  // Each name by role, with the suggestions found for it above.
+  std::unordered_map<std::string_view, const std::vector<PortSuggestion>*> suggested;
+  for (const UnmatchedPort& port : report.ports) suggested.emplace(port.name, &port.suggestions);
+  for (const PortRole role : {PortRole::Loading, PortRole::Destination}) {
+    std::vector<UnmatchedPort>& ports = role == PortRole::Loading ? report.loadingPorts : report.destinationPorts;
     for (const PortMisses::Miss& miss : misses.misses(role)) {
-      const auto found = byName.find(miss.name);
-      ports.push_back({miss.name, miss.text, miss.cells, miss.redLines,
-                       found != byName.end() ? found->second->suggestions : std::vector<PortSuggestion>{}});
+      ports.push_back({miss.name, miss.text, miss.cells, miss.redLines, *suggested.at(miss.name), miss.texts});
     }
-    return ports;
-  };
-  report.loadingPorts = ofRole(PortRole::Loading);
-  report.destinationPorts = ofRole(PortRole::Destination);
+  }
   return report;
 }
 
@@ -143,8 +180,11 @@ std::string unmatchedPortsText(const std::vector<UnmatchedPort>& ports) {
   std::string text;
   for (const UnmatchedPort& port : ports) {
     if (!text.empty()) text += '\n';
-    text += missHead({port.name, port.text, port.cells, port.redLines});
-    if (port.name != port.text) text += ", looked up as " + inQuotes(port.name);
+    const std::vector<MissText> texts = textsOf(port);
+    text += missHead(texts, port.redLines);
+    if (std::any_of(texts.begin(), texts.end(), [&](const MissText& t) { return t.text != port.name; })) {
+      text += ", looked up as " + inQuotes(port.name);
+    }
     text += ": ";
     if (!port.suggestions.empty()) {
       text += suggestionList(port.suggestions);
@@ -164,18 +204,16 @@ std::string mismatchDetails(const PortReport& report) {
     if (!text.empty()) text += "\n\n";
     text += part;
   };
-  const std::string names = unmatchedPortsText(report.ports);
-  if (!report.loadingPorts.empty() || !report.destinationPorts.empty()) {
-    const std::string loading = unmatchedPortsText(report.loadingPorts);
-    const std::string destination = unmatchedPortsText(report.destinationPorts);
-    if (!loading.empty()) paragraph("Ports of loading not in " + portTableFile() + ":\n" + loading);
-    if (!destination.empty()) paragraph("Ports of destination not in " + portTableFile() + ":\n" + destination);
-  } else if (report.destinations.empty()) {
-    paragraph(names);
-  } else {
-    if (!names.empty()) paragraph("Ports of loading not in " + portTableFile() + ":\n" + names);
+  const auto listed = [&](const std::string& heading, const std::vector<UnmatchedPort>& ports) {
+    if (!ports.empty()) paragraph(heading + "\n" + unmatchedPortsText(ports));
+  };
+  listed("Ports of loading not in " + portTableFile() + ":", report.loadingPorts);
+  listed("Ports of destination not in " + portTableFile() + ":", report.destinationPorts);
+  if (!report.destinations.empty()) {
     std::string destinations = "Destinations not in the destination table:";
-    for (const PortMisses::Miss& miss : report.destinations) destinations += "\n" + missHead(miss);
+    for (const PortMisses::Miss& miss : report.destinations) {
+      destinations += "\n" + missHead({{miss.text, miss.cells}}, miss.redLines);
+    }
     paragraph(destinations);
   }
   paragraph(report.aliasWarning);

@@ -31,7 +31,15 @@
 
 namespace ratedesk {
 
-// Where a missing port name was read: a port of loading or of destination.
+// One text read for a missing name, and the cells it was read from.
+struct MissText {
+  std::string text;                // "Itajaí"
+  std::vector<std::string> cells;  // "B12", ... each once, in order of first reading
+  bool operator==(const MissText&) const = default;
+};
+
+// Where a missing name was read: a port of loading, or a destination (HSUD
+// looks both up in the port table).
 enum class PortRole { Loading, Destination };
 
 class PortMisses {
@@ -41,6 +49,10 @@ class PortMisses {
     std::string text;                // the cell's text it was read from ("Itajaí"), as first read
     std::vector<std::string> cells;  // "B12", ... each once, in order of first reading
     long long redLines = 0;
+    // Every different text read for the key with its cells, in order of
+    // first reading ("Itajaí" in B4, "ITAJAÍ" in B9); the first is text. A
+    // cell counts under the text it was first read with.
+    std::vector<MissText> texts;
   };
   struct Name {
     std::string_view key;
@@ -50,30 +62,37 @@ class PortMisses {
   // Notes the names of the red text read from cell (row, col), counted from 0,
   // that the table lacks, and the redLines rate lines marked red for it. A
   // name repeated in the text counts once.
-  void note(const std::vector<Name>& missing, std::size_t row, std::size_t col, long long redLines);
-  // The same for a converter that reads ports of both roles through the
-  // table (HSUD): the names are also kept by role, for headings of their own.
-  void note(PortRole role, const std::vector<Name>& missing, std::size_t row, std::size_t col, long long redLines);
+  void note(const std::vector<Name>& missing, std::size_t row, std::size_t col, long long redLines,
+            PortRole role = PortRole::Loading);
   // Notes a red destination text that is no key of the destination table.
   void noteDestination(std::string_view text, std::size_t row, std::size_t col, long long redLines);
 
-  // In order of first appearance.
+  // In order of first appearance: the names of either role, a name of both
+  // once; the names of one role (with that role's cells and lines alone);
+  // the destination texts.
   const std::vector<Miss>& misses() const { return m_names.misses; }
+  std::vector<Miss> misses(PortRole role) const;
   const std::vector<Miss>& destinations() const { return m_destinations.misses; }
-  // The names noted with a role, with the cells and rate lines of that role.
-  const std::vector<Miss>& misses(PortRole role) const { return m_byRole[static_cast<int>(role)].misses; }
-  bool byRole() const { return m_byRole[0].misses.size() + m_byRole[1].misses.size() > 0; }
 
  private:
+  // What was noted of one cell of a miss.
+  struct CellNote {
+    PortRole role = PortRole::Loading;
+    long long redLines = 0;
+    std::size_t order = 0;  // the cell's place among all the cells noted
+    std::size_t text = 0;   // its place in the miss's texts
+  };
   struct List {
     std::vector<Miss> misses;
-    std::unordered_map<std::string, std::size_t> index;  // key -> its miss
-    std::unordered_set<std::string> cellsSeen;           // miss index and cell name
-    void note(std::string_view key, std::string_view text, const std::string& cell, long long redLines);
+    std::vector<std::vector<CellNote>> notes;                // per miss, per cell
+    std::unordered_map<std::string, std::size_t> index;      // key -> its miss
+    std::unordered_map<std::string, std::size_t> cellIndex;  // miss index and cell name -> its place in cells
+    std::unordered_map<std::string, std::size_t> textIndex;  // miss index and text -> its place in texts
+    std::size_t noted = 0;
+    void note(std::string_view key, std::string_view text, const std::string& cell, long long redLines, PortRole role);
   };
   List m_names;
   List m_destinations;
-  List m_byRole[2];
 };
 
 struct PortSuggestion {
@@ -88,10 +107,13 @@ struct PortSuggestion {
 
 struct UnmatchedPort {
   std::string name;  // the key
-  std::string text;  // the cell's text
+  std::string text;  // the cell's text, as first read
   std::vector<std::string> cells;
   long long redLines = 0;
   std::vector<PortSuggestion> suggestions;  // best first, at most three
+  // Every text read for the key with its cells, as PortMisses::Miss::texts;
+  // none stands for the one text in all the cells.
+  std::vector<MissText> texts;
 };
 
 // The misses with their suggestions from the table they were looked up in
@@ -101,9 +123,8 @@ std::vector<UnmatchedPort> unmatchedPorts(const PortMisses& misses, const PortTa
                                           const PortAliases& aliases = {});
 
 struct PortReport {
-  std::vector<UnmatchedPort> ports;
-  // The ports again, by role, where they were noted with one (HSUD).
-  std::vector<UnmatchedPort> loadingPorts;
+  std::vector<UnmatchedPort> ports;         // names of either role, as PortMisses::misses()
+  std::vector<UnmatchedPort> loadingPorts;  // the same by role, each with that role's cells
   std::vector<UnmatchedPort> destinationPorts;
   std::vector<PortMisses::Miss> destinations;
   std::string aliasWarning;  // why the alias table could not serve; "" when it did or is not there
@@ -124,10 +145,12 @@ std::string portFix(const UnmatchedPort& port);
 //   "Busna" in H11 (1 rate line): row 2 reads "BUSAN" (KRPUS), or perhaps row 9 "busan" (K9)
 //   "Saigon" in H12 (2 rate lines): row 88 reads "HO CHI MINH CITY" (VNSGN), which port_aliases.xlsx row 3 gives for
 //   "SAIGON"
-// Up to eight cells a name are listed. With destinations (OOCL), the names
-// and the destination texts each come under a heading, as do the ports of
-// loading and of destination when they were noted by role (HSUD); the alias
-// warning comes last. "" when there is nothing to list.
+//   "Itajaí" in B4, B6; "ITAJAÍ" in B9 (9 rate lines), looked up as "ITAJA": nothing close in the port table; ...
+// Up to eight cells a text are listed. The ports of loading, the destination
+// names (HSUD) and the destination texts (OOCL) each come under a heading
+// ("Ports of loading not in port_codes.xlsx:", "Ports of destination not in
+// port_codes.xlsx:", "Destinations not in the destination table:"); the
+// alias warning comes last. "" when there is nothing to list.
 std::string mismatchDetails(const PortReport& report);
 // The lines of the port names alone, without heading.
 std::string unmatchedPortsText(const std::vector<UnmatchedPort>& ports);

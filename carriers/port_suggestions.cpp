@@ -66,13 +66,12 @@ std::string toUtf8(const std::u32string& text) {
 
 constexpr std::size_t kSharedWordCharacters = 4;  // what the shared words must hold at least
 
-// The edits allowed between two compact forms, by the length of the longer.
-std::size_t editBound(std::size_t longer) {
-  if (longer < 4) return 0;
-  return longer <= 8 ? 1 : 2;
+// The edits allowed between two compact forms, by the length of the longer:
+// none when either is under 4 characters ("Kob" is no misspelt "KOBE").
+std::size_t editBound(std::size_t a, std::size_t b) {
+  if (std::min(a, b) < 4) return 0;
+  return std::max(a, b) <= 8 ? 1 : 2;
 }
-
-std::size_t editBound(std::size_t a, std::size_t b) { return editBound(std::max(a, b)); }
 
 bool lengthsClose(std::size_t a, std::size_t b) { return (a > b ? a - b : b - a) <= editBound(a, b); }
 
@@ -449,7 +448,7 @@ void PortSuggester::Index::takeEqual(const std::u32string& compact, std::vector<
   }
 }
 
-// 2. One's words all among the other's, the most shared first. The spellings
+// 3. One's words all among the other's, the most shared first. The spellings
 // holding all of the name's words share the most; they are the rarest word's
 // spellings that hold the others, and only those of the first `wanted` rows
 // not taken are needed. A
@@ -530,7 +529,7 @@ void PortSuggester::Index::takeByPairs(const std::u32string& compact, std::size_
   ofToken.collect(rarest, candidates);
 }
 
-// 3. Few edits apart. A short close spelling shares one of the name's forms
+// 2. Few edits apart. A short close spelling shares one of the name's forms
 // with characters dropped; a long one shares at least (pairs - 3 x edits) of
 // the name's pairs, so it holds one of the rarest (3 x edits + 1) of them.
 void PortSuggester::Index::takeClose(const std::u32string& compact, std::vector<std::uint32_t>& out) const {
@@ -580,11 +579,13 @@ std::vector<PortSuggester::Suggestion> PortSuggester::suggest(std::string_view n
     ranked.clear();
     return chosen.size() == limit;
   };
+  // A whole name a letter or two off ("Shanghai Yangshna") is nearer than a
+  // name sharing one of its words ("Shanghai").
   index.takeEqual(folded.compact, ranked);
   if (take()) return chosen;
-  index.takeSharingWords(folded, limit - chosen.size(), rows, ranked);
-  if (take()) return chosen;
   index.takeClose(folded.compact, ranked);
+  if (take()) return chosen;
+  index.takeSharingWords(folded, limit - chosen.size(), rows, ranked);
   take();
   return chosen;
 }

@@ -22,13 +22,15 @@
 // A row is spelt by its lookup name and by every alias that names it; it is
 // ranked by its best spelling, in the best class that spelling reaches:
 //   1. the compact forms are equal;
-//   2. the words of one are all among the words of the other, and the words
-//      they share hold at least 4 characters: the most shared words first;
-//   3. the compact forms are close: at most 1 edit apart when the longer has
-//      4 to 8 characters, 2 from 9 on (none below 4), an edit being a
-//      character inserted, dropped or replaced, or two neighbouring
-//      characters swapped; and they start alike (the same first character,
-//      or the first two swapped): the fewest edits first.
+//   2. the compact forms are close: at most 1 edit apart when the longer has
+//      4 to 8 characters, 2 from 9 on (none when either has under 4), an
+//      edit being a character inserted, dropped or replaced, or two
+//      neighbouring characters swapped; and they start alike (the same first
+//      character, or the first two swapped): the fewest edits first;
+//   3. the words of one are all among the words of the other, and the words
+//      they share hold at least 4 characters: the most shared words first.
+// So a whole name a letter off ("Shanghai Yangshna" for SHANGHAI YANGSHAN)
+// comes before a name sharing a word of it (SHANGHAI).
 // Anything less alike is no suggestion. Ties go in table order, a row's own
 // name before its aliases. A row is never suggested when its lookup name is
 // not a text, folds to no word, or repeats the lookup name of a row above it

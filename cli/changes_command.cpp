@@ -1,7 +1,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "carriers/hyundai.h"
@@ -12,7 +11,6 @@
 #include "compare/change_report_book.h"
 #include "compare/change_report_text.h"
 #include "sheets/desk/names.h"
-#include "sheets/platform/regular_file.h"
 #include "sheets/workbook.h"
 
 namespace ratedesk::cli {
@@ -51,7 +49,7 @@ int changesCommand(const Args& args) {
   }
   if (paths.size() != 2) return usageError("changes takes OLD and NEW");
   if (csv && workbook) return usageError("changes: --csv and --xlsx are two forms of one report; give one");
-  if (workbook && (sameFile(*workbook, paths[0]) || sameFile(*workbook, paths[1]))) {
+  if (workbook && isOneOfTheIssues(*workbook, paths[0], paths[1])) {
     return usageError("changes: --xlsx " + *workbook + " would write over an issue it reads");
   }
   // No dialog: the paths are read as they are.

@@ -93,6 +93,21 @@ void writePort(JsonWriter& json, const UnmatchedPort& port) {
   json.endArray();
   json.key("red_lines");
   json.number(static_cast<std::int64_t>(port.redLines));
+  if (port.texts.size() > 1) {  // the cells read the key from different texts
+    json.key("texts");
+    json.beginArray();
+    for (const MissText& t : port.texts) {
+      json.beginObject();
+      json.key("text");
+      json.string(t.text);
+      json.key("cells");
+      json.beginArray();
+      for (const std::string& cell : t.cells) json.string(cell);
+      json.endArray();
+      json.endObject();
+    }
+    json.endArray();
+  }
   json.key("suggestions");
   json.beginArray();
   for (const PortSuggestion& s : port.suggestions) writeSuggestion(json, s);

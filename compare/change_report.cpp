@@ -1,7 +1,6 @@
 #include "compare/change_report.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +8,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "compare/rate_arithmetic.h"
+#include "sheets/text/case_fold.h"
 #include "sheets/white_space.h"
 
 namespace ratedesk {
@@ -42,8 +43,9 @@ std::optional<std::string> keyOf(const RateLine& line) {
   return key;
 }
 
-// The key with the texts' white space dropped and their letters A to Z in
-// lower case: keys that differ only so share it.
+// The key with the texts case folded (Unicode's, with compatibility forms:
+// full-width letters fold to plain ones) and their white space dropped: keys
+// that differ only so share it.
 std::string looseKeyOf(const RateLine& line) {
   std::string key;
   for (const Value* value : {&line.origin, &line.via, &line.container}) {
@@ -52,14 +54,13 @@ std::string looseKeyOf(const RateLine& line) {
       continue;
     }
     std::string text;
-    const std::string& raw = value->text();
-    for (std::size_t i = 0; i < raw.size();) {
-      if (const std::size_t space = whiteSpaceLength(raw, i); space > 0) {
+    const std::string folded = foldedCase(value->text());
+    for (std::size_t i = 0; i < folded.size();) {
+      if (const std::size_t space = whiteSpaceLength(folded, i); space > 0) {
         i += space;
         continue;
       }
-      const char c = raw[i++];
-      text += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      text += folded[i++];
     }
     key += 't' + std::to_string(text.size()) + ':' + text;
   }
@@ -73,121 +74,6 @@ std::optional<std::string> rateKeyOf(const Value& rate) {
   if (!rate.isText()) key += static_cast<char>('0' + static_cast<int>(rate.kind()));
   if (!appendKey(key, rate)) return std::nullopt;
   return key;
-}
-
-// ---- decimals -------------------------------------------------------------------
-
-// 128-bit integers (a GCC and Clang extension): a rate's digits, times 10^4.
-__extension__ typedef __int128 Wide;
-__extension__ typedef unsigned __int128 UnsignedWide;
-
-// A number as the decimal it shows: units / 10^scale.
-struct Decimal {
-  Wide units = 0;
-  int scale = 0;
-};
-
-constexpr int kMostDigits = 33;  // two such numbers apart, times 10^4, still fit in Wide
-
-Wide powerOfTen(int n) {
-  Wide p = 1;
-  for (int i = 0; i < n; ++i) p *= 10;
-  return p;
-}
-
-// The shortest decimal that reads back as the number; nothing when it needs
-// more digits than we work in (a very large or very small number).
-std::optional<Decimal> decimalOf(double number) {
-  if (!std::isfinite(number)) return std::nullopt;
-  char text[64];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, number);
-  const std::string_view shown(text, static_cast<std::size_t>(end - text));
-  const std::size_t e = shown.find('e');
-  const std::string_view mantissa = shown.substr(0, e);
-  int exponent = 0;
-  if (e != std::string_view::npos) {
-    const std::size_t from = e + 1 + (shown[e + 1] == '+' ? 1 : 0);
-    std::from_chars(shown.data() + from, shown.data() + shown.size(), exponent);
-  }
-  Decimal out;
-  int digits = 0;
-  bool afterPoint = false;
-  for (const char c : mantissa) {
-    if (c == '.') afterPoint = true;
-    if (c < '0' || c > '9') continue;
-    if (++digits > kMostDigits) return std::nullopt;
-    out.units = out.units * 10 + (c - '0');
-    if (afterPoint) ++out.scale;
-  }
-  out.scale -= exponent;
-  if (out.scale < 0) {
-    if (digits - out.scale > kMostDigits) return std::nullopt;
-    out.units *= powerOfTen(-out.scale);
-    out.scale = 0;
-  }
-  if (out.scale > kMostDigits) return std::nullopt;
-  if (mantissa.starts_with('-')) out.units = -out.units;
-  return out;
-}
-
-// The double nearest to units / 10^scale.
-double toDouble(Wide units, int scale) {
-  const bool negative = units < 0;
-  UnsignedWide magnitude = negative ? -static_cast<UnsignedWide>(units) : units;
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-    magnitude /= 10;
-  } while (magnitude > 0);
-  if (static_cast<int>(digits.size()) <= scale)
-    digits.insert(0, static_cast<std::size_t>(scale) + 1 - digits.size(), '0');
-  if (scale > 0) digits.insert(digits.size() - static_cast<std::size_t>(scale), 1, '.');
-  if (negative) digits.insert(0, 1, '-');
-  double value = 0.0;
-  std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  return value == 0.0 ? 0.0 : value;
-}
-
-// p / q rounded half away from zero, q > 0.
-Wide roundedQuotient(Wide p, Wide q) {
-  const Wide magnitude = p < 0 ? -p : p;
-  const Wide r = (2 * magnitude + q) / (2 * q);
-  return p < 0 ? -r : r;
-}
-
-struct Arithmetic {
-  double difference = 0.0;
-  std::optional<double> percent;
-};
-
-// new - old, and its percentage of the old rate's size, on the decimals the
-// rates show; in doubles only when a rate needs more digits than that.
-Arithmetic arithmetic(double oldRate, double newRate) {
-  const std::optional<Decimal> a = decimalOf(oldRate);
-  const std::optional<Decimal> b = decimalOf(newRate);
-  // Both on one scale, each within kMostDigits digits after the move.
-  const auto fits = [](const Decimal& d, int shift) {
-    const Wide limit = powerOfTen(kMostDigits - shift);
-    return d.units < limit && d.units > -limit;
-  };
-  if (a && b) {
-    const int scale = std::max(a->scale, b->scale);
-    if (fits(*a, scale - a->scale) && fits(*b, scale - b->scale)) {
-      const Wide oldUnits = a->units * powerOfTen(scale - a->scale);
-      const Wide newUnits = b->units * powerOfTen(scale - b->scale);
-      const Wide difference = newUnits - oldUnits;
-      Arithmetic out{toDouble(difference, scale), std::nullopt};
-      if (oldUnits != 0) {
-        const Wide size = oldUnits < 0 ? -oldUnits : oldUnits;
-        out.percent = toDouble(roundedQuotient(difference * 10000, size), 2);
-      }
-      return out;
-    }
-  }
-  const double difference = newRate - oldRate;
-  Arithmetic out{difference == 0.0 ? 0.0 : difference, std::nullopt};
-  if (oldRate != 0.0) out.percent = std::round(difference / std::fabs(oldRate) * 10000.0) / 100.0;
-  return out;
 }
 
 // ---- the lines ------------------------------------------------------------------
@@ -208,7 +94,7 @@ RouteChange matched(const RateLine& oldLine, const RateLine& newLine) {
     if (b.number() > a.number()) change.change = ChangeClass::Increased;
     if (b.number() < a.number()) change.change = ChangeClass::Decreased;
     if (b.number() == a.number()) change.change = ChangeClass::Unchanged;
-    const Arithmetic worked = arithmetic(a.number(), b.number());
+    const RateArithmetic worked = rateArithmetic(a.number(), b.number());
     change.difference = worked.difference;
     change.percent = worked.percent;
   } else if (sameKind(a, b) && a == b) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "sheets/platform/regular_file.h"
+
 namespace ratedesk {
 
 namespace {
@@ -63,6 +65,10 @@ ReportBook changeReportBook(const ChangeReport& report, std::string_view oldFile
     summary.set(c + 4, 2, Value::number(static_cast<double>(report.counts[c])), fillOf(change));
   }
   return book;
+}
+
+bool isOneOfTheIssues(const std::string& out, const std::string& oldPath, const std::string& newPath) {
+  return sameFile(out, oldPath) || sameFile(out, newPath);
 }
 
 }  // namespace ratedesk

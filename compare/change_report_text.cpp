@@ -13,8 +13,16 @@ namespace ratedesk {
 
 namespace {
 
+// A value of the report: a boolean as true or false, an error by its name
+// ("#N/A"), as a spreadsheet shows them; text and numbers as writeValueJson.
+void writeShown(JsonWriter& json, const Value& value) {
+  if (value.kind() == CellKind::Boolean) return json.boolean(value.number() != 0.0);
+  if (value.kind() == CellKind::Error) return json.string(errorName(value));
+  writeValueJson(json, value);
+}
+
 void writeOptional(JsonWriter& json, const std::optional<Value>& value) {
-  if (value) return writeValueJson(json, *value);
+  if (value) return writeShown(json, *value);
   json.null();
 }
 
@@ -30,7 +38,7 @@ void writeRow(JsonWriter& json, const std::optional<LinePlace>& place) {
 
 void writeRouting(JsonWriter& json, const std::optional<LinePlace>& place) {
   if (!place) return json.null();
-  writeValueJson(json, place->routing);
+  writeShown(json, place->routing);
 }
 
 // ---- CSV --------------------------------------------------------------------
@@ -61,7 +69,7 @@ std::string csvValue(const Value& value) {
   switch (value.kind()) {
     case CellKind::Number: return shortestNumber(value.number());
     case CellKind::Boolean:
-    case CellKind::Error: return cellText(value);
+    case CellKind::Error: return shownText(value);
     case CellKind::Empty:
     case CellKind::Text: break;
   }
@@ -90,11 +98,11 @@ void writeChangeReportJson(std::ostream& out, const ChangeReport& report, std::s
   for (const RouteChange& line : report.lines) {
     json.beginObject();
     json.key("origin");
-    writeValueJson(json, line.origin);
+    writeShown(json, line.origin);
     json.key("via");
-    writeValueJson(json, line.via);
+    writeShown(json, line.via);
     json.key("container");
-    writeValueJson(json, line.container);
+    writeShown(json, line.container);
     json.key("class");
     json.string(changeClassName(line.change));
     json.key("old_rate");

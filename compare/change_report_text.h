@@ -14,8 +14,9 @@ namespace ratedesk {
 // "container", "class", "old_rate", "new_rate", "difference", "percent",
 // "old_row", "new_row", "old_routing", "new_routing", "similar_key"}, ...]},
 // with null for a rate, difference, percentage, row or routing a line has
-// not; rates and routings as in the differences JSON (text as a string, a
-// number as a double); rows as Excel numbers them.
+// not; values as in the differences JSON (text as a string, a number as a
+// double), but a boolean as true or false and an error value by its name
+// ("#N/A"), as a spreadsheet shows them; rows as Excel numbers them.
 // Written a line at a time; invalid UTF-8 is replaced.
 void writeChangeReportJson(std::ostream& out, const ChangeReport& report, std::string_view oldFileName,
                            std::string_view newFileName);
@@ -25,7 +26,8 @@ void writeChangeReportJson(std::ostream& out, const ChangeReport& report, std::s
 // without a byte-order mark, a byte that is no UTF-8 as U+FFFD) under the
 // header
 //   origin,via,container,class,old_rate,new_rate,difference,percent,old_row,new_row,old_routing,new_routing,similar_key
-// Numbers in their shortest form ("1000", "1100.5"); similar_key "yes" or
+// Numbers in their shortest form ("1000", "1100.5"), booleans as TRUE or
+// FALSE, error values by their names ("#N/A"); similar_key "yes" or
 // empty; what a line has not stays empty. A text starting with "=", "+", "-", "@", a tab or a carriage
 // return gets a "'" in front, so that a spreadsheet shows it as text rather
 // than running it as a formula.

@@ -1,9 +1,12 @@
 #include "compare/rate_difference.h"
 
+#include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "compare/change_report.h"
+#include "compare/change_report_view.h"
 #include "sheets/desk/desk.h"
 #include "sheets/desk/messages.h"
 #include "sheets/desk/names.h"
@@ -17,6 +20,7 @@ namespace {
 struct HyundaiIssue {
   HyundaiConversion conversion;
   OutputNames updatedNames;  // the "_updated" workbooks beside it
+  std::string path;          // as chosen
   std::string fileName;      // with its extension, without folder
 };
 
@@ -24,7 +28,7 @@ struct HyundaiIssue {
 // "." fails too, as it gives no extension to name the updated workbooks by.
 HyundaiIssue readIssue(const std::string& path) {
   const Sheet sheet = openFirstSheet(path);
-  HyundaiIssue issue{convertHyundai(sheet, OriginCodes::AsRead), {}, {}};
+  HyundaiIssue issue{convertHyundai(sheet, OriginCodes::AsRead), {}, path, {}};
   issue.updatedNames = outputNames(JobKind::RateDifference, path);
   issue.fileName = fileName(path);
   return issue;
@@ -83,15 +87,23 @@ DiffSummary comp() {
   // bear such a name (an earlier run's output compared again).
   refuseToWriteOverInputs(oldIssue.updatedNames, {oldPath, newPath});
   HyundaiIssue newIssue = readIssue(newPath);
-  // What changed route by route, for the completion box's details; taken
-  // before the comparison writes the new rates into the old issue.
-  const ChangeReport routes = changeReport(oldIssue.conversion.lines, newIssue.conversion.lines);
+  // What changed route by route, for the completion box: its counts in the
+  // details, the whole report in the window its button opens (where the
+  // desktop has one). Taken before the comparison writes the new rates into
+  // the old issue; held until the box is closed.
+  const auto routes =
+      std::make_shared<const ChangeReport>(changeReport(oldIssue.conversion.lines, newIssue.conversion.lines));
 
   RateDifferences found = compareIssues(std::move(oldIssue.conversion), std::move(newIssue.conversion));
   saveOutputBooks(found.filledUpdated, oldIssue.updatedNames.filled, found.cubicValuesUpdated,
                   oldIssue.updatedNames.cubicValues);
-  showCompletion(desk, {.details = "Route by route (origin, via word and container): " + changeCountsText(routes),
-                        .writtenFiles = {oldIssue.updatedNames.filled, oldIssue.updatedNames.cubicValues}});
+  std::vector<BoxAction> actions;
+  if (ChangeReportView* view = installedChangeReportView()) {
+    actions.push_back({"Change Report...", [&, view] { view->show(routes, oldIssue.path, newIssue.path); }});
+  }
+  showCompletion(desk, {.details = "Route by route (origin, via word and container): " + changeCountsText(*routes),
+                        .writtenFiles = {oldIssue.updatedNames.filled, oldIssue.updatedNames.cubicValues},
+                        .actions = std::move(actions)});
   return {std::move(found.differences), std::move(oldIssue.fileName)};
 }
 

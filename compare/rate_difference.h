@@ -78,7 +78,9 @@ struct DiffSummary {
 // The job: two file dialogs, each sheet read and converted (the old one
 // before the second dialog), the comparison, the two "_updated" saves, the
 // completion message (its details: the change report's counts of each class
-// and the two workbooks written). Throws Failure on every failure.
+// and the two workbooks written; where a ChangeReportView is installed, a
+// button "Change Report..." that shows the whole report). Throws Failure on
+// every failure.
 DiffSummary comp();
 
 }  // namespace ratedesk

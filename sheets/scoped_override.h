@@ -41,6 +41,10 @@ class SeamSlot {
     return *m_installed;
   }
 
+  // The installed implementation; nullptr when none is, for a seam that may
+  // be left out.
+  Seam* installed() const { return m_installed; }
+
   // Installs an implementation for its lifetime and restores the previous one after.
   class Scoped : public ScopedOverride<Seam*> {
    public:

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "sheets/errors.h"
 #include "sheets/platform/pages.h"
@@ -11,6 +12,7 @@
 namespace ratedesk {
 
 SheetBuilder::SheetBuilder() = default;
+SheetBuilder::SheetBuilder(SheetBudget budget) : m_budget(std::move(budget)) {}
 SheetBuilder::SheetBuilder(SheetBuilder&&) noexcept = default;
 SheetBuilder& SheetBuilder::operator=(SheetBuilder&&) noexcept = default;
 SheetBuilder::~SheetBuilder() = default;
@@ -68,6 +70,11 @@ Value Sheet::at(std::size_t row, std::size_t col) const {
 }
 
 std::uint32_t SheetBuilder::addString(std::string_view text) {
+  m_budget.chargeText(text.size());
+  return pool(text);
+}
+
+std::uint32_t SheetBuilder::pool(std::string_view text) {
   m_sheet.m_text.append(text.data(), text.size());
   m_sheet.m_textStarts.push_back(m_sheet.m_text.size());
   return static_cast<std::uint32_t>(stringCount() - 1);
@@ -80,7 +87,8 @@ void SheetBuilder::reserveCells(std::size_t count) {
   adviseHugePages(cells.data(), cells.capacity() * sizeof(Sheet::Entry));
 }
 
-void SheetBuilder::reserveStrings(std::size_t count, std::size_t bytes) {
+void SheetBuilder::reserveStrings(std::size_t wanted, std::size_t wantedBytes) {
+  const auto [count, bytes] = m_budget.textRoom(wanted, wantedBytes);
   m_sheet.m_textStarts.reserve(m_sheet.m_textStarts.size() + count);
   m_sheet.m_text.reserve(m_sheet.m_text.size() + bytes);
   adviseHugePages(m_sheet.m_textStarts.data(), m_sheet.m_textStarts.capacity() * sizeof(std::size_t));
@@ -93,13 +101,16 @@ void SheetBuilder::beyondLimits(std::uint32_t row, std::uint32_t col) {
 }
 
 void SheetBuilder::setText(std::uint32_t row, std::uint32_t col, std::string_view text) {
-  const std::uint32_t index = addString(text);
+  m_budget.chargeText(text.size());
+  m_budget.chargeCell();
+  const std::uint32_t index = pool(text);
   Sheet::Entry& e = add(row, col, CellKind::Text);
   e.string = index;
   e.pooled = true;
 }
 
 void SheetBuilder::setPooledText(std::uint32_t row, std::uint32_t col, std::uint32_t stringIndex) {
+  m_budget.chargeCell();
   if (stringIndex >= stringCount()) {
     throw OpenError("a cell refers to shared string " + std::to_string(stringIndex) + ", but the table holds only " +
                     std::to_string(stringCount()));
@@ -110,17 +121,21 @@ void SheetBuilder::setPooledText(std::uint32_t row, std::uint32_t col, std::uint
 }
 
 void SheetBuilder::setBoolean(std::uint32_t row, std::uint32_t col, bool value) {
+  m_budget.chargeCell();
   add(row, col, CellKind::Boolean).number = value ? 1.0 : 0.0;
 }
 
 void SheetBuilder::setError(std::uint32_t row, std::uint32_t col, int code) {
+  m_budget.chargeCell();
   add(row, col, CellKind::Error).number = code;
 }
 
 void SheetBuilder::setUncodedError(std::uint32_t row, std::uint32_t col, std::string_view text) {
+  m_budget.chargeText(text.size());
+  m_budget.chargeCell();
   // Never empty: an empty text is how a view tells an error with a code.
   if (text.empty()) throw OpenError("a cell holds an error value without its text");
-  const std::uint32_t index = addString(text);
+  const std::uint32_t index = pool(text);
   Sheet::Entry& e = add(row, col, CellKind::Error);
   e.string = index;
   e.pooled = true;

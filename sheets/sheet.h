@@ -4,7 +4,7 @@
 // last column that hold a cell with a value (the empty text included);
 // formatted blanks do not extend a sheet. Reading outside the counts fails.
 //
-//   SheetBuilder builder;
+//   SheetBuilder builder;      // or builder(SheetBudget(...)) to read within a budget
 //   builder.setNumber(0, 0, 20.0);
 //   Sheet sheet = std::move(builder).finish();
 //   sheet.at(0, 0).number();   // 20.0
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "sheets/growing_array.h"
+#include "sheets/sheet_budget.h"
 #include "sheets/value.h"
 
 namespace ratedesk {
@@ -109,25 +110,30 @@ class Sheet {
 };
 
 // Collects the cells that a reader finds, in any order, and makes the Sheet.
-// A later value for the same cell replaces the earlier one.
+// A later value for the same cell replaces the earlier one. Every cell and
+// text is charged to the builder's budget before it is added (checked inline
+// against a cached limit, so the per-cell setters stay a few instructions).
 class SheetBuilder {
  public:
   // The largest sheet any format can address (Excel's limits).
   static constexpr std::uint32_t kMaxRows = 1048576;
   static constexpr std::uint32_t kMaxCols = 16384;
 
-  SheetBuilder();
+  SheetBuilder();  // without a limit
+  explicit SheetBuilder(SheetBudget budget);
   SheetBuilder(SheetBuilder&&) noexcept;
   SheetBuilder& operator=(SheetBuilder&&) noexcept;
   ~SheetBuilder();
   void setDateSystem(DateSystem system) { m_sheet.m_dateSystem = system; }
+  const SheetBudget& budget() const { return m_budget; }
 
   // Adds a text to the pool and returns its index (for shared-string tables).
   std::uint32_t addString(std::string_view text);
   std::size_t stringCount() const { return m_sheet.m_textStarts.size() - 1; }
   // Reserves room for that many cells, or texts of that many bytes in all
-  // in the pool (hints; never required). A large room asks for huge pages
-  // (see platform/pages.h); what the cells never reach stays untouched.
+  // in the pool (hints; never required; the texts as far as the budget
+  // leaves room for them now). A large room asks for huge pages (see
+  // platform/pages.h); what the cells never reach stays untouched.
   void reserveCells(std::size_t count);
   void reserveStrings(std::size_t count, std::size_t bytes);
   // The room reserved past the cells added so far, in bytes.
@@ -136,13 +142,15 @@ class SheetBuilder {
     return (cells.capacity() - cells.size()) * sizeof(Sheet::Entry);
   }
 
-  // Each setter throws OpenError when row or col exceeds the limits above,
-  // and setPooledText when the index is not in the pool.
+  // Each setter throws OpenError when the charge passes the budget, when row
+  // or col exceeds the limits above, and setPooledText when the index is not
+  // in the pool.
   void setText(std::uint32_t row, std::uint32_t col, std::string_view text);
   void setPooledText(std::uint32_t row, std::uint32_t col, std::uint32_t stringIndex);
   // Excel holds no negative zero: -0.0 (a BIFF double or RK may hold one) is
   // the 0 it shows and writes.
   void setNumber(std::uint32_t row, std::uint32_t col, double number) {
+    m_budget.chargeCell();
     add(row, col, CellKind::Number).number = number == 0.0 ? 0.0 : number;
   }
   void setBoolean(std::uint32_t row, std::uint32_t col, bool value);
@@ -153,9 +161,11 @@ class SheetBuilder {
   Sheet finish() &&;
 
  private:
+  std::uint32_t pool(std::string_view text);
   Sheet::Entry& add(std::uint32_t row, std::uint32_t col, CellKind kind);
   [[noreturn]] static void beyondLimits(std::uint32_t row, std::uint32_t col);
   Sheet m_sheet;
+  SheetBudget m_budget;
   bool m_sorted = true;  // cells came row by row, column by column: rows indexed as they came
   std::uint32_t m_maxCol = 0;
 };

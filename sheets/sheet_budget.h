@@ -1,4 +1,4 @@
-// Building a sheet within a memory budget.
+// The memory budget a sheet is built within.
 //
 // A small file can make a reader hold far more than its size: 10 million
 // empty shared strings fit in a 75 KB package, and each is charged 32
@@ -9,14 +9,18 @@
 // its own limit when that is less: see platform/memory.h). Real sheets stay well inside:
 // even packed content takes several bytes a cell. Past the budget the read
 // fails with OpenError, long before the machine runs out.
+//
+// A SheetBuilder holds its budget and charges it before each cell and text
+// it adds (see sheet.h); a reader builds within one:
+//
+//   SheetBuilder builder(SheetBudget(kBudgetPerXmlByte, [&] { return inflated; }, "of inflated XML"));
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
-#include <utility>
-
-#include "sheets/sheet.h"
 
 namespace ratedesk {
 
@@ -29,58 +33,58 @@ namespace ratedesk {
 inline constexpr std::uint64_t kBudgetPerXmlByte = 4;
 inline constexpr std::uint64_t kBudgetPerBiffByte = 6;
 
-class BudgetedSheetBuilder {
+class SheetBudget {
  public:
   // The memory every workbook may take whatever its size, in bytes.
   static constexpr std::uint64_t kFloor = std::uint64_t{16} << 20;
 
+  // No limit: the budget of a sheet built by hand rather than read.
+  SheetBudget() = default;
   // bytesPerInputByte: the memory allowed for each byte taken in;
   // inputBytes: the bytes taken in so far (asked again as the charge grows);
   // input: what those bytes are, for the message ("of inflated XML").
-  BudgetedSheetBuilder(std::uint64_t bytesPerInputByte, std::function<std::uint64_t()> inputBytes, std::string input);
+  SheetBudget(std::uint64_t bytesPerInputByte, std::function<std::uint64_t()> inputBytes, std::string input);
 
-  // As SheetBuilder's; each charges what it adds, and throws OpenError
-  // when the charge passes the budget.
-  void setDateSystem(DateSystem system) { m_builder.setDateSystem(system); }
-  std::uint32_t addString(std::string_view text);
-  std::size_t stringCount() const { return m_builder.stringCount(); }
-  void reserveCells(std::size_t count) { m_builder.reserveCells(count); }
-  std::size_t cellRoomBytes() const { return m_builder.cellRoomBytes(); }
-  // Reserves room for up to count texts of `bytes` in all in the pool, as
-  // much as the budget leaves room for now.
-  void reserveStrings(std::size_t count, std::size_t bytes);
-  void setText(std::uint32_t row, std::uint32_t col, std::string_view text);
-  void setPooledText(std::uint32_t row, std::uint32_t col, std::uint32_t stringIndex) {
-    chargeCell();
-    m_builder.setPooledText(row, col, stringIndex);
+  // Each charges a cell or a text of that size, and throws OpenError when
+  // the charge passes the budget.
+  void chargeCell() {
+    m_charged += kCellBytes;
+    if (m_charged > m_allowed) check();
   }
-  void setNumber(std::uint32_t row, std::uint32_t col, double number) {
-    chargeCell();
-    m_builder.setNumber(row, col, number);
+  void chargeText(std::size_t size) {
+    m_charged += kStringBytes + (size > kInlineText ? size + 1 : 0);
+    if (m_charged > m_allowed) check();
   }
-  void setBoolean(std::uint32_t row, std::uint32_t col, bool value);
-  void setError(std::uint32_t row, std::uint32_t col, int code);
-  void setUncodedError(std::uint32_t row, std::uint32_t col, std::string_view text);
-  Sheet finish() && { return std::move(m_builder).finish(); }
+
+  // Room for up to count texts of `bytes` in all, cut down to what the
+  // budget leaves room for now: what a pool may reserve.
+  struct TextRoom {
+    std::size_t count;
+    std::size_t bytes;
+  };
+  TextRoom textRoom(std::size_t count, std::size_t bytes) const;
 
   // The bytes charged so far.
   std::uint64_t charged() const { return m_charged; }
 
  private:
-  static constexpr std::uint64_t kCellBytes = 24;  // what a cell is charged: see sheet_budget.cpp
-  void chargeCell() {
-    m_charged += kCellBytes;
-    if (m_charged > m_allowed) check();
-  }
-  void chargeText(std::size_t size);
+  // What each cell and text is charged: a cell 24 bytes, a text that of a
+  // std::string of its own, with its characters beside it past 15. The sheet
+  // takes less (16 bytes a cell, the texts end to end in one pool with 8
+  // bytes each for where they start); the charges stay as they were, so that
+  // what a workbook may hold before it is refused does not change.
+  static constexpr std::uint64_t kCellBytes = 24;
+  static constexpr std::uint64_t kStringBytes = 32;
+  static constexpr std::size_t kInlineText = 15;
+
   void check();
 
-  SheetBuilder m_builder;
-  const std::uint64_t m_ratio;
-  const std::function<std::uint64_t()> m_inputBytes;
-  const std::string m_input;
+  std::uint64_t m_ratio = 0;
+  std::function<std::uint64_t()> m_inputBytes;  // empty when there is no limit
+  std::string m_input;
   std::uint64_t m_charged = 0;
-  std::uint64_t m_allowed = 0;  // as last worked out; the charge is checked again past it
+  // As last worked out; the charge is checked again past it.
+  std::uint64_t m_allowed = std::numeric_limits<std::uint64_t>::max();
 };
 
 }  // namespace ratedesk

@@ -11,17 +11,22 @@
 
 namespace ratedesk {
 
+namespace {
+
+constexpr std::array<std::pair<std::string_view, int>, 8> kCodes = {{
+    {"#NULL!", error_code::kNull},
+    {"#DIV/0!", error_code::kDiv0},
+    {"#VALUE!", error_code::kValue},
+    {"#REF!", error_code::kRef},
+    {"#NAME?", error_code::kName},
+    {"#NUM!", error_code::kNum},
+    {"#N/A", error_code::kNA},
+    {"#GETTING_DATA", error_code::kGettingData},
+}};
+
+}  // namespace
+
 int errorCodeOf(std::string_view errorText) {
-  static constexpr std::array<std::pair<std::string_view, int>, 8> kCodes = {{
-      {"#NULL!", error_code::kNull},
-      {"#DIV/0!", error_code::kDiv0},
-      {"#VALUE!", error_code::kValue},
-      {"#REF!", error_code::kRef},
-      {"#NAME?", error_code::kName},
-      {"#NUM!", error_code::kNum},
-      {"#N/A", error_code::kNA},
-      {"#GETTING_DATA", error_code::kGettingData},
-  }};
   for (const auto& [name, code] : kCodes) {
     if (name == errorText) return code;
   }
@@ -161,6 +166,32 @@ std::string cellText(const Value& value) {
     case CellKind::Number: return numberText(value.number());
     case CellKind::Boolean:
     case CellKind::Error: return std::to_string(static_cast<long long>(value.number()));
+  }
+  return {};
+}
+
+std::string errorName(const Value& value) {
+  if (value.kind() != CellKind::Error) return {};
+  if (!value.isUsable()) return value.errorText();
+  for (const auto& [name, code] : kCodes) {
+    if (code == value.number()) return std::string(name);
+  }
+  return "#NUM!";
+}
+
+std::string shownText(const Value& value) {
+  switch (value.kind()) {
+    case CellKind::Empty:
+    case CellKind::Text: return value.text();
+    case CellKind::Number: {
+      if (!std::isfinite(value.number())) return numberText(value.number());
+      const double number = value.number() == 0.0 ? 0.0 : value.number();
+      char text[64];
+      const auto [end, ec] = std::to_chars(text, text + sizeof text, number);
+      return std::string(text, end);
+    }
+    case CellKind::Boolean: return value.number() != 0.0 ? "TRUE" : "FALSE";
+    case CellKind::Error: return errorName(value);
   }
   return {};
 }

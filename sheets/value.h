@@ -102,4 +102,14 @@ std::string numberText(double number);
 // for booleans and error codes. Throws SheetError for an error without a code.
 std::string cellText(const Value& value);
 
+// The value as Excel shows it in a cell of the General format, for texts a
+// clerk reads (reports, tables on the screen): text unchanged, a number in
+// the fewest characters that read back as it ("1000", "1100.5", "1e+20"; no
+// "-0"), TRUE or FALSE, an error by its name ("#N/A", "#DIV/0!", "#SPILL!").
+std::string shownText(const Value& value);
+
+// The name of an error value: "#N/A" for #N/A (code 42), an error without a
+// code by its own text; "#NUM!" for a code no error has. "" for any other kind.
+std::string errorName(const Value& value);
+
 }  // namespace ratedesk

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sheets/merged_range.h"
 #include "sheets/sheet.h"
 
 namespace ratedesk {
@@ -25,12 +26,6 @@ WorkbookFormat detectFormat(const std::string& path);
 // to 4.0 file), with its date system.
 // Throws OpenError (see detectFormat, and the readers' own reasons).
 Sheet openFirstSheet(const std::string& path);
-
-// A merged-cell range as its two references, e.g. {"B5", "B9"}.
-struct MergedRange {
-  std::string topLeft;
-  std::string bottomRight;
-};
 
 // The merged-cell ranges of the sheet named sheetName, in the order the file
 // lists them. Only Office Open XML workbooks carry them here: a compound file

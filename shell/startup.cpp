@@ -11,6 +11,7 @@
 #include "sheets/desk/qt_desk.h"
 #include "shell/application.h"
 #include "shell/busy_cursor.h"
+#include "shell/change_report_window.h"
 #include "shell/job_log.h"
 #include "shell/login_service.h"
 #include "shell/login_window.h"
@@ -47,6 +48,8 @@ void auth() {
   for (const std::string& line : missingSettings()) std::cerr << "ratedesk: " << line << '\n';
   QtDesk desk;
   ScopedDesk installedDesk(desk);
+  QtChangeReportView changeReports;
+  ScopedChangeReportView installedChangeReports(changeReports);
   FirebaseJobLog jobLog = FirebaseJobLog::fromEnvironment();
   BusyJobLog busyJobLog(jobLog);
   ScopedJobLog installedLog(busyJobLog);

@@ -116,6 +116,10 @@ std::string sheetXml(const ReportSheet& sheet, const std::vector<std::vector<std
         }
         row += "<c r=\"" + ref + "\"" + styled + " t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
                xmlCharacterData(value.text()) + "</t></is></c>";
+      } else if (value.kind() == CellKind::Boolean) {
+        row += "<c r=\"" + ref + "\"" + styled + " t=\"b\"><v>" + (value.number() != 0.0 ? "1" : "0") + "</v></c>";
+      } else if (value.kind() == CellKind::Error) {
+        row += "<c r=\"" + ref + "\"" + styled + " t=\"e\"><v>" + xmlCharacterData(errorName(value)) + "</v></c>";
       } else if (std::isfinite(value.number())) {
         row += "<c r=\"" + ref + "\"" + styled + "><v>" + numberText(value.number()) + "</v></c>";
       } else {

@@ -31,8 +31,9 @@ class ReportSheet {
   enum class HeaderRow { Plain, KeptInViewWithFilter };
   ReportSheet(std::string name, HeaderRow header) : m_name(std::move(name)), m_header(header) {}
 
-  // Sets a cell, row and col from 1. Texts stay texts; the empty text writes
-  // no cell unless it has a fill.
+  // Sets a cell, row and col from 1. Every kind stays its kind (a boolean is
+  // written as TRUE or FALSE, an error as its name, as a spreadsheet keeps
+  // them); the empty text writes no cell unless it has a fill.
   void set(std::size_t row, std::size_t col, Value value, ReportFill fill = ReportFill::None);
 
   const std::string& name() const { return m_name; }

@@ -5,7 +5,7 @@
 
 namespace ratedesk::biff {
 
-CellDecoder::CellDecoder(RecordReader& records, BudgetedSheetBuilder& builder, Format format)
+CellDecoder::CellDecoder(RecordReader& records, SheetBuilder& builder, Format format)
     : m_records(records), m_builder(builder), m_format(format) {}
 
 bool CellDecoder::setting(const Record& r) {

@@ -16,7 +16,7 @@
 #include <string>
 #include <utility>
 
-#include "sheets/sheet_budget.h"
+#include "sheets/sheet.h"
 #include "sheets/xls/biff_records.h"
 #include "sheets/xls/xls_text.h"
 
@@ -28,7 +28,7 @@ enum class Format { Biff2To4, Biff5, Biff8 };
 
 class CellDecoder {
  public:
-  CellDecoder(RecordReader& records, BudgetedSheetBuilder& builder, Format format);
+  CellDecoder(RecordReader& records, SheetBuilder& builder, Format format);
 
   // FILEPASS (refused with OpenError), CODEPAGE and DATEMODE (the builder's
   // date system); false for any other record.
@@ -66,7 +66,7 @@ class CellDecoder {
   CodepageText& codePageText();
 
   RecordReader& m_records;
-  BudgetedSheetBuilder& m_builder;
+  SheetBuilder& m_builder;
   const Format m_format;
   std::uint16_t m_codePage = 1252;  // Windows Latin 1 when there is no CODEPAGE record
   // A converter for each code page met, kept for the whole read: a file may

@@ -284,7 +284,7 @@ void DataCursor::byteString(int lengthBytes, CodepageText& codePage, std::string
   m_pos += count;
 }
 
-bool storeFormulaResult(BudgetedSheetBuilder& builder, std::uint32_t row, std::uint32_t col,
+bool storeFormulaResult(SheetBuilder& builder, std::uint32_t row, std::uint32_t col,
                         std::span<const std::uint8_t> result) {
   if (u16At(result, 6) != 0xFFFF) {
     builder.setNumber(row, col, f64At(result, 0));

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "sheets/sheet.h"
-#include "sheets/sheet_budget.h"
 #include "sheets/xls/compound_file.h"
 #include "sheets/xls/xls_text.h"
 
@@ -193,7 +192,7 @@ class DataCursor {
 // tells a text, a boolean, an error or the empty text. A text is held by a
 // STRING record that follows the FORMULA: for it nothing is stored and true
 // is returned. Throws OpenError for a result of unknown kind.
-bool storeFormulaResult(BudgetedSheetBuilder& builder, std::uint32_t row, std::uint32_t col,
+bool storeFormulaResult(SheetBuilder& builder, std::uint32_t row, std::uint32_t col,
                         std::span<const std::uint8_t> result);
 
 // The number an RK value stands for: a 30-bit integer or the high 30 bits of

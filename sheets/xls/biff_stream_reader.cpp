@@ -44,8 +44,8 @@ class StreamReader {
  public:
   explicit StreamReader(const ByteSource& source)
       : m_records(source),
-        m_builder(
-            kBudgetPerBiffByte, [size = source.size()] { return size; }, "in the file"),
+        m_builder(SheetBudget(
+            kBudgetPerBiffByte, [size = source.size()] { return size; }, "in the file")),
         m_cells(m_records, m_builder, biff::Format::Biff2To4) {}
 
   Sheet read() {
@@ -66,7 +66,7 @@ class StreamReader {
   void readRecord(const Record& r);
 
   RecordReader m_records;
-  BudgetedSheetBuilder m_builder;
+  SheetBuilder m_builder;
   CellDecoder m_cells;
 };
 

@@ -42,8 +42,8 @@ class WorkbookReader {
  public:
   explicit WorkbookReader(const CompoundStream& stream)
       : m_records(stream),
-        m_builder(
-            kBudgetPerBiffByte, [size = stream.size()] { return size; }, "in its workbook stream") {}
+        m_builder(SheetBudget(
+            kBudgetPerBiffByte, [size = stream.size()] { return size; }, "in its workbook stream")) {}
 
   Sheet readFirstSheet() {
     readWorksheet(readGlobals());
@@ -60,7 +60,7 @@ class WorkbookReader {
   void readMulRk(const Record& r);
 
   RecordReader m_records;
-  BudgetedSheetBuilder m_builder;
+  SheetBuilder m_builder;
   bool m_biff8 = true;
   std::optional<CellDecoder> m_cells;  // made once the BOF gives the version
   std::uint32_t m_sstCount = 0;

@@ -11,14 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sheets/sheet_budget.h"
+#include "sheets/sheet.h"
 
 namespace ratedesk {
 
 class CellTableSizing {
  public:
   // declared: the part's size; mostCells: the most cells it could hold.
-  CellTableSizing(BudgetedSheetBuilder& builder, std::uint64_t declared, std::uint64_t mostCells)
+  CellTableSizing(SheetBuilder& builder, std::uint64_t declared, std::uint64_t mostCells)
       : m_builder(builder), m_declared(declared), m_mostCells(mostCells) {}
 
   // The ref of the part's <dimension> ("A1:AD100000"), or nullptr.
@@ -32,7 +32,7 @@ class CellTableSizing {
   }
 
  private:
-  BudgetedSheetBuilder& m_builder;
+  SheetBuilder& m_builder;
   const std::uint64_t m_declared;
   const std::uint64_t m_mostCells;
   std::uint64_t m_cells = 0;  // what the windows read side by side held

@@ -6,6 +6,7 @@
 
 #include "sheets/errors.h"
 #include "sheets/platform/memory.h"
+#include "sheets/sheet_budget.h"
 #include "sheets/text/shown_text.h"
 #include "sheets/xlsx/xlsx_package.h"
 #include "sheets/xlsx/xlsx_shared_strings.h"
@@ -50,8 +51,8 @@ Sheet firstSheetOf(const XlsxPackage& package, const XlsxWorkbook& workbook, Xls
     }
   }
   if (first == nullptr) throw OpenError("the workbook holds no worksheet");
-  BudgetedSheetBuilder builder(
-      kBudgetPerXmlByte, [&package] { return package.inflatedBytes(); }, "of inflated XML");
+  SheetBuilder builder(SheetBudget(
+      kBudgetPerXmlByte, [&package] { return package.inflatedBytes(); }, "of inflated XML"));
   builder.setDateSystem(workbook.dateSystem);
   if (!workbook.sharedStringsPart.empty()) readXlsxSharedStrings(package, workbook.sharedStringsPart, builder, scan);
   const std::size_t sharedCount = builder.stringCount();

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sheets/merged_range.h"
 #include "sheets/sheet.h"
-#include "sheets/workbook.h"
 
 namespace ratedesk {
 

@@ -12,7 +12,7 @@ namespace {
 // <rPh><t>phonetic</t></rPh></si></sst>
 class SharedStringsHandler : public XmlHandler {
  public:
-  SharedStringsHandler(BudgetedSheetBuilder& builder, bool fast) : m_builder(builder), m_fast(fast) {}
+  SharedStringsHandler(SheetBuilder& builder, bool fast) : m_builder(builder), m_fast(fast) {}
 
   void start(const XmlName& name, const XmlAttributes&) override {
     ++m_depth;
@@ -61,7 +61,7 @@ class SharedStringsHandler : public XmlHandler {
   }
 
  private:
-  BudgetedSheetBuilder& m_builder;
+  SheetBuilder& m_builder;
   const bool m_fast;
   std::string m_text;
   std::string m_decoded;  // a text whose escapes were decoded
@@ -72,8 +72,7 @@ class SharedStringsHandler : public XmlHandler {
 
 }  // namespace
 
-void readXlsxSharedStrings(const XlsxPackage& package, const std::string& part, BudgetedSheetBuilder& builder,
-                           XlsxScan scan) {
+void readXlsxSharedStrings(const XlsxPackage& package, const std::string& part, SheetBuilder& builder, XlsxScan scan) {
   SharedStringsHandler handler(builder, scan != XlsxScan::Generic);
   parseXmlPart(package, part, handler);
 }

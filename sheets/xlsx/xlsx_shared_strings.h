@@ -4,7 +4,6 @@
 #include <string>
 
 #include "sheets/sheet.h"
-#include "sheets/sheet_budget.h"
 #include "sheets/xlsx/xlsx_package.h"
 #include "sheets/xlsx/xlsx_reader.h"
 
@@ -15,7 +14,7 @@ namespace ratedesk {
 // Rich-text runs are joined, phonetic runs left out, _xHHHH_ escapes decoded.
 // Throws OpenError for a missing or malformed part. XlsxScan::Generic leaves
 // every string to the XML scanner's callbacks.
-void readXlsxSharedStrings(const XlsxPackage& package, const std::string& part, BudgetedSheetBuilder& builder,
+void readXlsxSharedStrings(const XlsxPackage& package, const std::string& part, SheetBuilder& builder,
                            XlsxScan scan = XlsxScan::Fast);
 
 }  // namespace ratedesk

@@ -48,7 +48,7 @@ struct CellsSettings {
 // the same functions.
 class CellsHandler : public XmlHandler {
  public:
-  CellsHandler(BudgetedSheetBuilder& builder, const CellsSettings& settings)
+  CellsHandler(SheetBuilder& builder, const CellsSettings& settings)
       : m_context(settings.context),
         m_builder(builder),
         m_fast(settings.fast),
@@ -195,7 +195,7 @@ class CellsHandler : public XmlHandler {
   void addRows(PlainRows& rows);
 
   const plainrows::PlainRowContext m_context;
-  BudgetedSheetBuilder& m_builder;
+  SheetBuilder& m_builder;
   const bool m_fast;
   CellTableSizing m_sizing;
   std::optional<SideBySideRows> m_sideBySide;  // for a part read side by side
@@ -297,7 +297,7 @@ class MergeCellsHandler : public XmlHandler {
 }  // namespace
 
 void readXlsxCells(const XlsxPackage& package, const std::string& part, std::size_t sharedCount, DateSystem dateSystem,
-                   BudgetedSheetBuilder& builder, XlsxScan scan) {
+                   SheetBuilder& builder, XlsxScan scan) {
   // The fewest bytes a cell with a value takes: <c><v>1</v></c>.
   constexpr std::uint64_t kSmallestCell = 15;
   const std::uint64_t declared = package.declaredSize(part);

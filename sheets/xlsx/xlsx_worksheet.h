@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "sheets/merged_range.h"
 #include "sheets/sheet.h"
-#include "sheets/sheet_budget.h"
-#include "sheets/workbook.h"
 #include "sheets/xlsx/xlsx_package.h"
 #include "sheets/xlsx/xlsx_reader.h"
 
@@ -18,7 +17,7 @@ namespace ratedesk {
 // an out-of-range index, an unknown type or a value that does not parse.
 // XlsxScan::Generic leaves every row to the XML scanner's callbacks.
 void readXlsxCells(const XlsxPackage& package, const std::string& part, std::size_t sharedCount, DateSystem dateSystem,
-                   BudgetedSheetBuilder& builder, XlsxScan scan = XlsxScan::Fast);
+                   SheetBuilder& builder, XlsxScan scan = XlsxScan::Fast);
 
 // The merged-cell ranges of the worksheet part, in the order it lists them.
 // Throws OpenError for a missing or malformed part or a malformed range.

@@ -100,8 +100,11 @@ ChangeReport handMade() {
        Value::number(-2.5), -3.0, -600.0, at(20, "DIRECT"), at(21, "DIRECT"), false},
       {Value::text("CNXMN"), Value::text("DIRECT"), Value::text("20Gp"), ChangeClass::Removed, Value::boolean(true),
        std::nullopt, std::nullopt, std::nullopt, at(22, "DIRECT"), std::nullopt, true},
+      {Value::text("CNTAO"), Value::text("DIRECT"), Value::text("40Gp"), ChangeClass::Changed,
+       Value::error(error_code::kNA), Value::boolean(false), std::nullopt, std::nullopt, at(23, "DIRECT"),
+       LinePlace{24, Value::error(error_code::kDiv0)}, false},
   };
-  report.counts = {1, 1, 0, 1, 1, 1};
+  report.counts = {1, 1, 0, 2, 1, 1};
   return report;
 }
 
@@ -116,7 +119,8 @@ TEST(ChangeReportText, CsvAsRfc4180WithFormulasDefused) {
             "7,D\xC3\x9C"
             "SSELDORF\xEF\xBF\xBD,40Hc,new,,,,,,16,,3,yes\r\n"  // a stray byte as U+FFFD
             "CNNGB,DIRECT,20Gp,decreased,0.5,-2.5,-3,-600,20,21,DIRECT,DIRECT,\r\n"
-            "CNXMN,DIRECT,20Gp,removed,1,,,,22,,DIRECT,,yes\r\n");
+            "CNXMN,DIRECT,20Gp,removed,TRUE,,,,22,,DIRECT,,yes\r\n"  // as a spreadsheet shows them
+            "CNTAO,DIRECT,40Gp,changed,#N/A,FALSE,,,23,24,DIRECT,#DIV/0!,\r\n");
 }
 
 TEST(ChangeReportText, JsonWithNullsForWhatALineHasNot) {
@@ -124,7 +128,7 @@ TEST(ChangeReportText, JsonWithNullsForWhatALineHasNot) {
   writeChangeReportJson(out, handMade(), "March.xls", "April.xls");
   EXPECT_EQ(out.str(),
             R"({"old_file_name":"March.xls","new_file_name":"April.xls","summary":{"increased":1,"decreased":1,)"
-            R"("unchanged":0,"changed":1,"new":1,"removed":1},"lines":[)"
+            R"("unchanged":0,"changed":2,"new":1,"removed":1},"lines":[)"
             R"({"origin":"CN,SHA","via":"SAY \"HI\"","container":"20Gp","class":"increased","old_rate":1000.0,)"
             R"("new_rate":1100.5,"difference":100.5,"percent":10.05,"old_row":12,"new_row":14,)"
             R"("old_routing":"VIA \"HI\"","new_routing":"=VIA","similar_key":false},)"
@@ -139,9 +143,12 @@ TEST(ChangeReportText, JsonWithNullsForWhatALineHasNot) {
             R"({"origin":"CNNGB","via":"DIRECT","container":"20Gp","class":"decreased","old_rate":0.5,)"
             R"("new_rate":-2.5,"difference":-3.0,"percent":-600.0,"old_row":20,"new_row":21,"old_routing":"DIRECT",)"
             R"("new_routing":"DIRECT","similar_key":false},)"
-            R"({"origin":"CNXMN","via":"DIRECT","container":"20Gp","class":"removed","old_rate":1,)"
+            R"({"origin":"CNXMN","via":"DIRECT","container":"20Gp","class":"removed","old_rate":true,)"
             R"("new_rate":null,"difference":null,"percent":null,"old_row":22,"new_row":null,"old_routing":"DIRECT",)"
-            R"("new_routing":null,"similar_key":true}]})"
+            R"("new_routing":null,"similar_key":true},)"
+            R"({"origin":"CNTAO","via":"DIRECT","container":"40Gp","class":"changed","old_rate":"#N/A",)"
+            R"("new_rate":false,"difference":null,"percent":null,"old_row":23,"new_row":24,"old_routing":"DIRECT",)"
+            R"("new_routing":"#DIV/0!","similar_key":false}]})"
             "\n");
   ChangeReport empty;
   std::ostringstream none;
@@ -270,9 +277,8 @@ TEST(ChangeReport, AKeyRepeatedBeyondTheBoundIsPairedInOrder) {
   }
 }
 
-// The arithmetic on the decimals the rates show, at the ends of what a
-// double holds (worked out in Python's decimal module); past what the
-// decimals can hold, in doubles, never failing.
+// The arithmetic on the decimals the rates show, exact and rounded once, at
+// the ends of what a double holds (worked out in Python's decimal module).
 TEST(ChangeReport, DifferencesAndPercentagesOnTheDecimalsShown) {
   struct Case {
     double oldRate;
@@ -289,7 +295,19 @@ TEST(ChangeReport, DifferencesAndPercentagesOnTheDecimalsShown) {
       {2.675, 2.685, 0.01, 0.37},
       {1.5e-7, 1.5000000000000002e-7, 2e-23, 0.0},
       {0.0, 5.0, 5.0, std::nullopt},
-      {huge, -huge, -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()},
+      // 17 digits and past 2^63, where a double's plain digits are not its
+      // shortest decimal (1.2345678901234567e19 is 12345678901234567168).
+      {1000.0, 1.2345678901234567e19, 1.2345678901234565e19, 1.2345678901234565e18},
+      {9.223372036854776e18, 9.223372036854778e18, 2000.0, 0.0},
+      {1.2345678901234566e17, 1.234567890123457e17, 40.0, 0.0},
+      {0.1, 1.2345678901234567e19, 1.2345678901234567e19, 1.2345678901234568e22},
+      // The ends of the doubles: the difference past the largest is an
+      // infinity, the percentage is exact all the same.
+      {huge, -huge, -std::numeric_limits<double>::infinity(), -200.0},
+      {-huge, huge, std::numeric_limits<double>::infinity(), 200.0},
+      {5e-324, 1e-323, 5e-324, 100.0},
+      {1e-320, huge, huge, std::numeric_limits<double>::infinity()},
+      {-0.0, 0.0, 0.0, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.oldRate) + " to " + std::to_string(c.newRate));
@@ -360,6 +378,18 @@ for row in s.iter_rows():
             "['new', 0]\n"
             "['removed', 0]\n");
   EXPECT_EQ(test::filesIn(dir.path()), (std::vector<std::string>{"April.xls", "March.xlsx", "report.xlsx"}));
+
+  // A boolean and an error value stay what they are: TRUE and #N/A.
+  const CliRun kinds = test::runCli({"changes", goldenFile("text_against_number/old.xlsx"),
+                                     goldenFile("text_against_number/new.xls"), "--xlsx", dir.file("kinds.xlsx")});
+  ASSERT_EQ(kinds.exitCode, 0) << kinds.err;
+  EXPECT_EQ(test::runPython("import sys, openpyxl\n"
+                            "ws = openpyxl.load_workbook(sys.argv[1])['Changes']\n"
+                            "for row in ws.iter_rows(min_row=5, max_row=6, max_col=6):\n"
+                            "    print([c.value for c in row])\n",
+                            test::shellQuote(dir.file("kinds.xlsx"))),
+            "['CNNGB', 'BUSAN', '20Gp', 'changed', True, 1]\n"
+            "['CNNGB', 'BUSAN', '40Gp', 'unchanged', '#N/A', '#N/A']\n");
 }
 
 // A workbook that cannot be written fails, leaving nothing; one that would

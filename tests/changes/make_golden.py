@@ -11,7 +11,8 @@ table of suffixes; on a tie the old line is passed first), the lines between
 two equal pairs are paired in order, and what is left is new or removed;
 differences and percentages are worked out in exact decimals and rounded half
 away from zero; a new or removed line whose key differs from one of the other
-issue's only in white space or case is flagged.
+issue's only in white space or case (Unicode's, full-width forms folded too)
+is flagged.
 Run with Debian's /usr/bin/python3 from any folder; commit what it writes.
 """
 
@@ -19,6 +20,7 @@ import decimal
 import os
 import shutil
 import sys
+import unicodedata
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "hyundai"))
@@ -85,6 +87,15 @@ CASES = {
         issue([("CNSHA", 1000.0, 2000.0, 2100.0, "BUSAN"), ("CNNGB", 1500.0, 2500.0, 2600.0, "DIRECT")]),
         issue([("CNSHA ", 1000.0, 2000.0, 2100.0, "BUSAN"), ("CNNGB", 1500.0, 2500.0, 2600.0, "Direct"),
                ("CNXMN", 800.0, 1600.0, 1700.0, "BUSAN")])),
+    # Keys that differ only in the case of letters past ASCII or in
+    # full-width forms: flagged; a key that differs in a letter is not.
+    "unicode_case_and_width": (
+        issue([("\u00dcMIT", 1000.0, 2000.0, 2100.0, "BUSAN"),
+               ("\uff23\uff2e\uff33\uff28\uff21", 1500.0, 2500.0, 2600.0, "DIRECT"),
+               ("CNNGB", 900.0, 1900.0, 2000.0, "VIA STRASSE"), ("CNTAO", 800.0, 1800.0, 1900.0, "BUSAN")]),
+        issue([("\u00fcmit", 1000.0, 2000.0, 2100.0, "BUSAN"),
+               ("\uff43\uff4e\uff53\uff48\uff41", 1500.0, 2500.0, 2600.0, "DIRECT"),
+               ("CNNGB", 900.0, 1900.0, 2000.0, "VIA Stra\u00dfe"), ("CNTA0", 800.0, 1800.0, 1900.0, "BUSAN")])),
 }
 
 
@@ -144,9 +155,15 @@ def same_key(x, y):
     return all(values_equal(p, q) for p, q in zip(x, y))
 
 
+def folded(text):
+    """Unicode's case folding with compatibility forms (NFKC_Casefold, near
+    enough for these texts)."""
+    return unicodedata.normalize("NFKC", unicodedata.normalize("NFKC", text).casefold())
+
+
 def loose(key):
-    return tuple("".join(ch.lower() if "A" <= ch <= "Z" else ch for ch in (v or "") if not ch.isspace())
-                 if is_text(v) else ("n", float(v)) for v in key)
+    return tuple("".join(ch for ch in folded(v or "") if not ch.isspace()) if is_text(v) else ("n", float(v))
+                 for v in key)
 
 
 def align(xs, ys):

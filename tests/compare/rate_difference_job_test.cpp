@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "compare/change_report_view.h"
 #include "compare/rate_difference.h"
 #include "sheets/desk/scripted_desk.h"
 #include "sheets/errors.h"
@@ -112,6 +115,58 @@ for path in sys.argv[1:]:
             "A3 None solid FFFF0000 FFFF0000\n"
             "A4 None None 00000000 00000000\n"
             "B2 'CNSHA' None 00000000 00000000\n");
+}
+
+// What the window of the desktop would be handed.
+class RecordingView : public ChangeReportView {
+ public:
+  void show(const std::shared_ptr<const ChangeReport>& report, const std::string& oldPath,
+            const std::string& newPath) override {
+    shown.push_back({report, oldPath, newPath});
+  }
+  struct Shown {
+    std::shared_ptr<const ChangeReport> report;
+    std::string oldPath;
+    std::string newPath;
+  };
+  std::vector<Shown> shown;
+};
+
+// Where the desktop shows the change report, the completion box offers it:
+// the report of the two issues as read, the rates before the comparison
+// wrote any; elsewhere the box offers nothing more.
+TEST(RateDifferenceJob, TheCompletionBoxOffersTheChangeReport) {
+  test::ScratchDir dir;
+  const std::string oldPath = place(dir, golden("changed_rate/old.xlsx"), "March.xlsx");
+  const std::string newPath = place(dir, golden("changed_rate/new.xlsx"), "April.xlsx");
+  for (const bool withView : {true, false}) {
+    SCOPED_TRACE(withView);
+    ScriptedDesk desk({oldPath, newPath});
+    desk.pressWhenOffered("Change Report...");
+    ScopedDesk installed(desk);
+    RecordingView view;
+    std::optional<ScopedChangeReportView> installedView;
+    if (withView) installedView.emplace(view);
+    comp();
+    EXPECT_EQ(desk.eventLines(), (std::vector<std::string>{kOpenOld, kOpenNew, kCompleted}));
+    if (!withView) {
+      EXPECT_TRUE(desk.events().back().actions.empty());
+      EXPECT_TRUE(view.shown.empty());
+      continue;
+    }
+    EXPECT_EQ(desk.events().back().actions, std::vector<std::string>{"Change Report..."});
+    ASSERT_EQ(view.shown.size(), 1u);
+    EXPECT_EQ(view.shown[0].oldPath, oldPath);
+    EXPECT_EQ(view.shown[0].newPath, newPath);
+    const ChangeReport expected = changeReport(convertHyundai(openFirstSheet(oldPath), OriginCodes::AsRead).lines,
+                                               convertHyundai(openFirstSheet(newPath), OriginCodes::AsRead).lines);
+    EXPECT_EQ(changeCountsText(*view.shown[0].report), changeCountsText(expected));
+    ASSERT_EQ(view.shown[0].report->lines.size(), expected.lines.size());
+    for (std::size_t i = 0; i < expected.lines.size(); ++i) {
+      EXPECT_EQ(view.shown[0].report->lines[i].oldRate, expected.lines[i].oldRate) << i;
+      EXPECT_EQ(view.shown[0].report->lines[i].newRate, expected.lines[i].newRate) << i;
+    }
+  }
 }
 
 TEST(RateDifferenceJob, NothingChanged) {

@@ -227,5 +227,39 @@ TEST(QtDesk, TheBoxKeepsItsTitleWholeAndItsDetailsResizable) {
   EXPECT_EQ(wrap, QTextOption::WordWrap);
 }
 
+// A button of the box's own runs its action and leaves the box open; a
+// failure it throws is shown in a warning above the box, which stays.
+TEST(QtDesk, ActionsRunWhileTheBoxStaysOpen) {
+  test::qtApp();
+  QtDesk desk;
+  int shown = 0;
+  std::string failure;
+  const std::vector<BoxAction> actions = {{"Change Report...", [&] { ++shown; }},
+                                          {"Fail", [] { throw SheetError("the report could not be made"); }}};
+  whenModal<QMessageBox>([&](QMessageBox* box) {
+    QAbstractButton* report = nullptr;
+    QAbstractButton* fail = nullptr;
+    for (QAbstractButton* b : box->buttons()) {
+      if (b->text() == "Change Report...") report = b;
+      if (b->text() == "Fail") fail = b;
+    }
+    ASSERT_NE(report, nullptr);
+    ASSERT_NE(fail, nullptr);
+    report->click();
+    report->click();
+    EXPECT_TRUE(box->isVisible());
+    whenModal<QMessageBox>([&](QMessageBox* error) {
+      failure = (error->windowTitle() + "|" + error->text() + "|" + QString::number(error->icon())).toStdString();
+      error->accept();
+    });
+    fail->click();
+    EXPECT_TRUE(box->isVisible());
+    box->accept();
+  });
+  desk.information("Process Status", "Process Completed", {.details = "2 increased", .actions = actions});
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(failure, "Process Status|the report could not be made|2");
+}
+
 }  // namespace
 }  // namespace ratedesk

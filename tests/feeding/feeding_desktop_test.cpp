@@ -14,6 +14,7 @@
 #include "feeding/rate_feeding.h"
 #include "feeding/x11_input_device.h"
 #include "sheets/desk/scripted_desk.h"
+#include "tests/feeding/varied_column.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/test_support.h"
 
@@ -137,18 +138,10 @@ TEST_P(FeedingDesktop, TheJobFeedsAFullHdScreenWhoseReceiverScalesByTwo) {
 TEST_P(FeedingDesktop, AHundredValuesLandInTheirRowsRunAfterRun) {
   const int kRuns = GetParam() == Desktop::WithWindowManager ? 20 : 5;
   constexpr int kValues = 100;
-  std::vector<Value> column;
-  std::string landed;
-  std::uint32_t state = 12345;  // a fixed linear congruential sequence: digits repeat and vary
-  for (int row = 1; row <= kValues; ++row) {
-    state = state * 1103515245u + 12345u;
-    const long value = static_cast<long>(state >> 8) % 99991 - (row % 7 == 0 ? 50000 : 0);
-    column.push_back(Value::number(static_cast<double>(value)));
-    landed += "row " + std::to_string(row) + " " + std::to_string(value) + "\n";
-  }
+  const test::VariedColumn column = test::variedColumn(kValues);
   test::ScratchDir dir;
-  ScriptedDesk desk(
-      std::vector<std::string>(static_cast<std::size_t>(kRuns), test::saveColumnA(dir.file("rates.xlsx"), column)));
+  ScriptedDesk desk(std::vector<std::string>(static_cast<std::size_t>(kRuns),
+                                             test::saveColumnA(dir.file("rates.xlsx"), column.values)));
   ScopedDesk installedDesk(desk);
   for (int run = 1; run <= kRuns; ++run) {
     const std::string landedFile = dir.file("landed" + std::to_string(run) + ".txt");
@@ -160,7 +153,7 @@ TEST_P(FeedingDesktop, AHundredValuesLandInTheirRowsRunAfterRun) {
       EXPECT_EQ(CargoWiseRPA(), kValues - 3);
     }
     ASSERT_EQ(desktop.finish(), 0);
-    ASSERT_EQ(test::readFile(landedFile), landed) << "run " << run << " of " << kRuns;
+    ASSERT_EQ(test::readFile(landedFile), column.landed) << "run " << run << " of " << kRuns;
   }
 }
 

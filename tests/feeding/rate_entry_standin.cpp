@@ -253,7 +253,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: rate_entry_standin OUTFILE [SECONDS]\n");
     return 2;
   }
-  RateEntryScreen screen(QString::fromLocal8Bit(argv[1]), giveUpSeconds);
+  // The arguments as Qt reads them: on Windows from the UTF-16 command line,
+  // so that a name outside the code page survives.
+  RateEntryScreen screen(QCoreApplication::arguments().at(1), giveUpSeconds);
   // Without a window manager nobody acts on the full-screen request, so the
   // window also takes the screen's geometry itself.
   screen.setGeometry(QGuiApplication::primaryScreen()->geometry());

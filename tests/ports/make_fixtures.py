@@ -93,8 +93,32 @@ def oocl_cell_texts():
     wb.save(os.path.join(FIXTURES, "oocl_cell_texts.xlsx"))
 
 
+def oocl_shared_keys():
+    """An OOCL sheet whose missing origins are read from cells that spell
+    them differently but give one key each."""
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "SB Rates"
+    rows = {
+        3: {"B": "Origin", "C": "Destination", "D": "20GP", "E": "40GP", "F": "40HC", "I": "Validity"},
+        # ITAJA from three cells in two spellings, the accented letters skipped.
+        4: {"B": "Itaja\u00ed", "C": "Adl", "D": 100, "E": 200, "F": 300, "I": MARCH},
+        5: {"B": "ITAJA\u00cd", "C": "Adl", "D": 110, "E": 210, "F": 310, "I": MARCH},
+        6: {"B": "Itaja\u00ed", "C": "Fre", "D": 120, "E": 220, "F": 320, "I": MARCH},
+        # ATLANTIS in two cases; the blanks around a name are no part of it.
+        7: {"B": "atlantis ", "C": "Adl", "D": 130, "E": 230, "F": 330, "I": MARCH},
+        8: {"B": "Atlantis", "C": "Adl", "D": 140, "E": 240, "F": 340, "I": MARCH},
+        18: {"B": "Remarks: rates subject to GRI"},
+    }
+    for r, cells in rows.items():
+        for letter, value in cells.items():
+            ws[letter + str(r)] = value
+    wb.save(os.path.join(FIXTURES, "oocl_shared_keys.xlsx"))
+
+
 if __name__ == "__main__":
     os.makedirs(FIXTURES, exist_ok=True)
     oocl_merged_misses()
     oocl_destination_misses()
     oocl_cell_texts()
+    oocl_shared_keys()

@@ -84,6 +84,16 @@ const std::vector<ReportCase>& reportCases() {
        R"("fix":"add AMOY to port_codes.xlsx"}],)"
        R"("unknown_destinations":[{"text":"Auckland","cells":["C7","C8"],"red_lines":6},)"
        R"({"text":"Brisbane","cells":["C9"],"red_lines":3}],"alias_warning":null})"},
+      // Cells that spell a missing name differently: every spelling with its cells.
+      {"oocl", "tests/ports/fixtures/oocl_shared_keys.xlsx", kOoclTable,
+       R"({"file_name":"oocl_shared_keys","pol_mismatches":15,"pod_mismatches":0,"unmatched":[)"
+       "{\"name\":\"ITAJA\",\"text\":\"Itaja\xC3\xAD\",\"cells\":[\"B4\",\"B5\",\"B6\"],\"red_lines\":9,"
+       "\"texts\":[{\"text\":\"Itaja\xC3\xAD\",\"cells\":[\"B4\",\"B6\"]},"
+       "{\"text\":\"ITAJA\xC3\x8D\",\"cells\":[\"B5\"]}],"
+       R"("suggestions":[],"fix":"add ITAJA to port_codes.xlsx"},)"
+       R"({"name":"ATLANTIS","text":"atlantis","cells":["B7","B8"],"red_lines":6,)"
+       R"("texts":[{"text":"atlantis","cells":["B7"]},{"text":"Atlantis","cells":["B8"]}],)"
+       R"("suggestions":[],"fix":"add ATLANTIS to port_codes.xlsx"}],"unknown_destinations":[],"alias_warning":null})"},
       {"oocl", "tests/oocl/golden/origin_ranges/input.xlsx", kOoclTable,
        R"({"file_name":"input","pol_mismatches":0,"pod_mismatches":0,"unmatched":[],"unknown_destinations":[],)"
        R"("alias_warning":null})"},
@@ -211,7 +221,9 @@ TEST(MismatchDetails, ReachTheDeskWithTheWarning) {
     std::string details;
   };
   const Case cases[] = {
+      // Every list under its heading, for both carriers.
       {Excel_OOCL, "tests/ports/fixtures/oocl_merged_misses.xlsx", kOoclTable, "27 POL mismatches found",
+       "Ports of loading not in port_codes.xlsx:\n"
        "\"Shanghia\" in B4 (3 rate lines), looked up as \"SHANGHIA\": row 2 reads \"SHANGHAI\" (CNSHA), "
        "or perhaps row 9 \"shanghai\" (XXLOW)\n"
        "\"Atlantis\" in B5, B8 (18 rate lines), looked up as \"ATLANTIS\": nothing close in the port table; "
@@ -235,6 +247,12 @@ TEST(MismatchDetails, ReachTheDeskWithTheWarning) {
        "Destinations not in the destination table:\n"
        "\"Auckland\" in C7, C8 (6 rate lines)\n"
        "\"Brisbane\" in C9 (3 rate lines)"},
+      {Excel_OOCL, "tests/ports/fixtures/oocl_shared_keys.xlsx", kOoclTable, "15 POL mismatches found",
+       "Ports of loading not in port_codes.xlsx:\n"
+       "\"Itaja\xC3\xAD\" in B4, B6; \"ITAJA\xC3\x8D\" in B5 (9 rate lines), looked up as \"ITAJA\": "
+       "nothing close in the port table; add ITAJA to port_codes.xlsx\n"
+       "\"atlantis\" in B7; \"Atlantis\" in B8 (6 rate lines), looked up as \"ATLANTIS\": "
+       "nothing close in the port table; add ATLANTIS to port_codes.xlsx"},
       {Excel_OOCL, "tests/ports/fixtures/oocl_destination_misses.xlsx", kOoclTable, "3 POD mismatches found",
        "Destinations not in the destination table:\n\"Auckland\" in C5 (3 rate lines)"},
       {Excel_HSUD_Dizazid, "tests/hsud/golden/both_counts/input.xlsx", kHsudTable,
@@ -337,7 +355,7 @@ TEST(PortAliases, SuggestOnlyAndNeverFail) {
 }
 
 TEST(MismatchDetails, TextOfManyCellsAndSuggestions) {
-  UnmatchedPort many{"BUSAN", "Busan ", {}, 1, {}};
+  UnmatchedPort many{"BUSAN", "Busan ", {}, 1, {}, {}};
   for (int row = 1; row <= 10; ++row) many.cells.push_back("H" + std::to_string(row));
   many.suggestions = {{"BUSAN", Value::text("KRPUS"), 12, std::nullopt, 0},
                       {"busan", Value::number(4001), 40, std::nullopt, 0},
@@ -347,7 +365,13 @@ TEST(MismatchDetails, TextOfManyCellsAndSuggestions) {
       "Kobe",
       {"M3"},
       2,
-      {{"KOBE", Value::text("JPUKB"), 7, "Kobe City", 5}, {"KOBE-PORT", Value::text("JPX"), 8, std::nullopt, 0}}};
+      {{"KOBE", Value::text("JPUKB"), 7, "Kobe City", 5}, {"KOBE-PORT", Value::text("JPX"), 8, std::nullopt, 0}},
+      {}};
+  // Spelt two ways, both equal to the key.
+  const UnmatchedPort spelt{"Hobart", "Hobart", {"H4", "H5"}, 2, {}, {{"Hobart", {"H4"}}, {"Hobart", {"H5"}}}};
+  EXPECT_EQ(unmatchedPortsText({spelt}),
+            "\"Hobart\" in H4; \"Hobart\" in H5 (2 rate lines): nothing close in the "
+            "port table; add Hobart to port_codes.xlsx");
   EXPECT_EQ(unmatchedPortsText({many, two}),
             "\"Busan \" in H1, H2, H3, H4, H5, H6, H7, H8 and 2 more cells (1 rate line), looked up as \"BUSAN\": "
             "row 12 reads \"BUSAN\" (KRPUS), or perhaps row 40 \"busan\" (4001.0), row 41 \"Bu San\" ()\n"
@@ -369,6 +393,26 @@ TEST(MismatchDetails, ARowWhoseCodeCannotBeWrittenIsNeverSuggested) {
             "\"Busan \" in H10 (2 rate lines): row 2 reads \"busan\" (K1), or perhaps row 3 \"Bu-San\" (K2)");
 }
 
+// A name missing as a port of loading and as a destination: once among all
+// names, with every cell; under each heading with that role's cells and lines.
+TEST(MismatchDetails, ANameOfBothRolesUnderBothHeadings) {
+  const PortTable table({Value::text("K1")}, {Value::text("BUSAN")});
+  PortMisses misses;
+  misses.note({{"Busna", "Busna"}}, 9, 7, 2, PortRole::Loading);         // H10
+  misses.note({{"Busna", "Busna "}}, 10, 12, 3, PortRole::Destination);  // M11
+  misses.note({{"Busna", "Busna"}}, 11, 7, 1, PortRole::Loading);        // H12
+  const PortReport report = portReport(misses, table);
+  ASSERT_EQ(report.ports.size(), 1u);
+  EXPECT_EQ(report.ports[0].cells, (std::vector<std::string>{"H10", "M11", "H12"}));
+  EXPECT_EQ(report.ports[0].redLines, 6);
+  EXPECT_EQ(mismatchDetails(report),
+            "Ports of loading not in port_codes.xlsx:\n"
+            "\"Busna\" in H10, H12 (3 rate lines): row 1 reads \"BUSAN\" (K1)\n"
+            "\n"
+            "Ports of destination not in port_codes.xlsx:\n"
+            "\"Busna \" in M11 (3 rate lines), looked up as \"Busna\": row 1 reads \"BUSAN\" (K1)");
+}
+
 TEST(PortMisses, EachNameOnceATextEachCellOnceAName) {
   PortMisses misses;
   misses.note({{"ATLANTIS", "Atlantis"}, {"LEMURIA", "Lemuria"}, {"ATLANTIS", "atlantis"}}, 3, 1, 3);  // B4: once
@@ -381,6 +425,8 @@ TEST(PortMisses, EachNameOnceATextEachCellOnceAName) {
   EXPECT_EQ(misses.misses()[0].name, "ATLANTIS");
   EXPECT_EQ(misses.misses()[0].text, "Atlantis");  // as first read
   EXPECT_EQ(misses.misses()[0].cells, (std::vector<std::string>{"B4", "B8"}));
+  // B4 counts under the text it was first read with.
+  EXPECT_EQ(misses.misses()[0].texts, (std::vector<MissText>{{"Atlantis", {"B4"}}, {"Atlantis ", {"B8"}}}));
   EXPECT_EQ(misses.misses()[0].redLines, 12);
   EXPECT_EQ(misses.misses()[1].name, "LEMURIA");
   EXPECT_EQ(misses.misses()[1].cells, std::vector<std::string>{"B4"});
@@ -389,16 +435,15 @@ TEST(PortMisses, EachNameOnceATextEachCellOnceAName) {
   EXPECT_EQ(misses.destinations()[0].text, "Auckland");
   EXPECT_EQ(misses.destinations()[0].cells, (std::vector<std::string>{"C4", "C5"}));
   EXPECT_EQ(misses.destinations()[0].redLines, 6);
+  EXPECT_EQ(misses.destinations()[0].texts, (std::vector<MissText>{{"Auckland", {"C4", "C5"}}}));
 }
 
 // A name missing as a port of loading and of destination counts once in
 // all, and under each role with that role's cells and lines.
 TEST(PortMisses, NamesNotedByRoleAreKeptByRoleToo) {
   PortMisses misses;
-  EXPECT_FALSE(misses.byRole());
-  misses.note(PortRole::Loading, {{"Atlantis", "Atlantis"}}, 9, 7, 2);        // H10
-  misses.note(PortRole::Destination, {{"Atlantis", "Atlantis"}}, 10, 12, 1);  // M11
-  EXPECT_TRUE(misses.byRole());
+  misses.note({{"Atlantis", "Atlantis"}}, 9, 7, 2, PortRole::Loading);        // H10
+  misses.note({{"Atlantis", "Atlantis"}}, 10, 12, 1, PortRole::Destination);  // M11
   ASSERT_EQ(misses.misses().size(), 1u);
   EXPECT_EQ(misses.misses()[0].cells, (std::vector<std::string>{"H10", "M11"}));
   EXPECT_EQ(misses.misses()[0].redLines, 3);

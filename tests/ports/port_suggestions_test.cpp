@@ -70,6 +70,8 @@ const std::vector<Value>& table() {
       Value::text("PIRAEUS"),
       Value::text("TOKYO"),
       Value::text("EDEN"),
+      Value::text("SHANGHAI YANGSHAN"),
+      Value::text("MOJI"),
   };
   return names;
 }
@@ -126,6 +128,10 @@ TEST(PortSuggestions, RankedByClassThenTableOrder) {
       {"the first two swapped", "Otkyo", {"TOKYO"}},
       {"two swaps in eight letters are too many", "Shagnhia", {}},
       {"a swap and a letter added in nine letters are not", "Shagnhaii", {"SHANGHAI"}},
+      // A whole name a letter off before a name that shares a word of it.
+      {"a swap in a name of two words", "Shanghai Yangshna", {"SHANGHAI YANGSHAN", "SHANGHAI"}},
+      {"a letter dropped in a name of two words", "Shanghai Yangsan", {"SHANGHAI YANGSHAN", "SHANGHAI"}},
+      {"a swap across the words", "Kobe Prot", {"KOBE-PORT", "KOBE"}},
       // Aliases: other spellings of a row, ranked as its name is.
       {"an alias equal after folding", "Sai-Gon", {"HO CHI MINH CITY < SAIGON"}},
       {"an alias misspelt", "Madars", {"CHENNAI < MADRAS"}},
@@ -137,6 +143,9 @@ TEST(PortSuggestions, RankedByClassThenTableOrder) {
       {"one edit, but another first letter", "Aden", {}},
       {"a shared word of three letters means nothing", "San", {}},
       {"three letters allow no edit", "LAF", {}},
+      {"nor do three letters against four", "Kob", {}},
+      {"nor three against four the other way", "Moj", {}},
+      {"three letters equal after folding", "Lae ", {"LAE"}},
       {"two edits in six letters", "Xiemon", {}},
       {"no words at all", "()", {}},
       {"the empty name", "", {}},
@@ -181,8 +190,8 @@ std::size_t plainDistance(const std::string& a, const std::string& b) {
 }
 
 std::size_t allowedEdits(std::size_t a, std::size_t b) {
-  const std::size_t longer = std::max(a, b);
-  return longer < 4 ? 0 : longer <= 8 ? 1 : 2;
+  if (std::min(a, b) < 4) return 0;
+  return std::max(a, b) <= 8 ? 1 : 2;
 }
 
 bool startAlike(const std::string& a, const std::string& b) {

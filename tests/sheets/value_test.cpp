@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "sheets/errors.h"
+#include "sheets/text/case_fold.h"
 #include "sheets/value.h"
 
 namespace ratedesk {
@@ -47,6 +48,48 @@ TEST(CellText, EveryKind) {
   EXPECT_EQ(cellText(Value::boolean(false)), "0");
   EXPECT_EQ(cellText(Value::error(42)), "42");
   EXPECT_EQ(cellText(Value::error(0)), "0");
+}
+
+// As a spreadsheet shows a cell of the General format.
+TEST(ShownText, EveryKind) {
+  const std::pair<Value, const char*> cases[] = {
+      {Value(), ""},
+      {Value::text(" Busan "), " Busan "},
+      {Value::number(1000), "1000"},
+      {Value::number(1100.5), "1100.5"},
+      {Value::number(-0.0), "0"},
+      {Value::number(1e20), "1e+20"},
+      {Value::boolean(true), "TRUE"},
+      {Value::boolean(false), "FALSE"},
+      {Value::error(error_code::kNull), "#NULL!"},
+      {Value::error(error_code::kDiv0), "#DIV/0!"},
+      {Value::error(error_code::kValue), "#VALUE!"},
+      {Value::error(error_code::kRef), "#REF!"},
+      {Value::error(error_code::kName), "#NAME?"},
+      {Value::error(error_code::kNum), "#NUM!"},
+      {Value::error(error_code::kNA), "#N/A"},
+      {Value::error(error_code::kGettingData), "#GETTING_DATA"},
+      {Value::uncodedError("#SPILL!", 3, 4), "#SPILL!"},  // shown, though it cannot be written
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(shownText(value), text) << text;
+  EXPECT_EQ(errorName(Value::number(42)), "");
+}
+
+// Case folded as Unicode folds it, with the compatibility forms.
+TEST(FoldedCase, UnicodeCaseAndWidth) {
+  // clang-format off
+  const std::pair<const char*, const char*> cases[] = {
+      {"CNSHA", "cnsha"},
+      {"\xC3\x9Cmit", "\xC3\xBCmit"},                                                        // Ümit
+      {"\xEF\xBC\xA3\xEF\xBC\xAE\xEF\xBC\xB3\xEF\xBC\xA8\xEF\xBC\xA1", "cnsha"},             // ＣＮＳＨＡ
+      {"Stra\xC3\x9F" "e", "strasse"},                                                        // ß folds to ss
+      {"\xCE\xA3\xCE\x91\xCE\x9C\xCE\x9F\xCE\xA3", "\xCF\x83\xCE\xB1\xCE\xBC\xCE\xBF\xCF\x83"},  // ΣΑΜΟΣ
+      {"Ning\xC2\xAD" "bo", "ningbo"},                                                        // the soft hyphen goes
+      {"A\xFF", "a\xEF\xBF\xBD"},                                                             // a stray byte as U+FFFD
+      {"", ""},
+  };
+  // clang-format on
+  for (const auto& [text, folded] : cases) EXPECT_EQ(foldedCase(text), folded) << text;
 }
 
 TEST(CellValue, Comparisons) {

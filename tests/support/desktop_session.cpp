@@ -295,12 +295,29 @@ std::string activeWindow(const VirtualDisplay& display) {
   return out;
 }
 
+namespace {
+
+// The xdotool words that move the pointer to (x, y) and wait until it is
+// there; none when it is there already, since xdotool would then wait 15 s
+// for a motion that never comes.
+std::string moveWords(const VirtualDisplay& display, int x, int y) {
+  const std::string at = runOnDisplay(display, "/usr/bin/xdotool getmouselocation --shell").out;
+  if (at.find("X=" + std::to_string(x) + "\n") != std::string::npos &&
+      at.find("Y=" + std::to_string(y) + "\n") != std::string::npos) {
+    return "";
+  }
+  return "mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " ";
+}
+
+}  // namespace
+
 void clickAt(const VirtualDisplay& display, int x, int y) {
-  act(display, "/usr/bin/xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+  act(display, "/usr/bin/xdotool " + moveWords(display, x, y) + "click 1");
 }
 
 void moveTo(const VirtualDisplay& display, int x, int y) {
-  act(display, "/usr/bin/xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+  const std::string words = moveWords(display, x, y);
+  if (!words.empty()) act(display, "/usr/bin/xdotool " + words);
 }
 
 void typeText(const VirtualDisplay& display, const std::string& text) {
@@ -309,6 +326,18 @@ void typeText(const VirtualDisplay& display, const std::string& text) {
 
 void pressKey(const VirtualDisplay& display, const std::string& key) {
   act(display, "/usr/bin/xdotool key " + shellQuote(key));
+}
+
+void keyDown(const VirtualDisplay& display, const std::string& key) {
+  act(display, "/usr/bin/xdotool keydown " + shellQuote(key));
+}
+
+void keyUp(const VirtualDisplay& display, const std::string& key) {
+  act(display, "/usr/bin/xdotool keyup " + shellQuote(key));
+}
+
+void setKeyboardLayout(const VirtualDisplay& display, const std::string& layout, const std::string& variant) {
+  act(display, "/usr/bin/setxkbmap -layout " + shellQuote(layout) + " -variant " + shellQuote(variant));
 }
 
 void focusWindow(const VirtualDisplay& display, const std::string& window) {

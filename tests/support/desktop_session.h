@@ -133,6 +133,12 @@ void clickAt(const VirtualDisplay& display, int x, int y);
 void moveTo(const VirtualDisplay& display, int x, int y);
 void typeText(const VirtualDisplay& display, const std::string& text);
 void pressKey(const VirtualDisplay& display, const std::string& key);
+// Holds a key down or lets it go ("ISO_Level3_Shift", AltGr).
+void keyDown(const VirtualDisplay& display, const std::string& key);
+void keyUp(const VirtualDisplay& display, const std::string& key);
+// Gives the display's keyboard an XKB layout and variant (setxkbmap);
+// programs that start after it type with it.
+void setKeyboardLayout(const VirtualDisplay& display, const std::string& layout, const std::string& variant);
 // Gives the window the input focus (there is no window manager to do it).
 void focusWindow(const VirtualDisplay& display, const std::string& window);
 

@@ -1,10 +1,16 @@
 // Real-world .xls files from public spreadsheet libraries' test suites: each
 // reads or fails with a reason, and where xlrd reads one, the first worksheet
-// agrees with xlrd cell by cell, kinds included.
+// agrees with xlrd cell by cell, kinds included. A real file cut short or
+// changed anywhere reads or fails with a reason too.
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,10 +19,14 @@
 
 #include "sheets/errors.h"
 #include "sheets/workbook.h"
+#include "sheets/xls/xls_reader.h"
 #include "tests/support/test_support.h"
+#include "tests/xls/xls_builder.h"
 
 namespace ratedesk {
 namespace {
+
+using test::Bytes;
 
 // Files where this reader and xlrd part ways on purpose. Each must still read
 // or fail with an OpenError; only the comparison with xlrd is left out.
@@ -104,6 +114,39 @@ TEST(XlsFuzzInputs, EveryRegressionAndSeedReadsOrFailsWithAReason) {
       // a reason: fine
     }
   }
+}
+
+// Damage anywhere in a real file ends in a reason or a sheet, never a crash.
+void expectEveryVariantHandled(const Bytes& original, const std::function<Bytes(std::size_t)>& variant,
+                               std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const Bytes file = variant(i);
+    try {
+      readXlsFirstSheet(std::span<const std::uint8_t>(file));
+    } catch (const OpenError&) {
+      // a reason: fine
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "variant " << i << " of " << original.size() << " bytes threw " << e.what();
+    }
+  }
+}
+
+TEST(XlsStructure, EveryTruncationAndEveryChangedByteOfARealFileIsHandled) {
+  const std::string text = test::readFile(test::sourcePath("tests/xls/golden/formula_results/input.xls"));
+  const Bytes real(text.begin(), text.end());
+  expectEveryVariantHandled(
+      real, [&](std::size_t i) { return Bytes(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(i * 7)); },
+      real.size() / 7);
+  const std::string smallText = test::readFile(test::sourcePath("tests/xls/golden/numbers_and_mulrk/input.xls"));
+  const Bytes small(smallText.begin(), smallText.end());
+  expectEveryVariantHandled(
+      small,
+      [&](std::size_t i) {
+        Bytes b = small;
+        b[i / 2] = static_cast<std::uint8_t>(i % 2 == 0 ? b[i / 2] ^ 0xFF : b[i / 2] + 1);
+        return b;
+      },
+      2 * small.size());
 }
 
 }  // namespace

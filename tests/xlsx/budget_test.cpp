@@ -84,12 +84,12 @@ void writePackage(const std::string& path, const std::vector<Part>& replace) {
 
 TEST(SheetBudget, ChargesCellsAndTextsAgainstTheBytesTakenIn) {
   std::uint64_t taken = 0;
-  BudgetedSheetBuilder builder(
-      4, [&] { return taken; }, "of inflated XML");
+  SheetBuilder builder(SheetBudget(
+      4, [&] { return taken; }, "of inflated XML"));
   // The floor carries a small file: 16 MiB is some 500,000 short texts.
   for (std::uint32_t i = 0; i < 500000; ++i) builder.addString("");
-  const std::uint64_t atFloor = builder.charged();
-  EXPECT_LE(atFloor, BudgetedSheetBuilder::kFloor);
+  const std::uint64_t atFloor = builder.budget().charged();
+  EXPECT_LE(atFloor, SheetBudget::kFloor);
   // Past it, only input buys more: 32 bytes a text, 4 allowed a byte.
   const std::string reason = reasonOf([&] {
     for (int i = 0; i < 100000; ++i) builder.addString("");
@@ -100,6 +100,62 @@ TEST(SheetBudget, ChargesCellsAndTextsAgainstTheBytesTakenIn) {
   taken = 10'000'000;  // 40 MB more: some 1.2 million cells of 24 bytes
   for (std::uint32_t i = 0; i < 1'200'000; ++i) builder.setNumber(i / 16, i % 16, 1.0);
   EXPECT_THROW(for (std::uint32_t i = 0; i < 600'000; ++i) builder.setText(0, 0, std::string(100, 'x')), OpenError);
+}
+
+// Every way a reader adds a cell or a text is charged, before it is added:
+// a cell 24 bytes, a text 32 and, past 15 characters, its characters and
+// one more. A budget with no input stops each at the floor's edge.
+TEST(SheetBudget, EverySetterIsChargedBeforeItAdds) {
+  const std::string longText(16, 'x');
+  struct Case {
+    const char* name;
+    std::uint64_t charge;
+    std::function<void(SheetBuilder&)> add;
+  };
+  const std::vector<Case> cases = {
+      {"number", 24, [](SheetBuilder& b) { b.setNumber(1, 1, 2.0); }},
+      {"boolean", 24, [](SheetBuilder& b) { b.setBoolean(1, 1, true); }},
+      {"error", 24, [](SheetBuilder& b) { b.setError(1, 1, 7); }},
+      {"pooled text", 24, [](SheetBuilder& b) { b.setPooledText(1, 1, 0); }},
+      {"text", 24 + 32, [](SheetBuilder& b) { b.setText(1, 1, "short"); }},
+      {"long text", 24 + 32 + 17, [&](SheetBuilder& b) { b.setText(1, 1, longText); }},
+      {"uncoded error", 24 + 32, [](SheetBuilder& b) { b.setUncodedError(1, 1, "#GETTING_DATA"); }},
+      {"string", 32 + 17, [&](SheetBuilder& b) { b.addString(longText); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // One text in the pool (32 bytes), then room for exactly one more.
+    SheetBuilder fits(SheetBudget(
+        0, [] { return std::uint64_t{0}; }, "of test XML"));
+    fits.addString("");
+    const std::uint64_t before = fits.budget().charged();
+    SheetBuilder over(SheetBudget(
+        0, [] { return std::uint64_t{0}; }, "of test XML"));
+    over.addString("");
+    // Fill both to the floor less this charge, less one byte more for the
+    // builder that must fail.
+    const auto fill = [&](SheetBuilder& b, std::uint64_t room) {
+      const std::uint64_t text = SheetBudget::kFloor - before - 32 - 24 - room - 1;
+      b.setText(0, 0, std::string(text, 'a'));
+    };
+    fill(fits, c.charge);
+    fill(over, c.charge - 1);
+    const std::size_t stringsBefore = over.stringCount();
+    c.add(fits);
+    EXPECT_EQ(fits.budget().charged(), SheetBudget::kFloor);
+    EXPECT_THROW(c.add(over), OpenError);
+    EXPECT_EQ(over.stringCount(), stringsBefore);  // refused before it was added
+    EXPECT_EQ(std::move(over).finish().cellCount(), 1u);
+  }
+}
+
+// A sheet built by hand has no limit.
+TEST(SheetBudget, ABuilderWithoutABudgetIsNotLimited) {
+  SheetBuilder builder;
+  builder.setText(0, 0, std::string(SheetBudget::kFloor, 'a'));
+  builder.setNumber(0, 1, 1.0);
+  EXPECT_GT(builder.budget().charged(), SheetBudget::kFloor);
+  EXPECT_EQ(std::move(builder).finish().cellCount(), 2u);
 }
 
 TEST(SheetBudget, TenMillionEmptySharedStringsInASmallPackageFailAtOnce) {

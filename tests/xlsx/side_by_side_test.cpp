@@ -132,8 +132,8 @@ TEST(XlsxSideBySide, FailsAtTheSameCellWhenTheBudgetRunsOutInALaterStretch) {
   // cell 24; each cell after it 24.
   const auto reasonWith = [&](std::uint64_t cellsAllowed, XlsxScan scan) -> std::string {
     const auto nothingTaken = [] { return std::uint64_t{0}; };
-    BudgetedSheetBuilder builder(0, nothingTaken, "of test XML");
-    const std::uint64_t text = BudgetedSheetBuilder::kFloor - 32 - 1 - 24 - 24 * cellsAllowed;
+    SheetBuilder builder(SheetBudget(0, nothingTaken, "of test XML"));
+    const std::uint64_t text = SheetBudget::kFloor - 32 - 1 - 24 - 24 * cellsAllowed;
     builder.setText(40, 0, std::string(text, 'a'));
     try {
       readXlsxCells(XlsxPackage::openBuffer(package), fuzz::kSheetPart, 0, DateSystem::D1900, builder, scan);
