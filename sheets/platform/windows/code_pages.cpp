@@ -5,8 +5,8 @@
 #include <array>
 
 #include "sheets/errors.h"
-#include "sheets/text/utf8_text.h"
 #include "sheets/platform/windows/wide_text.h"
+#include "sheets/text/utf8_text.h"
 
 namespace ratedesk {
 
@@ -40,8 +40,8 @@ char32_t decoded(UINT codePage, const std::uint8_t* bytes, int n) {
 
 struct CodepageText::Native {
   UINT codePage = 0;
-  bool doubleBytes = false;                 // lead bytes take a trail byte
-  std::array<char32_t, 128> high{};         // the characters of the bytes 0x80 to 0xFF, single-byte code pages
+  bool doubleBytes = false;          // lead bytes take a trail byte
+  std::array<char32_t, 128> high{};  // the characters of the bytes 0x80 to 0xFF, single-byte code pages
 };
 
 CodepageText::CodepageText(std::uint16_t codePage) : m_native(std::make_unique<Native>()) {
@@ -67,7 +67,8 @@ void CodepageText::append(std::string& out, const std::uint8_t* bytes, std::size
   if (native.codePage == 1200) {
     // Little-endian units; a last odd byte is cut off.
     std::wstring units(n / 2, L'\0');
-    for (std::size_t i = 0; i < units.size(); ++i) units[i] = static_cast<wchar_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    for (std::size_t i = 0; i < units.size(); ++i)
+      units[i] = static_cast<wchar_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     out += windows::utf8(units);
     if (n % 2 != 0) appendUtf8(out, kReplacementCharacter);
     return;

@@ -156,7 +156,7 @@ void StagedFile::putInPlace() {
   // A file that another program holds open without leave to delete it cannot
   // be replaced: a reader, an indexer or a virus scanner lets go of it within
   // moments, a workbook open in Excel does not.
-  constexpr DWORD kPause = 10;   // ms
+  constexpr DWORD kPause = 10;    // ms
   constexpr int kAttempts = 200;  // about 2 s in all
   for (int attempt = 1;; ++attempt) {
     DWORD code = renameOverOpenFile(from, to);
@@ -170,7 +170,8 @@ void StagedFile::putInPlace() {
     if (attempt == kAttempts) {
       throw SaveError("cannot save " + quotedPath(m_path) +
                       ": it is open in another program, for example Excel, or may not be written over: "
-                      "close it and run the job again (" + windows::errorText(code) + ")");
+                      "close it and run the job again (" +
+                      windows::errorText(code) + ")");
     }
     Sleep(kPause);
   }
