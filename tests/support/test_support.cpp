@@ -222,7 +222,8 @@ CliRun runCliWords(const std::string& words, const std::string& workingDir, cons
     command += "set \"" + word + "\" && ";
   }
   command += shellQuote(nativePath(std::string(RATEDESK_RUNTIME_DIR) + "/ratedesk-cli.exe")) + " " + words + " >" +
-             shellQuote(nativePath(streams.file("out.txt"))) + " 2>" + shellQuote(nativePath(streams.file("err.txt")));
+             shellQuote(nativePath(stdoutPath.empty() ? streams.file("out.txt") : stdoutPath)) + " 2>" +
+             shellQuote(nativePath(streams.file("err.txt")));
   command = "\"" + command + "\"";
   const int status = std::system(command.c_str());
   CliRun run;
