@@ -8,9 +8,14 @@ namespace ratedesk {
 
 namespace {
 
-// Index where the file's name starts.
+// Index where the file's name starts: after the last "/", and on Windows,
+// where "\\" separates folders as well, after the last of either.
 std::size_t nameStart(std::string_view path) {
+#ifdef _WIN32
+  const std::size_t slash = path.find_last_of("/\\");
+#else
   const std::size_t slash = path.rfind('/');
+#endif
   return slash == std::string_view::npos ? 0 : slash + 1;
 }
 

@@ -1,11 +1,14 @@
 // Text of .xls workbooks to UTF-8: 16-bit characters, "compressed" 8-bit
 // characters (the low byte of UTF-16, i.e. Latin-1) and, for Excel 5/95
-// workbooks, bytes in the workbook's Windows or Mac code page.
+// workbooks, bytes in the workbook's Windows or Mac code page (CodepageText,
+// which converts through the operating system).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "sheets/platform/code_pages.h"
 
 namespace ratedesk {
 
@@ -25,21 +28,6 @@ class Utf16ToUtf8 {
  private:
   std::string& m_out;
   char16_t m_high = 0;
-};
-
-// Bytes in a code page (the CODEPAGE record's number) to UTF-8. Bytes the
-// code page does not define become U+FFFD.
-class CodepageText {
- public:
-  // Throws OpenError for a code page this system cannot convert.
-  explicit CodepageText(std::uint16_t codePage);
-  ~CodepageText();
-  CodepageText(const CodepageText&) = delete;
-  CodepageText& operator=(const CodepageText&) = delete;
-  void append(std::string& out, const std::uint8_t* bytes, std::size_t n);
-
- private:
-  void* m_iconv = nullptr;  // the iconv_t converting to UTF-8
 };
 
 }  // namespace ratedesk

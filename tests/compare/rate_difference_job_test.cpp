@@ -253,7 +253,13 @@ TEST(RateDifferenceJob, NeverWritesOverTheNewIssue) {
     const std::string oldPath = place(dir, golden("changed_rate/old.xlsx"), "Rates.xlsx");
     const std::string newFile = place(dir, golden("changed_rate/new.xlsx"), c.newName);
     const std::string newPath = dir.file(c.shownPath);
-    if (c.shownPath == "April.xlsx") fs::create_symlink(newFile, newPath);
+    if (c.shownPath == "April.xlsx") {
+#ifdef _WIN32
+      continue;  // mingw-w64's libstdc++ makes no symbolic links
+#else
+      fs::create_symlink(newFile, newPath);
+#endif
+    }
     ScriptedDesk desk({oldPath, newPath});
     ScopedDesk installed(desk);
     const std::string reason = test::failureReason<SaveError>([] { comp(); });

@@ -24,6 +24,14 @@ TEST(Names, StemExtensionAndFileName) {
       {"/srv/.hidden", "/srv/", "hidden", ".hidden", ""},
       {"C:/rate.sheets/HSUD.final.xls", "C:/rate.sheets/HSUD", "final", "HSUD.final.xls", "HSUD"},
       {"", "", nullptr, "", ""},
+#ifdef _WIN32
+      // Windows separates folders with "\\" as well.
+      {"C:\\rate.sheets\\HSUD.final.xls", "C:\\rate.sheets\\HSUD", "final", "HSUD.final.xls", "HSUD"},
+      {"C:\\Rates.2020/sub\\March", "C:\\Rates.2020/sub\\March", nullptr, "March", "March"},
+#else
+      // Elsewhere "\\" is a character of the file's name.
+      {"/srv/rate.sheets\\HSUD.final.xls", "/srv/rate", "sheets\\HSUD", "rate.sheets\\HSUD.final.xls", "rate"},
+#endif
   };
   for (const auto& c : cases) {
     EXPECT_EQ(pathStem(c.path), c.stem) << c.path;

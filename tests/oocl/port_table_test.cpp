@@ -131,8 +131,9 @@ TEST(PortTableFile, LoadsPortCodesXlsxFromTheWorkingDirectoryAfresh) {
   EXPECT_EQ(found(table, "KAOHSIUNG, TAIWAN"), "text \"TWKHH\"");
   EXPECT_EQ(found(table, "7"), "miss");
   // Every run reads the file again.
-  std::filesystem::copy_file(test::sourcePath("tests/oocl/port_tables/commas.xlsx"), dir.path() / "port_codes.xlsx",
-                             std::filesystem::copy_options::overwrite_existing);
+  // (Removed first: mingw-w64's libstdc++ refuses overwrite_existing.)
+  std::filesystem::remove(dir.path() / "port_codes.xlsx");
+  std::filesystem::copy_file(test::sourcePath("tests/oocl/port_tables/commas.xlsx"), dir.path() / "port_codes.xlsx");
   EXPECT_EQ(found(loadPortTable(PortNames::Oocl), "SHANGHAI"), "miss");
 }
 

@@ -61,8 +61,13 @@ TEST(ReplaceFile, AReaderSeesTheWholeOldOrTheWholeNewFileNeverAPartOrNothing) {
   replaceFile(path, first);
   for (const Temporary temporary : kTemporaries) {
     std::atomic<bool> done{false};
+    std::string failure;  // the writer's, checked once it is joined
     std::thread writer([&] {
-      for (int i = 0; i < 150; ++i) replaceFile(path, i % 2 == 0 ? second : first, temporary);
+      try {
+        for (int i = 0; i < 150; ++i) replaceFile(path, i % 2 == 0 ? second : first, temporary);
+      } catch (const SaveError& e) {
+        failure = e.what();
+      }
       done = true;
     });
     int reads = 0;
@@ -76,8 +81,15 @@ TEST(ReplaceFile, AReaderSeesTheWholeOldOrTheWholeNewFileNeverAPartOrNothing) {
       }
       if (seen != first && seen != second) ++wrong;
       ++reads;
+#ifdef _WIN32
+      // Where the system cannot replace a file while it is open (Wine; Windows
+      // before 10 1709 or off NTFS), a reader that never lets go would hold
+      // every save off: the program's reads open, read and close, as here.
+      Sleep(1);
+#endif
     }
     writer.join();
+    EXPECT_EQ(failure, "");
     EXPECT_EQ(wrong, 0) << "of " << reads << " reads";
     EXPECT_EQ(test::filesIn(dir.path()), std::vector<std::string>{"rates.xlsx"});  // no temporary left
   }
@@ -94,7 +106,13 @@ TEST(ReplaceFile, AFailedReplaceKeepsTheOldFileAndLeavesNoTemporary) {
     HANDLE held = CreateFileW(fs::path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_THROW(replaceFile(path, big, temporary), SaveError);
+    try {
+      replaceFile(path, big, temporary);
+      ADD_FAILURE() << "a file held open was replaced";
+    } catch (const SaveError& e) {
+      EXPECT_NE(std::string(e.what()).find("it is open in another program, for example Excel"), std::string::npos)
+          << e.what();
+    }
     CloseHandle(held);
 #else
     // A child whose files may not grow past 1 KiB: the write fails half-way,

@@ -1,6 +1,8 @@
 #include "tests/support/test_support.h"
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -67,6 +69,28 @@ void writeSheetPackage(const std::string& path, const std::string& sheet) {
   ASSERT_TRUE(closeZipArchive(archive));
 }
 
+#ifdef _WIN32
+// cmd.exe passes a quoted word on as it is; the program's C runtime then
+// takes backslashes before a quote as escapes.
+std::string shellQuote(const std::string& text) {
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (char c : text) {
+    if (c == '\\') {
+      ++backslashes;
+    } else if (c == '"') {
+      out.append(backslashes * 2 + 1, '\\');
+      backslashes = 0;
+    } else {
+      out.append(backslashes, '\\');
+      backslashes = 0;
+    }
+    if (c != '\\') out += c;
+  }
+  out.append(backslashes * 2, '\\');
+  return out + "\"";
+}
+#else
 std::string shellQuote(const std::string& text) {
   std::string out = "'";
   for (char c : text) {
@@ -78,6 +102,7 @@ std::string shellQuote(const std::string& text) {
   }
   return out + "'";
 }
+#endif
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -133,6 +158,14 @@ std::string goldenCaseName(const testing::TestParamInfo<GoldenCase>& info) { ret
 
 void PrintTo(const GoldenCase& golden, std::ostream* out) { *out << golden.name; }
 
+#ifdef _WIN32
+std::string runPython(const std::string&, const std::string&) {
+  // Wine runs no Linux program to the end of its output; the oracles run in
+  // the Linux build's tests.
+  ADD_FAILURE() << "the python oracles run on Linux only";
+  return {};
+}
+#else
 std::string runPython(const std::string& script, const std::string& args) {
   ScratchDir dir;
   const std::string scriptPath = dir.file("script.py");
@@ -159,11 +192,43 @@ std::string runPython(const std::string& script, const std::string& args) {
   }
   return output;
 }
+#endif
+
+namespace {
+#ifdef _WIN32
+// A path of this machine in the form cmd.exe takes ("\\" between the parts).
+std::string nativePath(const std::string& path) { return std::filesystem::path(path).make_preferred().string(); }
+#endif
+}  // namespace
 
 CliRun runCliWords(const std::string& words, const std::string& workingDir, const std::string& prefix,
                    const std::string& stdoutPath) {
   ScratchDir streams;
   std::string command;
+#ifdef _WIN32
+  // cmd.exe runs the line; the quotes around all of it are its own, which it
+  // takes off before it reads the line.
+  if (!workingDir.empty()) command = "cd /d " + shellQuote(nativePath(workingDir)) + " && ";
+  // A prefix "env NAME=VALUE..." sets the variables for the run; no other
+  // prefix has a meaning here.
+  std::istringstream prefixWords(prefix);
+  std::string word;
+  if (prefixWords >> word && word != "env") ADD_FAILURE() << "a command prefix is a POSIX shell's: " << prefix;
+  while (prefixWords >> word) {
+    if (word.find('=') == std::string::npos || word[0] == '-') {
+      ADD_FAILURE() << "env in a command prefix takes NAME=VALUE words only: " << prefix;
+      break;
+    }
+    command += "set \"" + word + "\" && ";
+  }
+  command += shellQuote(nativePath(std::string(RATEDESK_RUNTIME_DIR) + "/ratedesk-cli.exe")) + " " + words + " >" +
+             shellQuote(nativePath(stdoutPath.empty() ? streams.file("out.txt") : stdoutPath)) + " 2>" +
+             shellQuote(nativePath(streams.file("err.txt")));
+  command = "\"" + command + "\"";
+  const int status = std::system(command.c_str());
+  CliRun run;
+  run.exitCode = status;
+#else
   if (!workingDir.empty()) command = "cd " + shellQuote(workingDir) + " && ";
   command += prefix + " " + shellQuote(std::string(RATEDESK_RUNTIME_DIR) + "/ratedesk-cli") + " " + words + " >" +
              shellQuote(stdoutPath.empty() ? streams.file("out.txt") : stdoutPath) + " 2>" +
@@ -171,6 +236,7 @@ CliRun runCliWords(const std::string& words, const std::string& workingDir, cons
   const int status = std::system(command.c_str());
   CliRun run;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
   run.out = readFile(streams.file("out.txt"));
   run.err = readFile(streams.file("err.txt"));
   return run;

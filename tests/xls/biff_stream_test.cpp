@@ -173,7 +173,7 @@ TEST(BiffStream, RefusesWithAReason) {
        "the formula at C5 has a text result, but no STRING record holds it"},
       {"a text result at the EOF", bof(record::kBofBiff3) + textFormula3(0, 0) + eof(), "no STRING record"},
       {"a code page this system cannot convert", bof(record::kBofBiff3) + codePage(4242) + label3(0, 0, "a") + eof(),
-       "code page 4242"},
+       "the workbook's text is in code page 4242, which this system cannot convert"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

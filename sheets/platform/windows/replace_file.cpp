@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <ctime>
+#include <vector>
 
 #include "sheets/errors.h"
 #include "sheets/platform/temporary_names.h"
@@ -79,6 +80,39 @@ DWORD writeAll(HANDLE file, const std::vector<std::string>& pieces) {
   return FlushFileBuffers(file) != 0 ? 0 : GetLastError();
 }
 
+// Renames from over to, also while to is open in a program that allows its
+// deletion (our own readers do): the old file lives on unnamed until it is
+// closed, as on POSIX systems. Gives 0 or the error code; ERROR_NOT_SUPPORTED
+// where the system or the file system cannot rename that way.
+DWORD renameOverOpenFile(const std::wstring& from, const std::wstring& to) {
+  // FileRenameInfoEx (Windows 10 1709 on), which mingw-w64's headers hide.
+  constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+  const DWORD length = GetFullPathNameW(to.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return GetLastError();
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + length * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  const DWORD written = GetFullPathNameW(to.c_str(), length, info->FileName, nullptr);
+  if (written == 0 || written >= length) return written == 0 ? GetLastError() : ERROR_BUFFER_OVERFLOW;
+  info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = written * sizeof(wchar_t);
+  HANDLE file = CreateFileW(from.c_str(), DELETE | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  DWORD code = 0;
+  if (SetFileInformationByHandle(file, kRenameInfoEx, info, static_cast<DWORD>(buffer.size())) == 0) {
+    code = GetLastError();
+    if (code == ERROR_INVALID_PARAMETER || code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ||
+        code == ERROR_CALL_NOT_IMPLEMENTED) {
+      code = ERROR_NOT_SUPPORTED;
+    }
+  } else if (FlushFileBuffers(file) == 0) {
+    code = 0;  // in place already; the system writes the name out in its own time
+  }
+  CloseHandle(file);
+  return code;
+}
+
 }  // namespace
 
 // Windows has no unnamed temporaries: every save writes a named one.
@@ -119,8 +153,27 @@ void StagedFile::putInPlace() {
   const std::wstring from = wideOrRefused(m_temporary, m_path);
   const std::wstring to = wideOrRefused(m_path, m_path);
   // One step on the same volume; WRITE_THROUGH returns once the rename is on the disk.
-  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-    saveFailure(m_path, "cannot replace", GetLastError());
+  // A file that another program holds open without leave to delete it cannot
+  // be replaced: a reader, an indexer or a virus scanner lets go of it within
+  // moments, a workbook open in Excel does not.
+  constexpr DWORD kPause = 10;    // ms
+  constexpr int kAttempts = 200;  // about 2 s in all
+  for (int attempt = 1;; ++attempt) {
+    DWORD code = renameOverOpenFile(from, to);
+    if (code == 0) break;
+    if (code == ERROR_NOT_SUPPORTED) {
+      if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) break;
+      code = GetLastError();
+    }
+    const bool held = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+    if (!held) saveFailure(m_path, "cannot replace", code);
+    if (attempt == kAttempts) {
+      throw SaveError("cannot save " + quotedPath(m_path) +
+                      ": it is open in another program, for example Excel, or may not be written over: "
+                      "close it and run the job again (" +
+                      windows::errorText(code) + ")");
+    }
+    Sleep(kPause);
   }
   m_temporary.clear();
 }
