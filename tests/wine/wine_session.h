@@ -23,7 +23,7 @@ namespace ratedesk::test {
 std::string windowsBuildMissing();
 
 // The Windows path of a file of the Linux file system, as the programs
-// under Wine see it: "Z:\\work\\a b.xlsx" for "/work/a b.xlsx".
+// under Wine see it: "Z:\\home\\clerk\\a b.xlsx" for "/home/clerk/a b.xlsx".
 std::string windowsPath(const std::filesystem::path& path);
 
 // The Wine prefix of the tests, ready on the display, and every Windows
