@@ -118,7 +118,7 @@ void pairInOrder(Positions a, std::size_t aFrom, std::size_t aTo, Positions b, s
 // Aligns one key's old lines a with its new lines b (positions in the issues,
 // in order) by their rates x and y, writing each old line's partner.
 void alignKey(Positions a, const std::vector<long long>& x, Positions b, const std::vector<long long>& y,
-              std::vector<std::uint32_t>& partner) {
+              std::vector<std::uint32_t>& partner, std::vector<std::uint32_t>& longest) {
   std::size_t head = 0;
   while (head < x.size() && head < y.size() && x[head] == y[head]) {
     partner[a[head]] = b[head];
@@ -138,7 +138,7 @@ void alignKey(Positions a, const std::vector<long long>& x, Positions b, const s
   }
   // longest[i][j]: the longest run of equal rates in order of x[head + i..]
   // and y[head + j..] (the middle part).
-  std::vector<std::uint32_t> longest((m + 1) * (n + 1), 0);
+  longest.assign((m + 1) * (n + 1), 0);
   const auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return longest[i * (n + 1) + j]; };
   for (std::size_t i = m; i-- > 0;) {
     for (std::size_t j = n; j-- > 0;) {
@@ -212,16 +212,11 @@ struct Alignment {
 // rates are equal ("unchanged") when they are the same value of the same
 // kind; a NaN is equal to nothing.
 Alignment align(LineKeys& keys, const RateLines& oldLines, const RateLines& newLines) {
-  KeyNumbers groups(oldLines.size() / 2);
-  std::vector<std::uint32_t> groupOfOld(oldLines.size(), kNoNumber);
-  std::vector<std::uint32_t> groupOfNew(newLines.size(), kNoNumber);
-  LineKey key;
-  for (std::size_t a = 0; a < oldLines.size(); ++a) {
-    if (keys.ofOld(a, key)) groupOfOld[a] = groups.add(key);
-  }
-  for (std::size_t b = 0; b < newLines.size(); ++b) {
-    if (keys.ofNew(b, key)) groupOfNew[b] = groups.find(key);
-  }
+  KeyNumbers groups(oldLines.size() / 4);
+  std::vector<std::uint32_t> groupOfOld = numberKeys(groups, oldLines.size(), Numbering::Add,
+                                                     [&](std::size_t a, LineKey& key) { return keys.ofOld(a, key); });
+  std::vector<std::uint32_t> groupOfNew = numberKeys(groups, newLines.size(), Numbering::Find,
+                                                     [&](std::size_t b, LineKey& key) { return keys.ofNew(b, key); });
   const GroupMembers oldMembers(groupOfOld, groups.size());
   const GroupMembers newMembers(groupOfNew, groups.size());
   groupOfOld = {};
@@ -242,13 +237,14 @@ Alignment align(LineKeys& keys, const RateLines& oldLines, const RateLines& newL
   out.partner.assign(oldLines.size(), kAlone);
   std::vector<long long> x;
   std::vector<long long> y;
+  std::vector<std::uint32_t> longest;  // the table of alignKey, reused
   for (std::uint32_t g = 0; g < groups.size(); ++g) {
     const Positions b = newMembers.of(g);
     if (b.empty()) continue;
     const Positions a = oldMembers.of(g);
     rateIds(a, oldLines, oldRates, x);
     rateIds(b, newLines, newRates, y);
-    alignKey(a, x, b, y, out.partner);
+    alignKey(a, x, b, y, out.partner, longest);
   }
   std::vector<bool> taken(newLines.size(), false);
   for (const std::uint32_t b : out.partner) {

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,26 +44,36 @@ class ValueClasses {
   // must outlive this numbering. Throws SheetError for an error without a
   // code, which compares with nothing.
   std::uint32_t of(const Value& value);
+  // Room for about so many more values.
+  void reserve(std::size_t values);
 
  private:
-  struct NumberHash {
-    std::size_t operator()(const std::pair<std::uint8_t, std::uint64_t>& key) const {
-      return std::hash<std::uint64_t>()(key.second * 0x9e3779b97f4a7c15ULL + key.first);
-    }
+  // A value met, as the equality sees it: a text's bytes (where the value
+  // keeps them) or a number's bits and kind, with its hash and number.
+  struct Entry {
+    std::uint64_t hash = 0;
+    const char* text = nullptr;
+    std::uint64_t bits = 0;
+    std::uint32_t size = 0;
+    std::uint8_t kind = 0;             // kText for a text
+    std::uint32_t number = kNoNumber;  // kNoNumber where empty
   };
-  void counted();
+  static constexpr std::uint8_t kText = 0xFF;
+  static bool same(const Entry& a, const Entry& b);
+  void grow(std::size_t slots);
 
   Equality m_equality;
   std::uint32_t m_count = 0;
-  std::unordered_map<std::string_view, std::uint32_t> m_texts;
-  std::unordered_map<std::pair<std::uint8_t, std::uint64_t>, std::uint32_t, NumberHash> m_numbers;
+  std::vector<Entry> m_entries;  // open addressing
 };
 
 // The numbers of a pool's values, each worked out once, when first asked.
 class PoolClasses {
  public:
   PoolClasses(ValueClasses& classes, const ValuePool& pool)
-      : m_classes(classes), m_pool(pool), m_numbers(pool.size(), kUnknown) {}
+      : m_classes(classes), m_pool(pool), m_numbers(pool.size(), kUnknown) {
+    classes.reserve(pool.size());
+  }
   std::uint32_t operator()(ValuePool::Id id) {
     std::uint32_t& number = m_numbers[id];
     if (number == kUnknown) number = m_classes.of(m_pool[id]);
@@ -90,16 +99,46 @@ class KeyNumbers {
   std::uint32_t add(const LineKey& key);
   // The key's number, kNoNumber when it was never added.
   std::uint32_t find(const LineKey& key) const;
-  std::size_t size() const { return m_keys.size(); }
+  std::size_t size() const { return m_count; }
+  // Asks for the memory where the key is looked for, to be read soon.
+  void prefetch(const LineKey& key) const { __builtin_prefetch(&m_slots[hashOf(key) & (m_slots.size() - 1)]); }
 
  private:
+  // A key with its number beside it, so that a look-up reads one place.
+  struct Slot {
+    LineKey key;
+    std::uint32_t number = kNoNumber;  // kNoNumber where empty
+  };
   static std::uint64_t hashOf(const LineKey& key);
-  std::size_t slotOf(const LineKey& key, std::uint64_t hash) const;
+  std::size_t slotOf(const LineKey& key) const;
   void grow();
 
-  std::vector<LineKey> m_keys;
-  std::vector<std::uint32_t> m_slots;  // a key's number, kNoNumber where empty
+  std::vector<Slot> m_slots;
+  std::size_t m_count = 0;
 };
+
+// The number of each line's key, in line order: each key added (Add) or
+// looked for (Find, kNoNumber for a key never added); kNoNumber for a line
+// without a key. keyOf(line, key) gives false for such a line. The table's
+// place of a line's key is fetched a few lines ahead, so that the look-ups
+// do not wait for the memory one by one.
+enum class Numbering { Add, Find };
+template <class KeyOf>
+std::vector<std::uint32_t> numberKeys(KeyNumbers& numbers, std::size_t lines, Numbering numbering, KeyOf keyOf) {
+  constexpr std::size_t kAhead = 8;
+  std::vector<std::uint32_t> out(lines, kNoNumber);
+  std::array<LineKey, kAhead> keys{};
+  std::array<bool, kAhead> has{};
+  for (std::size_t i = 0; i < lines + kAhead; ++i) {
+    const std::size_t at = i % kAhead;  // line i's place, and that of line i - kAhead before it
+    if (i >= kAhead && has[at])
+      out[i - kAhead] = numbering == Numbering::Add ? numbers.add(keys[at]) : numbers.find(keys[at]);
+    if (i >= lines) continue;
+    has[at] = keyOf(i, keys[at]);
+    if (has[at]) numbers.prefetch(keys[at]);
+  }
+  return out;
+}
 
 // The lines of each group, in line order, laid out flat: 4 bytes a line in
 // a group and 4 a group.

@@ -73,18 +73,13 @@ KeyMatches::KeyMatches(const RateLines& oldLines, const RateLines& newLines) {
   checkLineCounts(oldLines, newLines);
   ValueClasses classes(ValueClasses::CellValue);
   KeysOf newKeys(classes, newLines);
-  KeyNumbers groups(newLines.size() / 2);
-  std::vector<std::uint32_t> groupOfNew(newLines.size(), kNone);
-  LineKey key;
-  for (std::size_t b = 0; b < newLines.size(); ++b) {
-    if (newKeys.key(b, key)) groupOfNew[b] = groups.add(key);
-  }
+  KeyNumbers groups(newLines.size() / 4);
+  const std::vector<std::uint32_t> groupOfNew = numberKeys(
+      groups, newLines.size(), Numbering::Add, [&](std::size_t b, LineKey& key) { return newKeys.key(b, key); });
   m_members = GroupMembers(groupOfNew, groups.size());
   KeysOf oldKeys(classes, oldLines);
-  m_groupOf.assign(oldLines.size(), kNone);
-  for (std::size_t a = 0; a < oldLines.size(); ++a) {
-    if (oldKeys.key(a, key)) m_groupOf[a] = groups.find(key);
-  }
+  m_groupOf = numberKeys(groups, oldLines.size(), Numbering::Find,
+                         [&](std::size_t a, LineKey& key) { return oldKeys.key(a, key); });
 }
 
 DifferenceValues valuesOf(const Difference& d, const RateLines& oldLines, const RateLines& newLines) {

@@ -97,13 +97,14 @@ DiffSummary comp() {
   refuseToWriteOverInputs(oldIssue.updatedNames, {oldPath, newPath});
   HyundaiIssue newIssue = readIssue(newPath);
 
+  // What changed route by route, for the completion box: its counts in the
+  // details (worked out before the books are made, which then take their
+  // memory); the whole report, made from the lines as read when the clerk
+  // asks for it, in the window its button opens (where the desktop has one).
+  const ChangeCounts counts = changeCounts(oldIssue.conversion.lines, newIssue.conversion.lines);
   RateDifferences found = compareIssues(std::move(oldIssue.conversion), std::move(newIssue.conversion));
   const RateLines& oldLines = found.differences.oldLines();
   const RateLines& newLines = found.differences.newLines();
-  // What changed route by route, for the completion box: its counts in the
-  // details; the whole report, made from the lines as read when the clerk
-  // asks for it, in the window its button opens (where the desktop has one).
-  const ChangeCounts counts = changeCounts(oldLines, newLines);
   saveOutputBooks(found.filledUpdated, oldIssue.updatedNames.filled, found.cubicValuesUpdated,
                   oldIssue.updatedNames.cubicValues);
   std::vector<BoxAction> actions;
