@@ -12,9 +12,10 @@
 // matching several new lines is thus compared with each against its rate as
 // updated so far.
 //
-// The entries can be as many as the pairs of lines sharing a key: millions
-// for two issues of a few thousand routes on one key. So the walk keeps none:
-// it hands each to a sink as it is found, as the lines it refers to.
+// The comparison sees of a line its key and its rate. The entries can be as
+// many as the pairs of lines sharing a key: millions for two issues of a few
+// thousand routes on one key. So the walk keeps none: it hands each to a
+// sink as it is found, as the lines it refers to.
 #pragma once
 
 #include <cstddef>
@@ -28,9 +29,6 @@
 #include "sheets/value.h"
 
 namespace ratedesk {
-
-// The comparison sees of a line its key (origin, destination, container)
-// and its rate.
 
 // One changed rate, as found: the old line and the new line (counted from
 // 0), and where the old line's rate as it stood then comes from: its own rate
@@ -65,8 +63,8 @@ struct RateChanges {
 };
 
 // Each old line's new lines of the same key, in order, found once for the
-// walks that follow: 4 bytes an old line and 4 a new line that some old
-// line matches. The lines must outlive it as they are.
+// walks that follow: some 4 bytes a line of either issue. The lines must
+// stay as they are while it is used.
 class KeyMatches {
  public:
   KeyMatches() = default;

@@ -37,6 +37,8 @@ HyundaiIssue readIssue(const std::string& path) {
 // The core's comparison, on the two conversions: the walk that gives the
 // final rates, and the old issue's books rendered with them; the lines stay
 // as read, and the differences are walked again when they are visited.
+static_assert(Difference::kAsRead == ReplacedRates::kOwnRate, "a line whose rate never changed keeps its own");
+
 RateDifferences compareIssues(HyundaiConversion oldIssue, HyundaiConversion newIssue,
                               LineComparison compare = compareRateLines) {
   RateDifferenceList differences(std::move(oldIssue.lines), std::move(newIssue.lines), compare);
