@@ -13,11 +13,21 @@ namespace {
 
 std::uint64_t bitsOf(double number) { return std::bit_cast<std::uint64_t>(number); }
 
+// Spreads every bit of h over all of its bits (MurmurHash3's finaliser): a
+// whole number's double has its low bits all 0.
+std::uint64_t mixed(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  return h ^ (h >> 33);
+}
+
 // A value's hash as the pool tells values apart: kind, number bits and text.
 std::uint64_t hashOf(const Value& value) {
-  std::uint64_t h = std::hash<std::string_view>()(value.text());
-  h ^= (bitsOf(value.number()) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-  return h * 0xff51afd7ed558ccdULL + static_cast<std::uint64_t>(value.kind());
+  const auto kind = static_cast<std::uint64_t>(value.kind());
+  if (value.isText()) return mixed(std::hash<std::string_view>()(value.text()) + kind);
+  return mixed(bitsOf(value.number()) ^ (kind << 1));
 }
 
 }  // namespace
@@ -30,44 +40,46 @@ bool ValuePool::same(const Value& a, const Value& b) {
 }
 
 ValuePool::Id ValuePool::add(const Value& value) {
-  if (!value.isUsable()) return append(value, 0);
-  const std::uint64_t hash = hashOf(value);
-  if (!m_index.empty()) {
-    const std::size_t mask = m_index.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-      const Id id = m_index[slot];
-      if (id == kNone) break;
-      if (m_hashes[id] == hash && same(m_values[id], value)) return id;
-    }
+  if (!value.isUsable()) return append(value);
+  if (2 * (m_shared + 1) > m_index.size()) grow();
+  const auto hash = static_cast<std::uint32_t>(hashOf(value));
+  const std::size_t mask = m_index.size() - 1;
+  std::size_t slot = hash & mask;
+  for (; m_index[slot].id != kNone; slot = (slot + 1) & mask) {
+    if (m_index[slot].hash == hash && same((*this)[m_index[slot].id], value)) return m_index[slot].id;
   }
-  const Id id = append(value, hash);
-  if (2 * m_values.size() > m_index.size()) {
-    grow();
-  } else {
-    const std::size_t mask = m_index.size() - 1;
-    std::size_t slot = hash & mask;
-    while (m_index[slot] != kNone) slot = (slot + 1) & mask;
-    m_index[slot] = id;
-  }
+  const Id id = append(value);
+  m_index[slot] = {id, hash};
+  ++m_shared;
   return id;
 }
 
-ValuePool::Id ValuePool::append(const Value& value, std::uint64_t hash) {
-  if (m_values.size() >= kNone) throw SheetError("too many distinct values in the rate lines");
-  m_values.push_back(value);
-  m_hashes.push_back(hash);
-  return static_cast<Id>(m_values.size() - 1);
+ValuePool::ValuePool(const ValuePool& other) : m_index(other.m_index), m_shared(other.m_shared) {
+  for (std::size_t id = 0; id < other.size(); ++id) append(other[static_cast<Id>(id)]);
+}
+
+ValuePool& ValuePool::operator=(const ValuePool& other) {
+  if (this != &other) *this = ValuePool(other);
+  return *this;
+}
+
+ValuePool::Id ValuePool::append(const Value& value) {
+  if (m_size >= kNone) throw SheetError("too many distinct values in the rate lines");
+  if (m_size % kChunk == 0) m_chunks.push_back(std::make_unique<Value[]>(kChunk));
+  m_chunks.back()[m_size % kChunk] = value;
+  return static_cast<Id>(m_size++);
 }
 
 // Doubles the index (at least 64 slots) and places every shared value again.
 void ValuePool::grow() {
-  m_index.assign(std::max<std::size_t>(64, 2 * m_index.size()), kNone);
+  std::vector<Slot> old(std::max<std::size_t>(64, 2 * m_index.size()));
+  old.swap(m_index);
   const std::size_t mask = m_index.size() - 1;
-  for (Id id = 0; id < m_values.size(); ++id) {
-    if (!m_values[id].isUsable()) continue;
-    std::size_t slot = m_hashes[id] & mask;
-    while (m_index[slot] != kNone) slot = (slot + 1) & mask;
-    m_index[slot] = id;
+  for (const Slot& entry : old) {
+    if (entry.id == kNone) continue;
+    std::size_t slot = entry.hash & mask;
+    while (m_index[slot].id != kNone) slot = (slot + 1) & mask;
+    m_index[slot] = entry;
   }
 }
 

@@ -15,8 +15,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -30,26 +30,45 @@ namespace ratedesk {
 // (bit for bit: 20 and 20.0 are one, the text "20" another, TRUE and 1 two)
 // and the same text. An error without a code is never shared, so that each
 // keeps the cell it was read from. A value stays where it is as others are
-// added: references to it hold while the pool lives.
+// added: references to it hold while the pool lives (and a moved pool's
+// hold in the pool it was moved to).
 class ValuePool {
  public:
   using Id = std::uint32_t;
   static constexpr Id kNone = 0xFFFFFFFF;
 
+  ValuePool() = default;
+  ValuePool(const ValuePool& other);
+  ValuePool& operator=(const ValuePool& other);
+  ValuePool(ValuePool&&) noexcept = default;
+  ValuePool& operator=(ValuePool&&) noexcept = default;
+
   Id add(const Value& value);
-  const Value& operator[](Id id) const { return m_values[id]; }
-  std::size_t size() const { return m_values.size(); }
+  const Value& operator[](Id id) const { return m_chunks[id >> kChunkBits][id & (kChunk - 1)]; }
+  std::size_t size() const { return m_size; }
 
   // Whether a and b are the same value as the pool keeps them.
   static bool same(const Value& a, const Value& b);
 
  private:
-  Id append(const Value& value, std::uint64_t hash);
+  // A shared value's number with the low bits of its hash, which place it
+  // in the index and tell most other values apart without reading them.
+  struct Slot {
+    Id id = kNone;  // kNone where empty
+    std::uint32_t hash = 0;
+  };
+  // The values lie in chunks of kChunk, which stay where they are as more
+  // are added.
+  static constexpr unsigned kChunkBits = 8;
+  static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
+
+  Id append(const Value& value);
   void grow();
 
-  std::deque<Value> m_values;           // a deque keeps them in place as it grows
-  std::vector<std::uint64_t> m_hashes;  // of each value, for the index
-  std::vector<Id> m_index;              // open addressing; kNone where empty
+  std::vector<std::unique_ptr<Value[]>> m_chunks;
+  std::size_t m_size = 0;
+  std::vector<Slot> m_index;  // open addressing
+  std::size_t m_shared = 0;   // the values in the index
 };
 
 // A rate line as RateLines keeps it: the numbers of its values in the pool,

@@ -183,5 +183,28 @@ TEST(RateLines, ReadBackAsMade) {
   EXPECT_LE(sizeof(CompactLine), 52u);
 }
 
+// Many values (past the pool's first chunks), each read back where it was
+// added, in the lines and in a copy of them, which keeps values of its own.
+TEST(RateLines, ManyValuesReadBackAndCopiesKeepTheirOwn) {
+  RateLines lines;
+  for (int i = 0; i < 3000; ++i) {
+    RateLine l = line(("CN" + std::to_string(i)).c_str(), "20Gp", 1000.0 + i);
+    lines.push_back(l);
+  }
+  RateLines copy = lines;
+  const RateLines moved = std::move(lines);
+  for (const RateLines* kept : {static_cast<const RateLines*>(&copy), &moved}) {
+    ASSERT_EQ(kept->size(), 3000u);
+    for (std::size_t i = 0; i < kept->size(); i += 7) {
+      EXPECT_EQ((*kept)[i].origin(), t(("CN" + std::to_string(i)).c_str()));
+      EXPECT_EQ((*kept)[i].rate(), Value::number(1000.0 + static_cast<double>(i)));
+    }
+  }
+  EXPECT_NE(&copy[5].origin(), &moved[5].origin());
+  copy.push_back(line("CN5", "20Gp", 1005.0));  // found again in the copy's pool
+  EXPECT_EQ(copy[3000].id(CompactLine::Origin), copy[5].id(CompactLine::Origin));
+  EXPECT_EQ(copy[3000].id(CompactLine::Rate), copy[5].id(CompactLine::Rate));
+}
+
 }  // namespace
 }  // namespace ratedesk
