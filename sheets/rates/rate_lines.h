@@ -27,8 +27,8 @@ namespace ratedesk {
 
 // Values kept once each: a value added again gives the number it was given
 // first. Values are the same when they have the same kind, the same number
-// (bit for bit: 20 and 20.0 are one, the text "20" another, TRUE and 1 two)
-// and the same text. An error without a code is never shared, so that each
+// bit for bit and the same text: the number 20 and the text "20" are two,
+// TRUE and 1 two, -0 and 0 two. An error without a code is never shared, so that each
 // keeps the cell it was read from. A value stays where it is as others are
 // added: references to it hold while the pool lives (and a moved pool's
 // hold in the pool it was moved to).
