@@ -120,6 +120,74 @@ TEST(StandIn, PushStoresUnderTheNodeAndSurvivesARestart) {
   EXPECT_EQ(missing->body, "null");
 }
 
+std::string got(Server& server, const std::string& path) {
+  httplib::Client client(server.loginUrl());
+  auto res = client.Get(path.c_str());
+  return res ? res->body : "(no answer)";
+}
+
+// Records are kept as the texts they arrived as: read back whole or at any
+// depth inside them; a push inside an earlier record splits it, one on a
+// value that is no object replaces it; all of it survives the data file.
+TEST(StandIn, RecordsAreKeptAsTheirTexts) {
+  test::ScratchDir dir;
+  Options options;
+  options.dataFile = dir.file("db.json");
+  const std::string record =
+      R"({"Rates":{"Updates":{"1":{"Origin":"Itaja\u00ed","Old_Rate":1000.0}}}, "n": 5, "k":1, "k":[2]})";
+  std::string id;
+  ordered_json stored;
+  {
+    Server server(options);
+    server.start();
+    auto res = post(server, "/a/b/.json", record);
+    ASSERT_TRUE(res);
+    id = ordered_json::parse(res->body).at("name");
+    const std::string at = "/a/b/" + id;
+    EXPECT_EQ(got(server, at + "/.json"), record);
+    EXPECT_EQ(got(server, at + "/Rates/Updates/1/Origin.json"), R"("Itaja\u00ed")");
+    EXPECT_EQ(got(server, at + "/n.json"), "5");
+    EXPECT_EQ(got(server, at + "/k.json"), "[2]");  // the last of a key given twice, as nlohmann reads it
+    EXPECT_EQ(got(server, at + "/Rates/none.json"), "null");
+    EXPECT_EQ(got(server, "/a/c.json"), "null");
+    ASSERT_TRUE(post(server, at + "/Rates/.json", R"({"y":2})"));
+    ASSERT_TRUE(post(server, at + "/n/.json", R"({"x":1})"));
+    stored = server.node("a/b/" + id);
+    ASSERT_EQ(stored.size(), 3u) << stored.dump();
+    EXPECT_EQ(stored["Rates"]["Updates"], ordered_json::parse(R"({"1":{"Origin":"Itaja\u00ed","Old_Rate":1000.0}})"));
+    ASSERT_EQ(stored["Rates"].size(), 2u);
+    EXPECT_EQ((++stored["Rates"].begin()).value(), ordered_json::parse(R"({"y":2})"));
+    ASSERT_TRUE(stored["n"].is_object());
+    EXPECT_EQ(stored["n"].begin().value(), ordered_json::parse(R"({"x":1})"));
+    EXPECT_EQ(stored["k"], ordered_json::parse("[2]"));
+  }
+  Server again(options);
+  again.start();
+  EXPECT_EQ(again.node("a/b/" + id), stored);
+  EXPECT_EQ(ordered_json::parse(got(again, "/.json")), again.data());
+}
+
+// The push log keeps a stored record's body (its own text) and, of one not
+// stored, a small body only.
+TEST(StandIn, ThePushLogKeepsTheBodiesOfStoredRecordsOnly) {
+  Server server({});
+  server.start();
+  const std::string large = "[" + std::string(kKeptBodyBytes, ' ') + "1]";
+  const std::string notJson = std::string(kKeptBodyBytes, ' ') + "x";
+  for (const std::string* body : {&large, &notJson}) ASSERT_TRUE(post(server, "/a/.json", *body));
+  ASSERT_TRUE(post(server, "/a/.json", "nonsense"));
+  const auto pushes = server.pushes();
+  ASSERT_EQ(pushes.size(), 3u);
+  EXPECT_TRUE(pushes[0].stored);
+  EXPECT_TRUE(pushes[0].body() == large);
+  EXPECT_FALSE(pushes[1].stored);
+  EXPECT_FALSE(pushes[1].text);
+  EXPECT_EQ(pushes[1].bytes, notJson.size());
+  EXPECT_FALSE(pushes[2].stored);
+  EXPECT_EQ(pushes[2].body(), "nonsense");
+  EXPECT_EQ(server.node("a").size(), 1u);
+}
+
 TEST(StandIn, RefusesWhatTheDatabaseRefuses) {
   Options options;
   options.auth = "s3cret";
