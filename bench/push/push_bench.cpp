@@ -12,8 +12,9 @@
 // Two servers on 127.0.0.1, each a process of its own: a bare HTTP server
 // of this program's that reads each body whole and drops it (the transfer
 // alone), and ratedesk-standin, which checks and stores each record (started
-// afresh for each size). Beside each time: the growth per size doubled and
-// push / curl (target at most 2).
+// afresh for each size). Beside each time: the growth per size doubled; then
+// (write + push) / curl, the record's push as the program makes it against
+// curl's (target at most 2).
 //
 // usage: bench_push [--sizes MB,...] [--runs R] [--data DIR]
 //   DIR (default ./push_bench_data) keeps the saved records.
@@ -256,7 +257,8 @@ int run(int argc, char** argv) {
   const std::string standIn = (fs::read_symlink("/proc/self/exe").parent_path() / "ratedesk-standin").string();
   if (!fs::exists(standIn)) fail(standIn + " is missing: build it first");
 
-  std::printf("%u cores; best of %d runs; push / curl: target at most 2\n", std::thread::hardware_concurrency(), runs);
+  std::printf("%u cores; best of %d runs; ratio (write + push) / curl: target at most 2\n",
+              std::thread::hardware_concurrency(), runs);
   std::printf("%-10s %8s | %8s %6s | %8s %6s | %8s %6s | %6s\n", "server", "MB", "write s", "growth", "push s",
               "growth", "curl s", "growth", "ratio");
   bool over = false;
@@ -283,7 +285,7 @@ int run(int argc, char** argv) {
         row.curl = std::min(row.curl, curlSeconds(file, url));
       }
       rows.push_back(row);
-      const double ratio = row.push / row.curl;
+      const double ratio = (row.write + row.push) / row.curl;
       over = over || ratio > 2.0;
       std::printf("%-10s %8.1f | %8.3f %6s | %8.3f %6s | %8.3f %6s | %6.2f\n", bare ? "bare" : "stand-in", row.mb,
                   row.write, growth(rows, &Row::write).c_str(), row.push, growth(rows, &Row::push).c_str(), row.curl,
@@ -291,7 +293,7 @@ int run(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
-  std::printf("push / curl %s the target of at most 2\n", over ? "EXCEEDS" : "within");
+  std::printf("(write + push) / curl %s the target of at most 2\n", over ? "EXCEEDS" : "within");
   return over ? 1 : 0;
 }
 
