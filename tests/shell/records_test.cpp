@@ -201,6 +201,52 @@ TEST(JobRecords, ATextThatIsNotUtf8FailsTheRecordAsDumpDid) {
             std::string::npos);
 }
 
+// requireUtf8 refuses exactly the texts dump() refuses: every byte alone,
+// every pair led by a byte past ASCII, and the texts of three and four bytes
+// whose lead takes them past the two-byte forms, with the continuation
+// bytes at the edges of their ranges.
+TEST(JobRecords, RequireUtf8RefusesWhatDumpRefuses) {
+  const auto dumps = [](const std::string& text) {
+    try {
+      (void)nlohmann::ordered_json(text).dump();
+      return true;
+    } catch (const nlohmann::json::type_error&) {
+      return false;
+    }
+  };
+  const auto checks = [](const std::string& text) {
+    try {
+      requireUtf8(text);
+      return true;
+    } catch (const nlohmann::json::type_error&) {
+      return false;
+    }
+  };
+  std::vector<std::string> texts;
+  for (int a = 0; a < 256; ++a) {
+    texts.push_back(std::string(1, static_cast<char>(a)));
+    for (int b = 0; a >= 0x80 && b < 256; ++b) texts.push_back({static_cast<char>(a), static_cast<char>(b)});
+  }
+  const int edges[] = {0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0};
+  for (int a = 0xE0; a < 0x100; ++a) {
+    for (const int b : edges) {
+      for (const int c : edges) {
+        texts.push_back({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+        for (const int d : edges) {
+          texts.push_back({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), static_cast<char>(d)});
+        }
+      }
+    }
+  }
+  std::size_t refused = 0;
+  for (const std::string& text : texts) {
+    const bool dumped = dumps(text);
+    ASSERT_EQ(checks(text), dumped) << testing::PrintToString(text);
+    refused += dumped ? 0 : 1;
+  }
+  EXPECT_GT(refused, texts.size() / 2);
+}
+
 TEST(LoginAnswer, TruthOfTheStatus) {
   const std::pair<const char*, bool> cases[] = {
       {R"({"data":{"status":true}})", true},    {R"({"data":{"status":false}})", false},
