@@ -10,30 +10,6 @@ namespace ratedesk::standin {
 
 namespace {
 
-// Checks a text as nlohmann's parser reads it, each key as the database
-// would take it, keeping nothing.
-class KeyCheck : public nlohmann::json_sax<nlohmann::json> {
- public:
-  bool badKey = false;
-
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return true; }
-  bool start_array(std::size_t) override { return true; }
-  bool end_object() override { return true; }
-  bool end_array() override { return true; }
-  bool key(string_t& name) override {
-    badKey = !validKey(name);
-    return !badKey;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-};
-
 // The texts here are JSON already checked: what follows only finds where
 // their parts end.
 constexpr std::string_view kBlanks = " \t\r\n";
@@ -114,24 +90,6 @@ void writeKey(std::ostream& out, const std::string& key) {
 }
 
 }  // namespace
-
-bool validKey(std::string_view key) {
-  if (key.empty() || key.size() > 768) return false;
-  for (const char ch : key) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F || ch == '.' || ch == '$' || ch == '#' || ch == '[' || ch == ']' || ch == '/') {
-      return false;
-    }
-  }
-  return true;
-}
-
-TextCheck checkText(std::string_view text) {
-  KeyCheck check;
-  const bool parsed = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &check);
-  if (check.badKey) return TextCheck::BadKey;
-  return parsed ? TextCheck::Valid : TextCheck::NotJson;
-}
 
 struct RecordStore::Node {
   std::shared_ptr<const std::string> text;  // a value kept as its text; null for an object of members

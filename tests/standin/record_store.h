@@ -23,16 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/standin/json_check.h"
+
 namespace ratedesk::standin {
-
-// A key the database accepts: not empty, at most 768 bytes, none of
-// ". $ # [ ] /" and no control character.
-bool validKey(std::string_view key);
-
-enum class TextCheck { Valid, NotJson, BadKey };
-// Whether text is one JSON value whose every key is valid, in one pass
-// that builds nothing.
-TextCheck checkText(std::string_view text);
 
 class RecordStore {
  public:

@@ -311,6 +311,8 @@ struct Server::Impl {
       body->append(data, size);
       return true;
     });
+    // A byte-order mark that JSON may lead with is no part of the value kept.
+    if (body->starts_with("\xEF\xBB\xBF")) body->erase(0, 3);
     if (req.path == kLoginPath) return login(req, *body, res);
     push(req, std::move(body), res);
   }

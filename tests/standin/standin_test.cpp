@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "tests/standin/json_check.h"
 #include "tests/standin/ordered_parse.h"
 #include "tests/standin/standin_server.h"
 #include "tests/support/test_support.h"
@@ -73,6 +75,86 @@ TEST(StandIn, ParsesInOrderAsNlohmannDoes) {
   }
   for (const std::string text : {"{", R"({"a": })", "[1,]", "nonsense", "", R"({"a": 1} x)", "1e400"}) {
     EXPECT_TRUE(parseInOrder(text).is_discarded()) << text;
+  }
+}
+
+// nlohmann's verdict on a text, as the stand-in gave it when it parsed every
+// body into a tree.
+TextCheck treeVerdict(const std::string& text) {
+  const ordered_json value = parseInOrder(text);
+  if (value.is_discarded()) return TextCheck::NotJson;
+  return validKeys(value) ? TextCheck::Valid : TextCheck::BadKey;
+}
+
+// The one-pass check gives nlohmann's verdict: on texts at the edges of
+// JSON and of UTF-8, and on thousands of texts each a few bytes away from
+// one of them (of 20,000 here about a thousand valid, a thousand with a
+// bad key, the rest no JSON).
+TEST(StandIn, TheBodyCheckGivesNlohmannsVerdict) {
+  const std::vector<std::string> texts = {
+      R"({"a": [1, -0.5e+3, 1E2, 0, -0, true, false, null, "x"], "b": {}, "c": [], "d": {"e": ""}})",
+      "{\"\\u00e9\\ud83d\\ude00\\\"\\\\\\/\\b\\f\\n\\r\\t\": \"\\u0000\"}",
+      "\xEF\xBB\xBF {\"bom\": 1}",
+      "\xEF\xBB{}",
+      " \t\r\n[ 1 , 2 ] \n",
+      "{\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\": \"\xed\x9f\xbf\xf4\x8f\xbf\xbf\"}",
+      "[\"\xc3\x28\", \"\xe0\x80\xaf\", \"\xed\xa0\x80\", \"\xf4\x90\x80\x80\", \"\xc0\xaf\", \"\xff\"]",
+      "[\"\\ud800\", \"\\udc00\", \"\\ud800\\u0041\", \"\\uD83D\\uDE00\", \"\\u12\"]",
+      "[1e308, 1.7976931348623157e308, 1e309, -1e400, 1e-400, 18446744073709551616]",
+      "[" + std::string(309, '9') + ", " + std::string(400, '1') + "]",
+      R"([01, 1., .5, +1, 1e, 1e+, --1, 0x1])",
+      R"({"a": 1, "a": 2} {"b": 3})",
+      R"({"ok": 1, "a.b": 2})",
+      R"({"a$b": {}, "#": 1})",
+      R"({"x": [{"y]": 1}]})",
+      R"({"\u002e": 1})",
+      R"({"\u0001": 1})",
+      R"({"": 1})",
+      "{\"" + std::string(768, 'k') + "\": 1, \"" + std::string(769, 'k') + "\": 2}",
+      R"({"bad key.": 1, "then": not json})",
+      "{\"a\":\"tab\there\"}",
+      "[\"\x7f\"]",
+      "",
+      "   ",
+      "nul",
+      R"(["unterminated)",
+      R"({"a" 1})",
+      R"({"a":1,})",
+      R"([1,])",
+      R"({,})",
+      R"([[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]])",
+      R"([[[[[1]]]])",
+  };
+  for (const std::string& text : texts) EXPECT_EQ(checkText(text), treeVerdict(text)) << text;
+  // Bytes that JSON and UTF-8 turn on, put in, taken out and changed at
+  // random places.
+  const std::string alphabet =
+      "{}[]:,\"\\/ \t\n0123456789.-+eEu.$#abtrnfl\x1f\x7f\x80\xbf\xc2\xc3\xe0\xed\xef\xf0\xf4\xff";
+  std::mt19937 random(20240305);
+  std::size_t differed = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = texts[random() % texts.size()];
+    for (int edits = 1 + static_cast<int>(random() % 3); edits > 0; --edits) {
+      const std::size_t at = random() % (text.size() + 1);
+      const char byte = alphabet[random() % alphabet.size()];
+      switch (random() % 3) {
+        case 0: text.insert(at, 1, byte); break;
+        case 1:
+          if (at < text.size()) text.erase(at, 1);
+          break;
+        default:
+          if (at < text.size()) text[at] = byte;
+      }
+    }
+    if (checkText(text) != treeVerdict(text) && ++differed <= 5) ADD_FAILURE() << testing::PrintToString(text);
+  }
+  EXPECT_EQ(differed, 0u);
+  // One verdict differs on purpose: nlohmann reads a zero byte outside a
+  // string as the end of the text and takes what came before it, which
+  // would store the bytes after it too; the stand-in refuses such a text.
+  for (const std::string& text : {std::string("7\0x", 3), std::string("{}\0", 3)}) {
+    EXPECT_EQ(treeVerdict(text), TextCheck::Valid);
+    EXPECT_EQ(checkText(text), TextCheck::NotJson);
   }
 }
 
