@@ -1,8 +1,5 @@
 #include "feeding/x11_input_device.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -12,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "feeding/x11_display.h"
+#include "feeding/x11_library.h"
 #include "sheets/text/utf8_text.h"
 
 namespace ratedesk {
@@ -63,7 +60,8 @@ struct X11InputDevice::Impl {
     bool operator==(const Unsettled&) const = default;
   };
 
-  X11Display connection;
+  const XLibraries& xlib = xLibraries();  // loaded by the first device made
+  LoadedDisplay connection;
   Display* display() const { return connection.get(); }
   KeyCode shiftKeycode = 0;
   KeyCode lastReleased = 0;  // the last key event was this key's release (0: it was not)
@@ -80,7 +78,7 @@ struct X11InputDevice::Impl {
       Window root = None, child = None;
       int rootX = 0, rootY = 0, x = 0, y = 0;
       unsigned mask = 0;
-      if (!XQueryPointer(display(), window, &root, &child, &rootX, &rootY, &x, &y, &mask)) break;
+      if (!xlib.XQueryPointer(display(), window, &root, &child, &rootX, &rootY, &x, &y, &mask)) break;
       if (chain.empty()) buttons = mask;
       if (child == None) break;
       chain.push_back(child);
@@ -98,8 +96,8 @@ struct X11InputDevice::Impl {
       Window root = None, parent = None;
       Window* children = nullptr;
       unsigned count = 0;
-      if (!XQueryTree(display(), window, &root, &parent, &children, &count)) return false;
-      if (children != nullptr) XFree(children);
+      if (!xlib.XQueryTree(display(), window, &root, &parent, &children, &count)) return false;
+      if (children != nullptr) xlib.XFree(children);
       window = parent;
     }
     return false;
@@ -116,7 +114,7 @@ struct X11InputDevice::Impl {
     // A window asked about may be gone by the time the server answers (a
     // BadWindow, which the default handler would end the process for): that
     // look is not counted and the next one is taken.
-    const XErrorHandler previous = XSetErrorHandler(recordXError);
+    const XErrorHandler previous = xlib.XSetErrorHandler(recordXError);
     const auto until = std::chrono::steady_clock::now() + kSettleLimit;
     while (true) {
       g_xErrorCode = 0;
@@ -124,7 +122,7 @@ struct X11InputDevice::Impl {
       const std::vector<Window> chain = windowsUnderPointer(buttons);
       Window focus = None;
       int revert = 0;
-      XGetInputFocus(display(), &focus, &revert);
+      xlib.XGetInputFocus(display(), &focus, &revert);
       const bool within = focusWithin(focus, chain);
       const bool seen = g_xErrorCode == 0;
       const bool released = seen && (buttons & (Button1Mask | Button2Mask | Button3Mask)) == 0;
@@ -136,14 +134,14 @@ struct X11InputDevice::Impl {
       }
       std::this_thread::sleep_for(kSettlePoll);
     }
-    XSetErrorHandler(previous);
+    xlib.XSetErrorHandler(previous);
   }
 
   void sync() {
     g_xErrorCode = 0;
-    const XErrorHandler previous = XSetErrorHandler(recordXError);
-    XSync(display(), False);
-    XSetErrorHandler(previous);
+    const XErrorHandler previous = xlib.XSetErrorHandler(recordXError);
+    xlib.XSync(display(), False);
+    xlib.XSetErrorHandler(previous);
     if (g_xErrorCode != 0) {
       throw InputError("the X server refused the synthesised input (X error code " + std::to_string(g_xErrorCode) +
                        ")");
@@ -156,18 +154,18 @@ struct X11InputDevice::Impl {
       if (std::chrono::steady_clock::now() < due) std::this_thread::sleep_until(due);
     }
     lastReleased = 0;
-    XTestFakeKeyEvent(display(), keycode, True, CurrentTime);
+    xlib.XTestFakeKeyEvent(display(), keycode, True, CurrentTime);
   }
 
   void keyUp(KeyCode keycode) {
-    XTestFakeKeyEvent(display(), keycode, False, CurrentTime);
+    xlib.XTestFakeKeyEvent(display(), keycode, False, CurrentTime);
     sync();  // the release has reached the server: its time stamp is not later than now
     lastReleased = keycode;
     releasedAt = std::chrono::steady_clock::now();
   }
 
   KeyCode keycodeOf(KeySym keysym, const char* what) const {
-    const KeyCode keycode = XKeysymToKeycode(display(), keysym);
+    const KeyCode keycode = xlib.XKeysymToKeycode(display(), keysym);
     if (keycode == 0) throw InputError(std::string("the keyboard has no key for ") + what);
     return keycode;
   }
@@ -177,8 +175,8 @@ struct X11InputDevice::Impl {
     const std::optional<KeySym> keysym = keysymOf(cp);
     if (!keysym) throw InputError(what + " cannot be typed");
     const KeyCode keycode = keycodeOf(*keysym, what.c_str());
-    if (XkbKeycodeToKeysym(display(), keycode, 0, 0) == *keysym) return {keycode, false};
-    if (XkbKeycodeToKeysym(display(), keycode, 0, 1) == *keysym) {
+    if (xlib.XkbKeycodeToKeysym(display(), keycode, 0, 0) == *keysym) return {keycode, false};
+    if (xlib.XkbKeycodeToKeysym(display(), keycode, 0, 1) == *keysym) {
       if (shiftKeycode == 0) throw InputError("the keyboard has no Shift key to type " + what);
       return {keycode, true};
     }
@@ -196,20 +194,20 @@ struct X11InputDevice::Impl {
 X11InputDevice::X11InputDevice(const std::string& displayName) : m_impl(std::make_unique<Impl>()) {
   const char* shown = displayName.empty() ? std::getenv("DISPLAY") : displayName.c_str();
   const std::string name = shown != nullptr ? shown : "";
-  m_impl->connection.reset(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
+  m_impl->connection.reset(m_impl->xlib.XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
   if (!m_impl->connection) {
     throw InputError(name.empty() ? "no X display to send input to (DISPLAY is not set)"
                                   : "cannot open the X display \"" + name + "\"");
   }
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(m_impl->display(), &eventBase, &errorBase, &major, &minor)) {
+  if (!m_impl->xlib.XTestQueryExtension(m_impl->display(), &eventBase, &errorBase, &major, &minor)) {
     throw InputError("the X display \"" + name + "\" has no XTest extension for synthesised input");
   }
-  m_impl->shiftKeycode = XKeysymToKeycode(m_impl->display(), XK_Shift_L);
+  m_impl->shiftKeycode = m_impl->xlib.XKeysymToKeycode(m_impl->display(), XK_Shift_L);
 }
 
 X11InputDevice::~X11InputDevice() {
-  XSync(m_impl->display(), False);  // nothing sent is dropped when the connection closes, after this
+  m_impl->xlib.XSync(m_impl->display(), False);  // nothing sent is dropped when the connection closes, after this
 }
 
 ScreenSize X11InputDevice::screenSize() {
@@ -222,10 +220,10 @@ void X11InputDevice::click(double x, double y) {
   const auto onScreen = [](double position, int extent) {
     return static_cast<int>(std::clamp<long>(devicePixel(position), 0, std::max(extent - 1, 0)));
   };
-  XTestFakeMotionEvent(m_impl->display(), DefaultScreen(m_impl->display()), onScreen(x, size.width),
-                       onScreen(y, size.height), CurrentTime);
-  XTestFakeButtonEvent(m_impl->display(), Button1, True, CurrentTime);
-  XTestFakeButtonEvent(m_impl->display(), Button1, False, CurrentTime);
+  m_impl->xlib.XTestFakeMotionEvent(m_impl->display(), DefaultScreen(m_impl->display()), onScreen(x, size.width),
+                                    onScreen(y, size.height), CurrentTime);
+  m_impl->xlib.XTestFakeButtonEvent(m_impl->display(), Button1, True, CurrentTime);
+  m_impl->xlib.XTestFakeButtonEvent(m_impl->display(), Button1, False, CurrentTime);
   m_impl->sync();
   m_impl->settleAfterClick();
 }

@@ -6,16 +6,12 @@
 #include <new>
 #include <utility>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define RATEDESK_CLEARS_UPPER_VECTORS 1
-#endif
-
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include "sheets/errors.h"
+#include "sheets/vector_registers.h"
 
 namespace ratedesk {
 
@@ -42,21 +38,6 @@ constexpr std::size_t kMostWaiting = 4;  // chunks per producer before it compre
 // Upper bound of a chunk's compressed size: stored blocks cost 5 bytes per
 // 64 KiB, the sync flush's empty stored block 5 more.
 std::size_t compressedBound(std::size_t size) { return size + size / 1024 + 1024; }
-
-// ISA-L's AVX-512 code can return with the upper halves of the vector
-// registers still in use, and every SSE instruction that runs after it on
-// the thread then pays for it: zlib's level 1 ran 2.4 times slower after a
-// save than before one (bench_save), and so would this program's own scalar
-// double code. Clearing them after each call costs a few cycles.
-#ifdef RATEDESK_CLEARS_UPPER_VECTORS
-__attribute__((target("avx"))) void zeroUpperVectors() { _mm256_zeroupper(); }
-void clearUpperVectors() {
-  static const bool hasAvx = __builtin_cpu_supports("avx");
-  if (hasAvx) zeroUpperVectors();
-}
-#else
-void clearUpperVectors() {}
-#endif
 
 // One compressor a thread: ISA-L's level 1 wants a work buffer of its own.
 class ChunkCompressor {

@@ -11,6 +11,7 @@
 
 #include "sheets/errors.h"
 #include "sheets/platform/regular_file.h"
+#include "sheets/vector_registers.h"
 #include "sheets/xlsx/read_ahead.h"
 
 namespace ratedesk {
@@ -218,8 +219,9 @@ std::size_t XlsxPartStream::inflate(char* buffer, std::size_t capacity) {
     }
     const std::uint32_t outBefore = state.avail_out;
     const std::uint32_t inBefore = state.avail_in;
-    if (isal_inflate(&state) < 0)
-      throw OpenError("part " + m_name + " cannot be inflated: its deflated data is damaged");
+    const int status = isal_inflate(&state);
+    clearUpperVectors();  // on the thread that inflates: the reading one or the read-ahead one
+    if (status < 0) throw OpenError("part " + m_name + " cannot be inflated: its deflated data is damaged");
     if (state.avail_out == outBefore && state.avail_in == inBefore && state.block_state != ISAL_BLOCK_FINISH) {
       // Nothing more comes of the bytes there are: the entry ends too soon.
       throw OpenError("part " + m_name + " cannot be inflated: its deflated data ends before the part does");

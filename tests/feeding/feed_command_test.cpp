@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,28 @@ TEST(FeedCommand, WithoutADisplayTheRealFeedFailsClearly) {
   const CliRun absent = runFeed(dir, {file, "--screen", "1366x768"}, "env DISPLAY=:9731");
   EXPECT_EQ(absent.exitCode, 1);
   EXPECT_EQ(absent.err, "ratedesk-cli: cannot open the X display \":9731\"\n");
+}
+
+// The X libraries are loaded only by the real feed: where the ones found are
+// broken (here empty files found first on the library path), every other
+// command still runs, and the feed fails naming the file it could not load.
+TEST(FeedCommand, WithoutTheXLibrariesOnlyTheRealFeedFailsAndSaysWhy) {
+  test::ScratchDir dir;
+  const std::string file =
+      test::saveColumnA(dir.file("rates.xlsx"), {Value::number(1), Value::number(2), Value::number(3)});
+  for (const char* name : {"libX11.so.6", "libXtst.so.6"}) std::ofstream(dir.file(name), std::ios::binary);
+  const std::string prefix = "env LD_LIBRARY_PATH=" + test::shellQuote(dir.path().string());
+
+  const CliRun version = test::runCli({"--version"}, {}, prefix);
+  EXPECT_EQ(version.exitCode, 0) << version.err;
+  const CliRun dryRun = runFeed(dir, {file, "--screen", "1366x768", "--dry-run"}, prefix);
+  EXPECT_EQ(dryRun.exitCode, 0) << dryRun.err;
+
+  const CliRun real = runFeed(dir, {file, "--screen", "1366x768"}, prefix + " DISPLAY=:9731");
+  EXPECT_EQ(real.exitCode, 1);
+  EXPECT_EQ(real.out, "");
+  EXPECT_EQ(real.err,
+            "ratedesk-cli: the X libraries cannot be loaded: " + dir.file("libX11.so.6") + ": file too short\n");
 }
 
 TEST(FeedCommand, UsageErrors) {
