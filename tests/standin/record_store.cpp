@@ -1,5 +1,7 @@
 #include "tests/standin/record_store.h"
 
+#include "tests/standin/ordered_parse.h"
+
 #include <nlohmann/json.hpp>
 
 #include <sstream>
@@ -89,6 +91,9 @@ void writeKey(std::ostream& out, const std::string& key) {
   out << nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// Values written indented in the data file at most this long.
+constexpr std::size_t kIndentedUpTo = std::size_t{1} << 20;
+
 }  // namespace
 
 struct RecordStore::Node {
@@ -115,9 +120,22 @@ struct RecordStore::Node {
     text.reset();
   }
 
-  void write(std::ostream& out) const {
+  // Compact; or indented two blanks a level (`depth` levels in), as a
+  // person reads it, where a value's text is small enough to be parsed for
+  // that (kIndentedUpTo): a larger one is written as it was pushed.
+  void write(std::ostream& out, int depth = -1) const {
     if (text) {
-      out.write(text->data(), static_cast<std::streamsize>(text->size()));
+      if (depth < 0 || text->size() > kIndentedUpTo) {
+        out.write(text->data(), static_cast<std::streamsize>(text->size()));
+        return;
+      }
+      // The dump's line ends all lie between values: a string's are escaped.
+      std::string indented = parseInOrder(*text).dump(2);
+      const std::string margin(2 * static_cast<std::size_t>(depth), ' ');
+      for (std::size_t at = indented.find('\n'); at != std::string::npos; at = indented.find('\n', at + 1)) {
+        indented.insert(at + 1, margin);
+      }
+      out << indented;
       return;
     }
     out << '{';
@@ -125,10 +143,12 @@ struct RecordStore::Node {
     for (const auto& [key, node] : members) {
       if (!first) out << ',';
       first = false;
+      if (depth >= 0) out << '\n' << std::string(2 * static_cast<std::size_t>(depth + 1), ' ');
       writeKey(out, key);
-      out << ':';
-      node->write(out);
+      out << (depth >= 0 ? ": " : ":");
+      node->write(out, depth < 0 ? -1 : depth + 1);
     }
+    if (depth >= 0 && !members.empty()) out << '\n' << std::string(2 * static_cast<std::size_t>(depth), ' ');
     out << '}';
   }
 };
@@ -196,12 +216,12 @@ std::string RecordStore::text(const std::vector<std::string>& path) const {
   return std::string(text);
 }
 
-void RecordStore::write(std::ostream& out) const {
+void RecordStore::write(std::ostream& out, bool indented) const {
   if (!m_root) {
     out << "{}";
     return;
   }
-  m_root->write(out);
+  m_root->write(out, indented ? 0 : -1);
 }
 
 }  // namespace ratedesk::standin

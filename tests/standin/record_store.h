@@ -41,9 +41,10 @@ class RecordStore {
   // its child `key`.
   void add(const std::vector<std::string>& path, const std::string& key, std::shared_ptr<const std::string> text);
   // The JSON text of the value at path ("null" when there is none), and of
-  // the whole database.
+  // the whole database: compact, or indented for a person to read, values
+  // of more than a megabyte as they were pushed.
   std::string text(const std::vector<std::string>& path) const;
-  void write(std::ostream& out) const;
+  void write(std::ostream& out, bool indented = false) const;
 
  private:
   struct Node;

@@ -224,7 +224,7 @@ struct Server::Impl {
     const std::string temporary = options.dataFile + ".tmp";
     {
       std::ofstream out(temporary, std::ios::trunc | std::ios::binary);
-      data.write(out);
+      data.write(out, true);
       out << '\n';
     }
     std::filesystem::rename(temporary, options.dataFile);
