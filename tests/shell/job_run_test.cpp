@@ -461,8 +461,9 @@ TEST(JobRun, AnAnswerOverOneMebibyteFailsThePush) {
 }
 
 // A job log takes at most 256 MB in one write: a record of more differences
-// is refused before it is built, and the run takes the failure path.
-TEST(JobRun, ARateDifferenceRecordTooLargeForOneWriteIsRefusedBeforeItIsBuilt) {
+// is refused as soon as its text passes that, and the run takes the failure
+// path.
+TEST(JobRun, ARateDifferenceRecordTooLargeForOneWriteIsRefused) {
   // One old line of a 100,000-character origin against 2,600 new lines of
   // its key whose rates alternate: 2,600 differences of 100 KB each.
   const std::string origin(100000, 'O');
