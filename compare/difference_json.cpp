@@ -47,8 +47,10 @@ ordered_json objectOf(ordered_json::object_t members) {
   return out;
 }
 
-// The differences written while goOn() gives true after each of them.
-void writeDifferences(JsonWriter& json, const RateDifferenceList& differences, const std::function<bool()>& goOn) {
+// The differences written while goOn() gives true after each of them, each
+// text handed to check first (when there is one).
+void writeDifferences(JsonWriter& json, const RateDifferenceList& differences, void (*check)(std::string_view),
+                      const std::function<bool()>& goOn) {
   json.beginObject();
   differences.forEach([&](std::uint64_t number, const DifferenceValues& d) {
     json.key(std::to_string(number));
@@ -56,6 +58,7 @@ void writeDifferences(JsonWriter& json, const RateDifferenceList& differences, c
     const Value* values[] = {&d.origin, &d.destination, &d.container, &d.oldRate, &d.newRate};
     for (std::size_t i = 0; i < 5; ++i) {
       json.key(kKeys[i]);
+      if (check != nullptr && values[i]->isText()) check(values[i]->text());
       writeValueJson(json, *values[i]);
     }
     json.endObject();
@@ -107,7 +110,12 @@ nlohmann::ordered_json differencesJson(const RateDifferenceList& differences) {
 }
 
 void writeDifferencesJson(JsonWriter& json, const RateDifferenceList& differences) {
-  writeDifferences(json, differences, [] { return true; });
+  writeDifferences(json, differences, nullptr, [] { return true; });
+}
+
+void writeDifferencesJson(JsonWriter& json, const RateDifferenceList& differences, void (*check)(std::string_view text),
+                          const std::function<bool()>& goOn) {
+  writeDifferences(json, differences, check, goOn);
 }
 
 std::uint64_t differencesJsonBytes(const RateDifferenceList& differences, std::uint64_t limit) {
@@ -116,7 +124,7 @@ std::uint64_t differencesJsonBytes(const RateDifferenceList& differences, std::u
   std::ostream out(&count);
   {
     JsonWriter json(out);
-    writeDifferences(json, differences, [&] { return count.bytes() + json.buffered() <= limit; });
+    writeDifferences(json, differences, nullptr, [&] { return count.bytes() + json.buffered() <= limit; });
   }
   return count.bytes();
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +33,12 @@ nlohmann::ordered_json differencesJson(const RateDifferenceList& differences);
 // replace) gives, byte for byte, one difference at a time as the walk finds
 // it: memory stays that of the lines, whatever the number of differences.
 void writeDifferencesJson(JsonWriter& json, const RateDifferenceList& differences);
+
+// The same text as a job record holds it: each text first handed to check,
+// which throws to refuse it (a record's texts must be UTF-8), and the walk
+// ended after the first difference after which goOn() gives false.
+void writeDifferencesJson(JsonWriter& json, const RateDifferenceList& differences, void (*check)(std::string_view text),
+                          const std::function<bool()>& goOn);
 
 // The length of that text, written by the same writer and counted, not
 // kept: counting stops after the difference that passes `limit`, with a

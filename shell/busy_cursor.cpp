@@ -15,7 +15,7 @@ BusyCursor::BusyCursor() {
 
 BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }
 
-void BusyJobLog::push(const std::string& nodePath, const nlohmann::ordered_json& record) {
+void BusyJobLog::push(const std::string& nodePath, const RecordText& record) {
   BusyCursor busy;
   m_inner.push(nodePath, record);
 }

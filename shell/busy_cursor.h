@@ -22,7 +22,7 @@ class BusyCursor {
 class BusyJobLog : public JobLog {
  public:
   explicit BusyJobLog(JobLog& inner) : m_inner(inner) {}
-  void push(const std::string& nodePath, const nlohmann::ordered_json& record) override;
+  void push(const std::string& nodePath, const RecordText& record) override;
 
  private:
   JobLog& m_inner;

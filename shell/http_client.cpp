@@ -138,7 +138,7 @@ struct ListDeleter {
 
 }  // namespace
 
-HttpAnswer httpPost(const std::string& url, const std::string& shownUrl, const std::string& body,
+HttpAnswer httpPost(const std::string& url, const std::string& shownUrl, std::string_view body,
                     const std::string& contentType, const HttpTimeouts& timeouts,
                     const std::vector<std::string>& secrets) {
   initialiseCurlOnce();

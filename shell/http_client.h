@@ -51,7 +51,7 @@ inline constexpr std::size_t kMaxAnswerBytes = std::size_t{1} << 20;
 // quotedAnswer does. Throws NoAnswerError when no answer arrives (refused,
 // unresolvable, timed out, cut off, not http or https) and ServiceError when
 // it is longer than kMaxAnswerBytes (read no further than that).
-HttpAnswer httpPost(const std::string& url, const std::string& shownUrl, const std::string& body,
+HttpAnswer httpPost(const std::string& url, const std::string& shownUrl, std::string_view body,
                     const std::string& contentType, const HttpTimeouts& timeouts,
                     const std::vector<std::string>& secrets = {});
 

@@ -1,5 +1,7 @@
 #include "shell/job_log.h"
 
+#include <nlohmann/json.hpp>
+
 #include <utility>
 
 #include "sheets/errors.h"
@@ -24,7 +26,7 @@ FirebaseJobLog FirebaseJobLog::fromEnvironment() {
   return FirebaseJobLog({setting(kJobLogUrlSetting), setting(kJobLogAuthSetting), HttpTimeouts{}});
 }
 
-void FirebaseJobLog::push(const std::string& nodePath, const nlohmann::ordered_json& record) {
+void FirebaseJobLog::push(const std::string& nodePath, const RecordText& record) {
   const std::string& base = m_settings.baseUrl;
   if (base.empty()) {
     throw ServiceError(std::string("the job log cannot be reached: the setting ") + kJobLogUrlSetting + " is not set");
@@ -38,9 +40,7 @@ void FirebaseJobLog::push(const std::string& nodePath, const nlohmann::ordered_j
   const std::string shownUrl = escapedControls(scrubSecrets(url, secrets));
   if (!m_settings.auth.empty()) url += "?auth=" + urlEncode(m_settings.auth);
 
-  // Text that is not valid UTF-8 makes dump() throw; that fails the push.
-  const std::string body = record.dump();
-  const HttpAnswer answer = httpPost(url, shownUrl, body, "application/json", m_settings.timeouts, secrets);
+  const HttpAnswer answer = httpPost(url, shownUrl, record.view(), "application/json", m_settings.timeouts, secrets);
 
   const auto json = nlohmann::json::parse(answer.body, nullptr, false);
   const bool stored = answer.status == 200 && json.is_object() && json.contains("name");

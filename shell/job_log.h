@@ -7,22 +7,22 @@
 //   ScopedJobLog installed(log);
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <string>
 
 #include "sheets/errors.h"
 #include "sheets/scoped_override.h"
 #include "shell/http_client.h"
+#include "shell/record_text.h"
 
 namespace ratedesk {
 
 class JobLog {
  public:
   virtual ~JobLog() = default;
-  // Stores record as a new child of the node at nodePath (which ends in "/").
-  // Throws ServiceError when the record was not stored.
-  virtual void push(const std::string& nodePath, const nlohmann::ordered_json& record) = 0;
+  // Stores the record, its text written (shell/record_text.h), as a new
+  // child of the node at nodePath (which ends in "/"). Throws ServiceError
+  // when the record was not stored.
+  virtual void push(const std::string& nodePath, const RecordText& record) = 0;
 };
 
 // The job log installed for the process. Throws ServiceError when none is.
@@ -40,9 +40,10 @@ struct JobLogSettings {
   HttpTimeouts timeouts;
 };
 
-// The Realtime Database REST push: POST of the record as JSON to base URL +
-// node path + ".json" (with "?auth=..." when a secret is set). A push counts
-// only when the database answers HTTP 200 with a JSON object holding "name".
+// The Realtime Database REST push: POST of the record's text, as it was
+// written, to base URL + node path + ".json" (with "?auth=..." when a secret
+// is set). A push counts only when the database answers HTTP 200 with a
+// JSON object holding "name".
 class FirebaseJobLog : public JobLog {
  public:
   explicit FirebaseJobLog(JobLogSettings settings);
@@ -51,7 +52,7 @@ class FirebaseJobLog : public JobLog {
 
   // Throws ServiceError: no base URL, one not ending in "/", no answer, or an
   // answer that is not a stored push. Messages never hold the secret.
-  void push(const std::string& nodePath, const nlohmann::ordered_json& record) override;
+  void push(const std::string& nodePath, const RecordText& record) override;
 
  private:
   JobLogSettings m_settings;

@@ -5,7 +5,6 @@
 #include "compare/difference_json.h"
 #include "sheets/desk/names.h"
 #include "sheets/errors.h"
-#include "sheets/text/json_tree.h"
 
 namespace ratedesk {
 
@@ -18,11 +17,20 @@ namespace {
 // (".xls", ".hidden.xlsx") has an empty stem, and the database refuses an
 // empty key, which would record a successful job as a failure: the key is
 // then the name's first character, that ".", percent-encoded.
-ordered_json wrapped(std::string_view path, ordered_json record) {
+std::string wrappingKey(std::string_view path) {
   const std::string stem = fileNameStem(path);
+  return stem.empty() ? std::string("%2E") : databaseKey(stem);
+}
+
+ordered_json wrapped(std::string_view path, ordered_json record) {
   ordered_json out = ordered_json::object();
-  out[stem.empty() ? std::string("%2E") : databaseKey(stem)] = std::move(record);
+  out[wrappingKey(path)] = std::move(record);
   return out;
+}
+
+void writeText(JsonWriter& json, std::string_view text) {
+  requireUtf8(text);
+  json.string(text);
 }
 
 }  // namespace
@@ -80,27 +88,32 @@ ordered_json conversionRecord(const std::string& start, const std::string& end, 
   return record;
 }
 
-ordered_json rateDifferenceRecord(const std::string& start, const std::string& end, const DiffSummary& s) {
-  ordered_json record;
-  record["Start"] = start;
-  record["End"] = end;
-  record["Status"] = "Successfull";
-  record["Updates"] = ordered_json::object();
-  ordered_json pushed = wrapped(fileNameStem(s.oldFileName), record);
-  // Refused before the differences are built into it: the record's text, its
-  // "Updates" {} replaced by theirs, against what the job log takes in one write.
-  JsonWriter frameText;
-  writeJson(frameText, pushed);
-  const std::uint64_t frame = frameText.text().size() - 2;
-  const std::uint64_t room = frame < kMaxRecordBytes ? kMaxRecordBytes - frame : 0;
-  const std::uint64_t bytes = frame + differencesJsonBytes(s.differences, room);
-  if (bytes > kMaxRecordBytes) {
+RecordText rateDifferenceRecord(const std::string& start, const std::string& end, const DiffSummary& s) {
+  // {key: {"Start", "End", "Status", "Updates": {"1": {...}, ...}}}, written
+  // as the walk finds the differences, in the order dump() would check them.
+  RecordWriter out;
+  JsonWriter& json = out.json();
+  json.beginObject();
+  const std::string key = wrappingKey(s.oldFileName);
+  requireUtf8(key);
+  json.key(key);
+  json.beginObject();
+  json.key("Start");
+  writeText(json, start);
+  json.key("End");
+  writeText(json, end);
+  json.key("Status");
+  json.string("Successfull");
+  json.key("Updates");
+  writeDifferencesJson(json, s.differences, requireUtf8, [&] { return out.written() <= kMaxRecordBytes; });
+  json.endObject();
+  json.endObject();
+  if (out.written() > kMaxRecordBytes) {
     throw ServiceError("the record of the " + std::to_string(s.differences.size()) +
                        " rate differences would take more than " + std::to_string(kMaxRecordBytes / 1000000) +
                        " MB, more than the job log accepts in one write; it is not sent");
   }
-  record["Updates"] = differencesJson(s.differences);
-  return wrapped(s.oldFileName, std::move(record));
+  return out.finish();
 }
 
 ordered_json rateFeedingRecord(const std::string& start, const std::string& end, long long valueCount) {

@@ -14,6 +14,7 @@
 #include "carriers/hyundai.h"
 #include "compare/rate_difference.h"
 #include "sheets/job_kind.h"
+#include "shell/record_text.h"
 
 namespace ratedesk {
 
@@ -36,9 +37,12 @@ nlohmann::ordered_json conversionRecord(const std::string& start, const std::str
 // The largest record pushed: a Realtime Database takes at most 256 MB in one
 // REST write.
 inline constexpr std::uint64_t kMaxRecordBytes = 256'000'000;
-// Throws ServiceError, before "Updates" is built, when the record's text would
-// be longer than kMaxRecordBytes.
-nlohmann::ordered_json rateDifferenceRecord(const std::string& start, const std::string& end, const DiffSummary& s);
+// The Rate Difference Finder's record, its "Updates" many megabytes at times,
+// written as one walk of the comparison finds the differences (no tree).
+// Throws ServiceError as soon as the text grows longer than
+// kMaxRecordBytes, and dump()'s type_error for a text that is not UTF-8
+// (shell/record_text.h).
+RecordText rateDifferenceRecord(const std::string& start, const std::string& end, const DiffSummary& s);
 nlohmann::ordered_json rateFeedingRecord(const std::string& start, const std::string& end, long long valueCount);
 
 // The failure record of a job kind at the failure time.

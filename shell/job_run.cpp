@@ -122,7 +122,7 @@ void failRun(JobKind kind, const std::string& nodePath, const RunFailure& failur
     recorded = "The failure is not recorded in the job log either.";
   } else {
     try {
-      currentJobLog().push(nodePath, failureRecord(kind, time));
+      currentJobLog().push(nodePath, RecordText(failureRecord(kind, time)));
       recorded = "The failure is recorded in the job log.";
     } catch (const std::exception& e) {
       std::cerr << "ratedesk: the failure record of the " << kindName(kind) << " run was not pushed: " << e.what()
@@ -173,16 +173,28 @@ template bool runJob(JobKind, const std::function<ConversionSummary()>&, const R
 template bool runJob(JobKind, const std::function<DiffSummary()>&, const RecordMaker<DiffSummary>&);
 template bool runJob(JobKind, const std::function<long long()>&, const RecordMaker<long long>&);
 
+namespace {
+
+// The record maker of a small record, assembled as a tree and then written.
+template <class Summary, class Tree>
+RecordMaker<Summary> fromTree(Tree tree) {
+  return [tree](const std::string& start, const std::string& end, const Summary& summary) {
+    return RecordText(tree(start, end, summary));
+  };
+}
+
+}  // namespace
+
 bool runHyundaiJob(const std::function<HyundaiSummary()>& job) {
-  return runJob<HyundaiSummary>(JobKind::Hyundai, job, hyundaiRecord);
+  return runJob<HyundaiSummary>(JobKind::Hyundai, job, fromTree<HyundaiSummary>(hyundaiRecord));
 }
 
 bool runOoclJob(const std::function<ConversionSummary()>& job) {
-  return runJob<ConversionSummary>(JobKind::Oocl, job, conversionRecord);
+  return runJob<ConversionSummary>(JobKind::Oocl, job, fromTree<ConversionSummary>(conversionRecord));
 }
 
 bool runHsudJob(const std::function<ConversionSummary()>& job) {
-  return runJob<ConversionSummary>(JobKind::Hsud, job, conversionRecord);
+  return runJob<ConversionSummary>(JobKind::Hsud, job, fromTree<ConversionSummary>(conversionRecord));
 }
 
 bool runRateDifferenceJob(const std::function<DiffSummary()>& job) {
@@ -190,7 +202,7 @@ bool runRateDifferenceJob(const std::function<DiffSummary()>& job) {
 }
 
 bool runRateFeedingJob(const std::function<long long()>& job) {
-  return runJob<long long>(JobKind::RateFeeding, job, rateFeedingRecord);
+  return runJob<long long>(JobKind::RateFeeding, job, fromTree<long long>(rateFeedingRecord));
 }
 
 }  // namespace ratedesk

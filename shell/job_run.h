@@ -6,8 +6,6 @@
 // own; the main window passes the real job functions (the defaults).
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <string>
 
@@ -18,14 +16,14 @@
 #include "compare/rate_difference.h"
 #include "feeding/rate_feeding.h"
 #include "shell/job_records.h"
+#include "shell/record_text.h"
 
 namespace ratedesk {
 
-// Makes the success record of a run from its start and end times and the
-// summary its job function returned (shell/job_records.h).
+// Makes the success record of a run, its text written, from its start and
+// end times and the summary its job function returned (shell/job_records.h).
 template <class Summary>
-using RecordMaker =
-    std::function<nlohmann::ordered_json(const std::string& start, const std::string& end, const Summary& summary)>;
+using RecordMaker = std::function<RecordText(const std::string& start, const std::string& end, const Summary& summary)>;
 
 // The procedure shared by all kinds: device id and node, start time, job, end
 // time, record, push. True when the success record was pushed; false after the

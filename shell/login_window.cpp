@@ -92,7 +92,7 @@ void UI::clickedBtn() {
   }
   if (!m_outcome) return;
   try {
-    currentJobLog().push(loginNodePath(deviceId()), loginRecord(nowText(), email));
+    currentJobLog().push(loginNodePath(deviceId()), RecordText(loginRecord(nowText(), email)));
   } catch (const std::exception& e) {
     // The login stands; only its record is missing from the job log.
     std::cerr << "ratedesk: the login record was not pushed: " << e.what() << '\n';

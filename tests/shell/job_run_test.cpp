@@ -117,7 +117,7 @@ TEST(JobRun, EachKindPushesItsSuccessRecordToItsNode) {
     const auto pushes = jobLog.server().pushes();
     ASSERT_EQ(pushes.size(), 1u);
     EXPECT_EQ(pushes[0].path, pushPath(jobNodePath(c.kind, deviceId())));
-    EXPECT_EQ(pushes[0].body, c.body);
+    EXPECT_EQ(pushes[0].body(), c.body);
     EXPECT_TRUE(pushes[0].stored);
     EXPECT_TRUE(desk.eventLines().empty());  // a successful run shows nothing of its own
   }
@@ -148,7 +148,7 @@ TEST(JobRun, EachKindTakesTheFailurePathToItsOwnNode) {
     const auto pushes = jobLog.server().pushes();
     ASSERT_EQ(pushes.size(), 1u);
     EXPECT_EQ(pushes[0].path, pushPath(jobNodePath(c.kind, deviceId())));
-    EXPECT_EQ(pushes[0].body, c.body);
+    EXPECT_EQ(pushes[0].body(), c.body);
     EXPECT_EQ(desk.eventLines(), kErrorBox);
   }
 }
@@ -461,8 +461,9 @@ TEST(JobRun, AnAnswerOverOneMebibyteFailsThePush) {
 }
 
 // A job log takes at most 256 MB in one write: a record of more differences
-// is refused before it is built, and the run takes the failure path.
-TEST(JobRun, ARateDifferenceRecordTooLargeForOneWriteIsRefusedBeforeItIsBuilt) {
+// is refused as soon as its text passes that, and the run takes the failure
+// path.
+TEST(JobRun, ARateDifferenceRecordTooLargeForOneWriteIsRefused) {
   // One old line of a 100,000-character origin against 2,600 new lines of
   // its key whose rates alternate: 2,600 differences of 100 KB each.
   const std::string origin(100000, 'O');
@@ -485,7 +486,7 @@ TEST(JobRun, ARateDifferenceRecordTooLargeForOneWriteIsRefusedBeforeItIsBuilt) {
   EXPECT_EQ(desk.eventLines(), kErrorBox);
   const std::vector<standin::Push> pushes = jobLog.server().pushes();
   ASSERT_EQ(pushes.size(), 1u);
-  EXPECT_NE(pushes[0].body.find(R"("Status":"Fail")"), std::string::npos) << pushes[0].body.substr(0, 200);
+  EXPECT_NE(pushes[0].body().find(R"("Status":"Fail")"), std::string::npos) << pushes[0].body().substr(0, 200);
 }
 
 TEST(JobRun, AMissingOrMalformedSettingTakesTheFailurePath) {
@@ -525,7 +526,7 @@ TEST(JobRun, RealJobsWithACancelledDialogFailOnTheirOwnNodes) {
     const auto pushes = jobLog.server().pushes();
     ASSERT_EQ(pushes.size(), 1u);
     EXPECT_EQ(pushes[0].path, pushPath(jobNodePath(kind, deviceId())));
-    EXPECT_EQ(nlohmann::json::parse(pushes[0].body).at("Status"), "Fail");
+    EXPECT_EQ(nlohmann::json::parse(pushes[0].body()).at("Status"), "Fail");
     ASSERT_FALSE(desk.eventLines().empty());
     EXPECT_EQ(desk.eventLines().back(), kErrorBox[0]);
   }

@@ -76,7 +76,7 @@ struct NotingServices : LoginService, JobLog {
   bool fail = false;
   std::vector<std::optional<Qt::CursorShape>> seen;
   bool check(const std::string&, const std::string&) override { return note(); }
-  void push(const std::string&, const nlohmann::ordered_json&) override { note(); }
+  void push(const std::string&, const RecordText&) override { note(); }
   bool note() {
     seen.push_back(overrideShape());
     if (fail) throw ServiceError("no answer");
@@ -184,7 +184,7 @@ TEST(LoginWindow, ARejectedPressThenAnAcceptedOne) {
   const auto pushes = services.jobLog.server().pushes();
   ASSERT_EQ(pushes.size(), 1u);
   EXPECT_EQ(pushes[0].path, test::pushPath("Login_Details/" + deviceId() + "/"));
-  EXPECT_EQ(pushes[0].body, R"({"login_time":"2024-03-05 09:15:00","User":" clerk@example.com "})");
+  EXPECT_EQ(pushes[0].body(), R"({"login_time":"2024-03-05 09:15:00","User":" clerk@example.com "})");
 
   const auto logins = services.jobLog.server().logins();
   ASSERT_EQ(logins.size(), 3u);

@@ -3,11 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "compare/difference_json.h"
+#include "sheets/desk/names.h"
 #include "sheets/errors.h"
 #include "shell/device_id.h"
 #include "shell/job_records.h"
 #include "shell/login_service.h"
+#include "shell/record_text.h"
 #include "shell/timestamp.h"
+#include "tests/compare/difference_text.h"
 #include "tests/shell/shell_test_support.h"
 
 namespace ratedesk {
@@ -120,6 +124,127 @@ TEST(JobRecords, NodePaths) {
   EXPECT_EQ(loginNodePath("0x1a"), "Login_Details/0x1a/");
   EXPECT_EQ(loginRecord("2024-03-05 09:15:00", " clerk@example.com ").dump(),
             R"({"login_time":"2024-03-05 09:15:00","User":" clerk@example.com "})");
+}
+
+// The Rate Difference Finder's record as it was assembled before it was
+// written straight into the push: a tree, dumped whole.
+nlohmann::ordered_json rateDifferenceTree(const DiffSummary& s) {
+  nlohmann::ordered_json record;
+  record["Start"] = "2024-03-05 09:15:00";
+  record["End"] = "2024-03-05 09:15:01.500000";
+  record["Status"] = "Successfull";
+  record["Updates"] = differencesJson(s.differences);
+  nlohmann::ordered_json wrapped;
+  wrapped[databaseKey(fileNameStem(s.oldFileName))] = std::move(record);
+  return wrapped;
+}
+
+DiffSummary summaryOf(const std::string& origin, const std::string& oldFileName) {
+  using test::rateLine;
+  DiffSummary s;
+  s.differences =
+      RateDifferenceList({rateLine(Value::text("CNSHA"), Value::text("20Gp"), Value::number(1000)),
+                          rateLine(Value::text(origin), Value::text("40Hc"), Value::text("ON REQUEST")),
+                          rateLine(Value::text("KRPUS \"Busan\"\t"), Value::text("40Gp"), Value::number(0.1))},
+                         {rateLine(Value::text("CNSHA"), Value::text("20Gp"), Value::number(1e-7)),
+                          rateLine(Value::text(origin), Value::text("40Hc"), Value::number(1234.56)),
+                          rateLine(Value::text("KRPUS \"Busan\"\t"), Value::text("40Gp"), Value::boolean(true))});
+  s.oldFileName = oldFileName;
+  return s;
+}
+
+// What a record's text is, or the words of the failure that made it.
+template <class Make>
+std::string outcome(const Make& make) {
+  try {
+    return make();
+  } catch (const nlohmann::json::exception& e) {
+    return std::string("failed: ") + e.what();
+  }
+}
+
+// A text that is not UTF-8 fails a record as nlohmann's dump() failed it,
+// the same exception in the same words, whether it stands in a key or a
+// value, in a small record or among the differences; any other text gives
+// the very bytes dump() gave.
+TEST(JobRecords, ATextThatIsNotUtf8FailsTheRecordAsDumpDid) {
+  const std::pair<std::string, bool> texts[] = {
+      {"\xff", false},                       // no lead byte
+      {"ab\xc3\x28", false},                 // a lead byte without its continuation
+      {"caf\xc3", false},                    // cut off at the end
+      {"\xc0\xaf", false},                   // overlong
+      {"\xed\xa0\x80", false},               // a surrogate
+      {"\xf4\x90\x80\x80", false},           // past U+10FFFF
+      {"Itaja\xc3\xad \xe2\x82\xac", true},  // UTF-8
+      {"", true},
+  };
+  for (const auto& [text, utf8] : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    const auto tree = [](const nlohmann::ordered_json& record) { return outcome([&] { return record.dump(); }); };
+    const auto written = [](const nlohmann::ordered_json& record) {
+      return outcome([&] { return std::string(RecordText(record).view()); });
+    };
+    const nlohmann::ordered_json login = loginRecord("2024-03-05 09:15:00", text);
+    EXPECT_EQ(written(login), tree(login));
+    EXPECT_EQ(written(login).starts_with("failed: [json.exception.type_error.316] "), !utf8) << written(login);
+    const nlohmann::ordered_json keyed = hyundaiRecord("s", "e", HyundaiSummary{1.5, "/in/" + text + "x", 3});
+    EXPECT_EQ(written(keyed), tree(keyed));
+    for (const DiffSummary& s : {summaryOf(text, "Rates.xlsx"), summaryOf("CNNGB", text + "x.xlsx")}) {
+      EXPECT_EQ(
+          outcome([&] {
+            return std::string(rateDifferenceRecord("2024-03-05 09:15:00", "2024-03-05 09:15:01.500000", s).view());
+          }),
+          tree(rateDifferenceTree(s)));
+    }
+  }
+  EXPECT_NE(outcome([] { return std::string(RecordText(loginRecord("t", "\xff")).view()); }).find("type_error.316"),
+            std::string::npos);
+}
+
+// requireUtf8 refuses exactly the texts dump() refuses: every byte alone,
+// every pair led by a byte past ASCII, and the texts of three and four bytes
+// whose lead takes them past the two-byte forms, with the continuation
+// bytes at the edges of their ranges.
+TEST(JobRecords, RequireUtf8RefusesWhatDumpRefuses) {
+  const auto dumps = [](const std::string& text) {
+    try {
+      (void)nlohmann::ordered_json(text).dump();
+      return true;
+    } catch (const nlohmann::json::type_error&) {
+      return false;
+    }
+  };
+  const auto checks = [](const std::string& text) {
+    try {
+      requireUtf8(text);
+      return true;
+    } catch (const nlohmann::json::type_error&) {
+      return false;
+    }
+  };
+  std::vector<std::string> texts;
+  for (int a = 0; a < 256; ++a) {
+    texts.push_back(std::string(1, static_cast<char>(a)));
+    for (int b = 0; a >= 0x80 && b < 256; ++b) texts.push_back({static_cast<char>(a), static_cast<char>(b)});
+  }
+  const int edges[] = {0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0};
+  for (int a = 0xE0; a < 0x100; ++a) {
+    for (const int b : edges) {
+      for (const int c : edges) {
+        texts.push_back({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+        for (const int d : edges) {
+          texts.push_back({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), static_cast<char>(d)});
+        }
+      }
+    }
+  }
+  std::size_t refused = 0;
+  for (const std::string& text : texts) {
+    const bool dumped = dumps(text);
+    ASSERT_EQ(checks(text), dumped) << testing::PrintToString(text);
+    refused += dumped ? 0 : 1;
+  }
+  EXPECT_GT(refused, texts.size() / 2);
 }
 
 TEST(LoginAnswer, TruthOfTheStatus) {

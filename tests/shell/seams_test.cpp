@@ -21,7 +21,7 @@ namespace {
 // once the inner is gone.
 TEST(Seams, InstalledForAScopeAndRestoredAfter) {
   struct NullJobLog : JobLog {
-    void push(const std::string&, const nlohmann::ordered_json&) override {}
+    void push(const std::string&, const RecordText&) override {}
   };
   struct NullLoginService : LoginService {
     bool check(const std::string&, const std::string&) override { return false; }

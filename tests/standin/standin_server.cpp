@@ -1,7 +1,5 @@
 #include "tests/standin/standin_server.h"
 
-#include "tests/standin/ordered_parse.h"
-
 #include <httplib.h>
 
 #include <atomic>
@@ -16,6 +14,7 @@
 #include <thread>
 
 #include "tests/standin/ordered_parse.h"
+#include "tests/standin/record_store.h"
 
 namespace ratedesk::standin {
 
@@ -95,6 +94,11 @@ std::vector<std::pair<std::string, std::string>> parseForm(const std::string& bo
   return fields;
 }
 
+const std::string& Push::body() const {
+  static const std::string kNone;
+  return text ? *text : kNone;
+}
+
 std::string PushIds::next(long long millis) {
   static thread_local std::mt19937 random{std::random_device{}()};
   const bool sameMillis = millis == m_lastMillis;
@@ -126,14 +130,7 @@ bool validKeys(const ordered_json& value) {
   }
   if (!value.is_object()) return true;
   for (const auto& [key, item] : value.items()) {
-    if (key.empty() || key.size() > 768) return false;
-    for (const char ch : key) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c < 0x20 || c == 0x7F || ch == '.' || ch == '$' || ch == '#' || ch == '[' || ch == ']' || ch == '/') {
-        return false;
-      }
-    }
-    if (!validKeys(item)) return false;
+    if (!validKey(key) || !validKeys(item)) return false;
   }
   return true;
 }
@@ -147,7 +144,7 @@ struct Server::Impl {
   std::atomic<bool> stopping{false};
 
   mutable std::mutex lock;  // guards everything below
-  ordered_json data = ordered_json::object();
+  RecordStore data;
   PushIds ids;
   std::vector<Push> pushes;
   std::vector<LoginRequest> logins;
@@ -157,9 +154,10 @@ struct Server::Impl {
 
   explicit Impl(Options o) : options(std::move(o)) {
     if (!options.dataFile.empty() && std::filesystem::exists(options.dataFile)) {
-      std::ifstream in(options.dataFile);
-      data = parseInOrder(std::string(std::istreambuf_iterator<char>(in), {}));
-      if (data.is_discarded() || !data.is_object()) {
+      std::ifstream in(options.dataFile, std::ios::binary);
+      try {
+        data = RecordStore(std::string(std::istreambuf_iterator<char>(in), {}));
+      } catch (const std::runtime_error&) {
         throw std::runtime_error("the data file " + options.dataFile + " holds no JSON object");
       }
     }
@@ -184,7 +182,7 @@ struct Server::Impl {
   }
 
   // Answers a fault; false when there is none.
-  bool answerFault(Fault fault, const httplib::Request& req, httplib::Response& res) {
+  bool answerFault(Fault fault, const httplib::Request& req, const std::string& body, httplib::Response& res) {
     switch (fault) {
       case Fault::None: return false;
       case Fault::Stall:
@@ -198,13 +196,14 @@ struct Server::Impl {
         return true;
       case Fault::EchoPage:
         res.status = 500;
-        res.set_content("<html><body><h1>Bad request</h1><pre>" + echo(req) + "</pre></body></html>", "text/html");
+        res.set_content("<html><body><h1>Bad request</h1><pre>" + echo(req, body) + "</pre></body></html>",
+                        "text/html");
         return true;
       case Fault::EchoText:
         res.status = 200;
-        res.set_content(echo(req), "text/plain");
+        res.set_content(echo(req, body), "text/plain");
         return true;
-      case Fault::EchoJson: sendJson(res, 200, {{"error", echo(req)}}); return true;
+      case Fault::EchoJson: sendJson(res, 200, {{"error", echo(req, body)}}); return true;
       case Fault::Huge:
         sendJson(res, 200,
                  {{"name", "-Huge"}, {"data", {{"status", true}}}, {"padding", std::string(options.hugeBytes, 'x')}});
@@ -213,10 +212,10 @@ struct Server::Impl {
     return false;
   }
 
-  std::string echo(const httplib::Request& req) const {
+  std::string echo(const httplib::Request& req, const std::string& body) const {
     std::string text = req.method + " " + req.target + " " + req.version + "\n";
     for (const auto& [name, value] : req.params) text += "param " + name + ": " + value + "\n";
-    text += req.body;
+    text += body;
     return options.echoEncoding ? options.echoEncoding(text) : text;
   }
 
@@ -224,19 +223,20 @@ struct Server::Impl {
     if (options.dataFile.empty()) return;
     const std::string temporary = options.dataFile + ".tmp";
     {
-      std::ofstream out(temporary, std::ios::trunc);
-      out << data.dump(2) << '\n';
+      std::ofstream out(temporary, std::ios::trunc | std::ios::binary);
+      data.write(out, true);
+      out << '\n';
     }
     std::filesystem::rename(temporary, options.dataFile);
   }
 
-  void login(const httplib::Request& req, httplib::Response& res) {
+  void login(const httplib::Request& req, const std::string& body, httplib::Response& res) {
     countRequest();
-    if (answerFault(faultFor(options.loginFault, loginFaults), req, res)) return;
+    if (answerFault(faultFor(options.loginFault, loginFaults), req, body, res)) return;
     LoginRequest seen;
     seen.contentType = req.get_header_value("Content-Type");
     std::string password;
-    for (const auto& [name, value] : parseForm(req.body)) {
+    for (const auto& [name, value] : parseForm(body)) {
       seen.fieldNames.push_back(name);
       if (name == "email") seen.email = value;
       if (name == "password") password = value;
@@ -265,34 +265,56 @@ struct Server::Impl {
     return false;
   }
 
-  void push(const httplib::Request& req, httplib::Response& res) {
+  // A push: the body checked once as it stands (a record of many megabytes
+  // is never built into a tree) and stored as it arrived.
+  void push(const httplib::Request& req, std::shared_ptr<const std::string> body, httplib::Response& res) {
     countRequest();
     const auto segments = nodeSegments(req.path);
     if (!segments) return sendJson(res, 404, {{"error", "the path must end in .json"}});
     if (!authorised(req, res)) return;
+    std::size_t logged = 0;
     {
       std::lock_guard<std::mutex> guard(lock);
-      pushes.push_back({req.path, req.body, false});
+      logged = pushes.size();
+      pushes.push_back({req.path, body, body->size(), false});
     }
-    if (answerFault(faultFor(options.jobLogFault, jobLogFaults), req, res)) return;
-    const auto record = parseInOrder(req.body);
-    if (record.is_discarded()) {
-      return sendJson(res, 400, {{"error", "Invalid data; couldn't parse JSON object, array, or value."}});
+    // Only what is stored keeps its body beyond a small one.
+    const auto unstored = [&] {
+      std::lock_guard<std::mutex> guard(lock);
+      if (body->size() > kKeptBodyBytes) pushes[logged].text.reset();
+    };
+    if (answerFault(faultFor(options.jobLogFault, jobLogFaults), req, *body, res)) return unstored();
+    const TextCheck check = checkText(*body);
+    if (check != TextCheck::Valid) {
+      unstored();
+      return sendJson(
+          res, 400,
+          {{"error", check == TextCheck::BadKey ? "Invalid data; couldn't parse key."
+                                                : "Invalid data; couldn't parse JSON object, array, or value."}});
     }
-    if (!validKeys(record)) return sendJson(res, 400, {{"error", "Invalid data; couldn't parse key."}});
     std::lock_guard<std::mutex> guard(lock);
     const auto now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
     const std::string id = ids.next(now.count());
-    ordered_json* node = &data;
-    for (const std::string& segment : *segments) {
-      if (!(*node)[segment].is_object()) (*node)[segment] = ordered_json::object();
-      node = &(*node)[segment];
-    }
-    (*node)[id] = record;
+    data.add(*segments, id, body);
     save();
-    pushes.back().stored = true;
+    pushes[logged].stored = true;
     sendJson(res, 200, {{"name", id}});
+  }
+
+  // A POST: its body read whole, into one buffer sized from its length.
+  void post(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+    auto body = std::make_shared<std::string>();
+    const std::string length = req.get_header_value("Content-Length");
+    body->reserve(std::min<std::size_t>(std::strtoull(length.c_str(), nullptr, 10), std::size_t{1} << 30));
+    read([&](const char* data, std::size_t size) {
+      body->append(data, size);
+      return true;
+    });
+    // A byte-order mark that JSON may lead with is no part of the value kept.
+    if (body->starts_with("\xEF\xBB\xBF")) body->erase(0, 3);
+    if (req.path == kLoginPath) return login(req, *body, res);
+    push(req, std::move(body), res);
   }
 
   void get(const httplib::Request& req, httplib::Response& res) {
@@ -300,22 +322,18 @@ struct Server::Impl {
     const auto segments = nodeSegments(req.path);
     if (!segments) return sendJson(res, 404, {{"error", "the path must end in .json"}});
     if (!authorised(req, res)) return;
-    std::lock_guard<std::mutex> guard(lock);
-    sendJson(res, 200, at(*segments));
-  }
-
-  ordered_json at(const std::vector<std::string>& segments) const {
-    const ordered_json* node = &data;
-    for (const std::string& segment : segments) {
-      if (!node->is_object() || !node->contains(segment)) return nullptr;
-      node = &(*node)[segment];
+    std::string text;
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      text = data.text(*segments);
     }
-    return *node;
+    res.status = 200;
+    res.set_content(text, "application/json; charset=utf-8");
   }
 
   void routes() {
-    http.Post(kLoginPath, [this](const httplib::Request& req, httplib::Response& res) { login(req, res); });
-    http.Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { push(req, res); });
+    http.Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader& read) { post(req, res, read); });
     http.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { get(req, res); });
   }
 };
@@ -364,14 +382,15 @@ std::string Server::jobLogUrl() const { return loginUrl() + "/"; }
 
 std::string Server::loginUrl() const { return "http://127.0.0.1:" + std::to_string(m->port); }
 
-ordered_json Server::data() const {
-  std::lock_guard<std::mutex> guard(m->lock);
-  return m->data;
-}
+ordered_json Server::data() const { return node(""); }
 
 ordered_json Server::node(const std::string& path) const {
-  std::lock_guard<std::mutex> guard(m->lock);
-  return m->at(splitPath(path));
+  std::string text;
+  {
+    std::lock_guard<std::mutex> guard(m->lock);
+    text = m->data.text(splitPath(path));
+  }
+  return parseInOrder(text);
 }
 
 std::vector<Push> Server::pushes() const {

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,11 +56,18 @@ struct Options {
   std::function<std::string(const std::string& request)> echoEncoding;
 };
 
-// A push as it arrived: the request path and the body, unparsed.
+// A push as it arrived: the request path and the body, unparsed. The body
+// is the stored record's own text (shared with it, never copied), and of a
+// push that was not stored it is kept only up to kKeptBodyBytes: three
+// pushes of large records take the records' bytes, no more.
+inline constexpr std::size_t kKeptBodyBytes = std::size_t{1} << 20;
 struct Push {
   std::string path;
-  std::string body;
+  std::shared_ptr<const std::string> text;  // the body; null when it was not kept
+  std::uint64_t bytes = 0;                  // the body's length
   bool stored = false;
+  // The body, "" when it was not kept.
+  const std::string& body() const;
 };
 
 // A login request as it arrived, without the password.

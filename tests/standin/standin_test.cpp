@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "tests/standin/json_check.h"
 #include "tests/standin/ordered_parse.h"
 #include "tests/standin/standin_server.h"
 #include "tests/support/test_support.h"
@@ -76,6 +78,86 @@ TEST(StandIn, ParsesInOrderAsNlohmannDoes) {
   }
 }
 
+// nlohmann's verdict on a text, as the stand-in gave it when it parsed every
+// body into a tree.
+TextCheck treeVerdict(const std::string& text) {
+  const ordered_json value = parseInOrder(text);
+  if (value.is_discarded()) return TextCheck::NotJson;
+  return validKeys(value) ? TextCheck::Valid : TextCheck::BadKey;
+}
+
+// The one-pass check gives nlohmann's verdict: on texts at the edges of
+// JSON and of UTF-8, and on thousands of texts each a few bytes away from
+// one of them (of 20,000 here about a thousand valid, a thousand with a
+// bad key, the rest no JSON).
+TEST(StandIn, TheBodyCheckGivesNlohmannsVerdict) {
+  const std::vector<std::string> texts = {
+      R"({"a": [1, -0.5e+3, 1E2, 0, -0, true, false, null, "x"], "b": {}, "c": [], "d": {"e": ""}})",
+      "{\"\\u00e9\\ud83d\\ude00\\\"\\\\\\/\\b\\f\\n\\r\\t\": \"\\u0000\"}",
+      "\xEF\xBB\xBF {\"bom\": 1}",
+      "\xEF\xBB{}",
+      " \t\r\n[ 1 , 2 ] \n",
+      "{\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\": \"\xed\x9f\xbf\xf4\x8f\xbf\xbf\"}",
+      "[\"\xc3\x28\", \"\xe0\x80\xaf\", \"\xed\xa0\x80\", \"\xf4\x90\x80\x80\", \"\xc0\xaf\", \"\xff\"]",
+      "[\"\\ud800\", \"\\udc00\", \"\\ud800\\u0041\", \"\\uD83D\\uDE00\", \"\\u12\"]",
+      "[1e308, 1.7976931348623157e308, 1e309, -1e400, 1e-400, 18446744073709551616]",
+      "[" + std::string(309, '9') + ", " + std::string(400, '1') + "]",
+      R"([01, 1., .5, +1, 1e, 1e+, --1, 0x1])",
+      R"({"a": 1, "a": 2} {"b": 3})",
+      R"({"ok": 1, "a.b": 2})",
+      R"({"a$b": {}, "#": 1})",
+      R"({"x": [{"y]": 1}]})",
+      R"({"\u002e": 1})",
+      R"({"\u0001": 1})",
+      R"({"": 1})",
+      "{\"" + std::string(768, 'k') + "\": 1, \"" + std::string(769, 'k') + "\": 2}",
+      R"({"bad key.": 1, "then": not json})",
+      "{\"a\":\"tab\there\"}",
+      "[\"\x7f\"]",
+      "",
+      "   ",
+      "nul",
+      R"(["unterminated)",
+      R"({"a" 1})",
+      R"({"a":1,})",
+      R"([1,])",
+      R"({,})",
+      R"([[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]])",
+      R"([[[[[1]]]])",
+  };
+  for (const std::string& text : texts) EXPECT_EQ(checkText(text), treeVerdict(text)) << text;
+  // Bytes that JSON and UTF-8 turn on, put in, taken out and changed at
+  // random places.
+  const std::string alphabet =
+      "{}[]:,\"\\/ \t\n0123456789.-+eEu.$#abtrnfl\x1f\x7f\x80\xbf\xc2\xc3\xe0\xed\xef\xf0\xf4\xff";
+  std::mt19937 random(20240305);
+  std::size_t differed = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = texts[random() % texts.size()];
+    for (int edits = 1 + static_cast<int>(random() % 3); edits > 0; --edits) {
+      const std::size_t at = random() % (text.size() + 1);
+      const char byte = alphabet[random() % alphabet.size()];
+      switch (random() % 3) {
+        case 0: text.insert(at, 1, byte); break;
+        case 1:
+          if (at < text.size()) text.erase(at, 1);
+          break;
+        default:
+          if (at < text.size()) text[at] = byte;
+      }
+    }
+    if (checkText(text) != treeVerdict(text) && ++differed <= 5) ADD_FAILURE() << testing::PrintToString(text);
+  }
+  EXPECT_EQ(differed, 0u);
+  // One verdict differs on purpose: nlohmann reads a zero byte outside a
+  // string as the end of the text and takes what came before it, which
+  // would store the bytes after it too; the stand-in refuses such a text.
+  for (const std::string& text : {std::string("7\0x", 3), std::string("{}\0", 3)}) {
+    EXPECT_EQ(treeVerdict(text), TextCheck::Valid);
+    EXPECT_EQ(checkText(text), TextCheck::NotJson);
+  }
+}
+
 TEST(StandIn, PushIdsSortInPushOrder) {
   PushIds ids;
   std::vector<std::string> made;
@@ -118,6 +200,74 @@ TEST(StandIn, PushStoresUnderTheNodeAndSurvivesARestart) {
   auto missing = client.Get("/Login_Details/.json");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->body, "null");
+}
+
+std::string got(Server& server, const std::string& path) {
+  httplib::Client client(server.loginUrl());
+  auto res = client.Get(path.c_str());
+  return res ? res->body : "(no answer)";
+}
+
+// Records are kept as the texts they arrived as: read back whole or at any
+// depth inside them; a push inside an earlier record splits it, one on a
+// value that is no object replaces it; all of it survives the data file.
+TEST(StandIn, RecordsAreKeptAsTheirTexts) {
+  test::ScratchDir dir;
+  Options options;
+  options.dataFile = dir.file("db.json");
+  const std::string record =
+      R"({"Rates":{"Updates":{"1":{"Origin":"Itaja\u00ed","Old_Rate":1000.0}}}, "n": 5, "k":1, "k":[2]})";
+  std::string id;
+  ordered_json stored;
+  {
+    Server server(options);
+    server.start();
+    auto res = post(server, "/a/b/.json", record);
+    ASSERT_TRUE(res);
+    id = ordered_json::parse(res->body).at("name");
+    const std::string at = "/a/b/" + id;
+    EXPECT_EQ(got(server, at + "/.json"), record);
+    EXPECT_EQ(got(server, at + "/Rates/Updates/1/Origin.json"), R"("Itaja\u00ed")");
+    EXPECT_EQ(got(server, at + "/n.json"), "5");
+    EXPECT_EQ(got(server, at + "/k.json"), "[2]");  // the last of a key given twice, as nlohmann reads it
+    EXPECT_EQ(got(server, at + "/Rates/none.json"), "null");
+    EXPECT_EQ(got(server, "/a/c.json"), "null");
+    ASSERT_TRUE(post(server, at + "/Rates/.json", R"({"y":2})"));
+    ASSERT_TRUE(post(server, at + "/n/.json", R"({"x":1})"));
+    stored = server.node("a/b/" + id);
+    ASSERT_EQ(stored.size(), 3u) << stored.dump();
+    EXPECT_EQ(stored["Rates"]["Updates"], ordered_json::parse(R"({"1":{"Origin":"Itaja\u00ed","Old_Rate":1000.0}})"));
+    ASSERT_EQ(stored["Rates"].size(), 2u);
+    EXPECT_EQ((++stored["Rates"].begin()).value(), ordered_json::parse(R"({"y":2})"));
+    ASSERT_TRUE(stored["n"].is_object());
+    EXPECT_EQ(stored["n"].begin().value(), ordered_json::parse(R"({"x":1})"));
+    EXPECT_EQ(stored["k"], ordered_json::parse("[2]"));
+  }
+  Server again(options);
+  again.start();
+  EXPECT_EQ(again.node("a/b/" + id), stored);
+  EXPECT_EQ(ordered_json::parse(got(again, "/.json")), again.data());
+}
+
+// The push log keeps a stored record's body (its own text) and, of one not
+// stored, a small body only.
+TEST(StandIn, ThePushLogKeepsTheBodiesOfStoredRecordsOnly) {
+  Server server({});
+  server.start();
+  const std::string large = "[" + std::string(kKeptBodyBytes, ' ') + "1]";
+  const std::string notJson = std::string(kKeptBodyBytes, ' ') + "x";
+  for (const std::string* body : {&large, &notJson}) ASSERT_TRUE(post(server, "/a/.json", *body));
+  ASSERT_TRUE(post(server, "/a/.json", "nonsense"));
+  const auto pushes = server.pushes();
+  ASSERT_EQ(pushes.size(), 3u);
+  EXPECT_TRUE(pushes[0].stored);
+  EXPECT_TRUE(pushes[0].body() == large);
+  EXPECT_FALSE(pushes[1].stored);
+  EXPECT_FALSE(pushes[1].text);
+  EXPECT_EQ(pushes[1].bytes, notJson.size());
+  EXPECT_FALSE(pushes[2].stored);
+  EXPECT_EQ(pushes[2].body(), "nonsense");
+  EXPECT_EQ(server.node("a").size(), 1u);
 }
 
 TEST(StandIn, RefusesWhatTheDatabaseRefuses) {
