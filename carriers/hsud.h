@@ -18,6 +18,7 @@
 #include "carriers/port_table.h"
 #include "sheets/rates/rate_books.h"
 #include "sheets/rates/rate_line.h"
+#include "sheets/rates/rate_lines.h"
 #include "sheets/sheet.h"
 #include "sheets/value.h"
 
@@ -58,7 +59,7 @@ struct HsudCounts {
 struct HsudConversion : HsudCounts {
   // Every port of loading with every port of destination of each data row,
   // in sheet order; the source holds the row's H and M cells.
-  std::vector<RateLine> lines;
+  RateLines lines;
 
   // The Filled and CubicValues workbooks of the lines (carriers/port_line.h).
   RateBooks books() const;

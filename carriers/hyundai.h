@@ -20,6 +20,7 @@
 
 #include "sheets/rates/rate_books.h"
 #include "sheets/rates/rate_line.h"
+#include "sheets/rates/rate_lines.h"
 #include "sheets/sheet.h"
 
 namespace ratedesk {
@@ -47,7 +48,7 @@ struct HyundaiTable {
 struct HyundaiConversion : HyundaiTable {
   // 20Gp, 40Gp, 40Hc for every route in sheet order. The destination is
   // "AUEC"; the source holds the origin and via cells of the route's row.
-  std::vector<RateLine> lines;
+  RateLines lines;
 
   // The Filled and CubicValues workbooks of the lines.
   RateBooks books() const { return rateBooks(lines, kHyundaiCubicLayout); }

@@ -21,6 +21,7 @@
 #include "carriers/port_table.h"
 #include "sheets/rates/rate_books.h"
 #include "sheets/rates/rate_line.h"
+#include "sheets/rates/rate_lines.h"
 #include "sheets/sheet.h"
 #include "sheets/workbook.h"
 
@@ -81,7 +82,7 @@ struct OoclConversion : OoclCounts {
   // 20Gp, 40Gp, 40Hc for every route combination (each port of loading with
   // each port of destination of a data row) in sheet order; the source holds
   // the origin cell the row used and its destination cell.
-  std::vector<RateLine> lines;
+  RateLines lines;
 
   // The Filled and CubicValues workbooks of the lines (carriers/port_line.h).
   RateBooks books() const;

@@ -1,6 +1,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "carriers/hyundai.h"
@@ -18,10 +19,9 @@ namespace ratedesk::cli {
 namespace {
 
 // The lines of one issue, read and converted as the Rate Difference Finder
-// does it; the sheet and the conversion are dropped before the next issue is
-// read.
-std::vector<RateLine> readIssue(const std::string& path) {
-  return convertHyundai(openFirstSheet(path), OriginCodes::AsRead).lines;
+// does it; the sheet is dropped before the next issue is read.
+RateLines readIssue(const std::string& path) {
+  return std::move(convertHyundai(openFirstSheet(path), OriginCodes::AsRead).lines);
 }
 
 }  // namespace
@@ -54,12 +54,10 @@ int changesCommand(const Args& args) {
   }
   // No dialog: the paths are read as they are.
   return runAndWrite({}, [&](std::ostream& out) {
-    // The issues' lines go once the report is made: it holds what it needs.
-    const ChangeReport report = [&] {
-      const std::vector<RateLine> oldIssue = readIssue(paths[0]);  // the old one first: its failure comes first
-      const std::vector<RateLine> newIssue = readIssue(paths[1]);
-      return changeReport(oldIssue, newIssue);
-    }();
+    const RateLines oldIssue = readIssue(paths[0]);  // the old one first: its failure comes first
+    const RateLines newIssue = readIssue(paths[1]);
+    // Aligned once; each line of the report is made as it is written.
+    const RouteChanges report(oldIssue, newIssue);
     if (workbook) {
       changeReportBook(report, fileName(paths[0]), fileName(paths[1])).save(*workbook);
     } else if (csv) {

@@ -18,16 +18,20 @@
 //
 //   const ChangeReport report = changeReport(convertHyundai(oldSheet, OriginCodes::AsRead).lines,
 //                                            convertHyundai(newSheet, OriginCodes::AsRead).lines);
+//   changeCounts(oldLines, newLines);  // the counts alone, without the lines of the report
+//   RouteChanges(oldLines, newLines).forEach([](const RouteChange& line) { ...; });  // made one at a time
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "sheets/rates/rate_line.h"
+#include "sheets/rates/rate_lines.h"
 #include "sheets/value.h"
 
 namespace ratedesk {
@@ -77,16 +81,50 @@ struct RouteChange {
   bool similarKey = false;
 };
 
+// The lines of each class, by ChangeClass.
+using ChangeCounts = std::array<std::size_t, kChangeClasses>;
+
 struct ChangeReport {
-  std::array<std::size_t, kChangeClasses> counts{};  // by ChangeClass
+  ChangeCounts counts{};
   std::vector<RouteChange> lines;  // the old issue's lines in order, then the new issue's lines of its own
+
+  void forEach(const std::function<void(const RouteChange& line)>& visit) const {
+    for (const RouteChange& line : lines) visit(line);
+  }
 };
 
-// The report of the two issues' lines (their origin, via, container, rate,
-// sheet row and via cell).
-ChangeReport changeReport(const std::vector<RateLine>& oldLines, const std::vector<RateLine>& newLines);
+// The report of two issues' lines (their origin, via, container, rate, sheet
+// row and via cell), aligned once and made a line at a time as it is walked:
+// it holds a few bytes a line besides the lines, which must outlive it as
+// they are.
+class RouteChanges {
+ public:
+  RouteChanges(const RateLines& oldLines, const RateLines& newLines);
+
+  const ChangeCounts& counts() const { return m_counts; }
+  // How many lines the report has.
+  std::size_t size() const { return m_partner.size() + m_newOnly.size(); }
+  // Calls visit with each line of the report, in its order. The line given
+  // lives until visit returns.
+  void forEach(const std::function<void(const RouteChange& line)>& visit) const;
+
+ private:
+  const RateLines& m_old;
+  const RateLines& m_new;
+  std::vector<std::uint32_t> m_partner;  // per old line: the new line paired with it, or none
+  std::vector<std::uint32_t> m_newOnly;  // the new lines paired with none, in order
+  std::vector<bool> m_similarOld;        // per old line: paired with none, and its key similar to a new one's
+  std::vector<bool> m_similarNew;        // per line of m_newOnly: its key similar to a removed one's
+  ChangeCounts m_counts{};
+};
+
+// The whole report of the two issues' lines, kept.
+ChangeReport changeReport(const RateLines& oldLines, const RateLines& newLines);
+
+// The counts of the report, worked out without making its lines.
+ChangeCounts changeCounts(const RateLines& oldLines, const RateLines& newLines);
 
 // The counts of each class: "3 increased, 0 decreased, 12 unchanged, 0 changed, 1 new, 0 removed".
-std::string changeCountsText(const ChangeReport& report);
+std::string changeCountsText(const ChangeCounts& counts);
 
 }  // namespace ratedesk

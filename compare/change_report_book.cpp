@@ -1,6 +1,7 @@
 #include "compare/change_report_book.h"
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "sheets/platform/regular_file.h"
@@ -28,14 +29,14 @@ ReportFill fillOf(ChangeClass change) {
   return ReportFill::None;
 }
 
-}  // namespace
-
-ReportBook changeReportBook(const ChangeReport& report, std::string_view oldFileName, std::string_view newFileName) {
+template <class Report>
+ReportBook bookOf(const Report& report, const ChangeCounts& counts, std::string_view oldFileName,
+                  std::string_view newFileName) {
   ReportBook book;
   ReportSheet& lines = book.addSheet("Changes", ReportSheet::HeaderRow::KeptInViewWithFilter);
   for (std::size_t c = 0; c < kHeader.size(); ++c) lines.set(1, c + 1, text(kHeader[c]));
-  for (std::size_t i = 0; i < report.lines.size(); ++i) {
-    const RouteChange& line = report.lines[i];
+  std::size_t i = 0;
+  report.forEach([&](const RouteChange& line) {
     const std::array<Value, kHeader.size()> cells = {
         line.origin,
         line.via,
@@ -52,7 +53,8 @@ ReportBook changeReportBook(const ChangeReport& report, std::string_view oldFile
         line.similarKey ? text("yes") : Value(),
     };
     for (std::size_t c = 0; c < cells.size(); ++c) lines.set(i + 2, c + 1, cells[c], fillOf(line.change));
-  }
+    ++i;
+  });
 
   ReportSheet& summary = book.addSheet("Summary", ReportSheet::HeaderRow::Plain);
   summary.set(1, 1, text("old issue"));
@@ -62,9 +64,19 @@ ReportBook changeReportBook(const ChangeReport& report, std::string_view oldFile
   for (std::size_t c = 0; c < kChangeClasses; ++c) {
     const auto change = static_cast<ChangeClass>(c);
     summary.set(c + 4, 1, text(changeClassName(change)), fillOf(change));
-    summary.set(c + 4, 2, Value::number(static_cast<double>(report.counts[c])), fillOf(change));
+    summary.set(c + 4, 2, Value::number(static_cast<double>(counts[c])), fillOf(change));
   }
   return book;
+}
+
+}  // namespace
+
+ReportBook changeReportBook(const ChangeReport& report, std::string_view oldFileName, std::string_view newFileName) {
+  return bookOf(report, report.counts, oldFileName, newFileName);
+}
+
+ReportBook changeReportBook(const RouteChanges& report, std::string_view oldFileName, std::string_view newFileName) {
+  return bookOf(report, report.counts(), oldFileName, newFileName);
 }
 
 bool isOneOfTheIssues(const std::string& out, const std::string& oldPath, const std::string& newPath) {

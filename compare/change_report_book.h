@@ -15,6 +15,8 @@ namespace ratedesk {
 // Rates, rows and routings as the cell values they were read as; the classes
 // as their names; similar_key "yes" or empty.
 ReportBook changeReportBook(const ChangeReport& report, std::string_view oldFileName, std::string_view newFileName);
+// The same workbook, each line set as it is made.
+ReportBook changeReportBook(const RouteChanges& report, std::string_view oldFileName, std::string_view newFileName);
 
 // Whether a report written at `out` would replace one of the two issues it
 // compares: a workbook is never written over them. A file that does not

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -76,10 +77,9 @@ std::string csvValue(const Value& value) {
   return csvField(value.text());
 }
 
-}  // namespace
-
-void writeChangeReportJson(std::ostream& out, const ChangeReport& report, std::string_view oldFileName,
-                           std::string_view newFileName) {
+template <class Report>
+void writeJsonOf(std::ostream& out, const Report& report, const ChangeCounts& counts, std::string_view oldFileName,
+                 std::string_view newFileName) {
   JsonWriter json(out);
   json.beginObject();
   json.key("old_file_name");
@@ -90,12 +90,12 @@ void writeChangeReportJson(std::ostream& out, const ChangeReport& report, std::s
   json.beginObject();
   for (std::size_t c = 0; c < kChangeClasses; ++c) {
     json.key(changeClassName(static_cast<ChangeClass>(c)));
-    json.number(std::uint64_t{report.counts[c]});
+    json.number(std::uint64_t{counts[c]});
   }
   json.endObject();
   json.key("lines");
   json.beginArray();
-  for (const RouteChange& line : report.lines) {
+  report.forEach([&](const RouteChange& line) {
     json.beginObject();
     json.key("origin");
     writeShown(json, line.origin);
@@ -124,19 +124,20 @@ void writeChangeReportJson(std::ostream& out, const ChangeReport& report, std::s
     json.key("similar_key");
     json.boolean(line.similarKey);
     json.endObject();
-  }
+  });
   json.endArray();
   json.endObject();
   json.raw("\n");
   json.flush();
 }
 
-void writeChangeReportCsv(std::ostream& out, const ChangeReport& report) {
+template <class Report>
+void writeCsvOf(std::ostream& out, const Report& report) {
   out << "origin,via,container,class,old_rate,new_rate,difference,percent,old_row,new_row,old_routing,new_routing,"
          "similar_key\r\n";
   const auto row = [](const std::optional<LinePlace>& place) { return place ? std::to_string(place->row) : ""; };
   const auto routing = [](const std::optional<LinePlace>& place) { return place ? csvValue(place->routing) : ""; };
-  for (const RouteChange& line : report.lines) {
+  report.forEach([&](const RouteChange& line) {
     out << csvValue(line.origin) << ',' << csvValue(line.via) << ',' << csvValue(line.container) << ','
         << changeClassName(line.change) << ',' << (line.oldRate ? csvValue(*line.oldRate) : "") << ','
         << (line.newRate ? csvValue(*line.newRate) : "") << ','
@@ -144,7 +145,23 @@ void writeChangeReportCsv(std::ostream& out, const ChangeReport& report) {
         << (line.percent ? shortestNumber(*line.percent) : "") << ',' << row(line.oldPlace) << ',' << row(line.newPlace)
         << ',' << routing(line.oldPlace) << ',' << routing(line.newPlace) << ',' << (line.similarKey ? "yes" : "")
         << "\r\n";
-  }
+  });
 }
+
+}  // namespace
+
+void writeChangeReportJson(std::ostream& out, const ChangeReport& report, std::string_view oldFileName,
+                           std::string_view newFileName) {
+  writeJsonOf(out, report, report.counts, oldFileName, newFileName);
+}
+
+void writeChangeReportJson(std::ostream& out, const RouteChanges& report, std::string_view oldFileName,
+                           std::string_view newFileName) {
+  writeJsonOf(out, report, report.counts(), oldFileName, newFileName);
+}
+
+void writeChangeReportCsv(std::ostream& out, const ChangeReport& report) { writeCsvOf(out, report); }
+
+void writeChangeReportCsv(std::ostream& out, const RouteChanges& report) { writeCsvOf(out, report); }
 
 }  // namespace ratedesk

@@ -20,6 +20,9 @@ namespace ratedesk {
 // Written a line at a time; invalid UTF-8 is replaced.
 void writeChangeReportJson(std::ostream& out, const ChangeReport& report, std::string_view oldFileName,
                            std::string_view newFileName);
+// The same text, each line written as it is made.
+void writeChangeReportJson(std::ostream& out, const RouteChanges& report, std::string_view oldFileName,
+                           std::string_view newFileName);
 
 // The lines as CSV (RFC 4180: CRLF line ends, a field holding a comma, a
 // double quote or a line break in double quotes, its quotes doubled; UTF-8
@@ -32,5 +35,6 @@ void writeChangeReportJson(std::ostream& out, const ChangeReport& report, std::s
 // return gets a "'" in front, so that a spreadsheet shows it as text rather
 // than running it as a formula.
 void writeChangeReportCsv(std::ostream& out, const ChangeReport& report);
+void writeChangeReportCsv(std::ostream& out, const RouteChanges& report);
 
 }  // namespace ratedesk

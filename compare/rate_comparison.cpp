@@ -1,11 +1,6 @@
 #include "compare/rate_comparison.h"
 
-#include <cmath>
 #include <cstdint>
-#include <functional>
-#include <span>
-#include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "sheets/errors.h"
@@ -14,75 +9,26 @@ namespace ratedesk {
 
 namespace {
 
-bool sameKey(const RateLine& a, const RateLine& b) {
-  return a.origin == b.origin && a.destination == b.destination && a.container == b.container;
+bool sameKey(const RateLines::Line& a, const RateLines::Line& b) {
+  return a.origin() == b.origin() && a.destination() == b.destination() && a.container() == b.container();
 }
 
-// A NaN equals nothing, not even itself: a line with one in its key can
-// match no line and stays out of the index.
-bool canMatch(const Value& value) { return value.isText() || !std::isnan(value.number()); }
-bool canMatch(const RateLine& line) {
-  return canMatch(line.origin) && canMatch(line.destination) && canMatch(line.container);
-}
-
-// A hash that values share whenever they compare equal: text by its bytes,
-// every numeric kind by its double (so TRUE meets 1.0, and -0.0 meets 0.0).
-std::size_t hashOf(const Value& value) {
-  if (value.isText()) return std::hash<std::string_view>()(value.text());
-  const double number = value.number() == 0.0 ? 0.0 : value.number();
-  return std::hash<double>()(number) ^ 0x9e3779b97f4a7c15ULL;
-}
-
-struct KeyHash {
-  std::size_t operator()(const RateLine* line) const {
-    std::size_t h = hashOf(line->origin);
-    h = h * 31 + hashOf(line->destination);
-    return h * 31 + hashOf(line->container);
-  }
-};
-struct KeyEqual {
-  bool operator()(const RateLine* a, const RateLine* b) const { return sameKey(*a, *b); }
-};
-
-// The new lines grouped by key, each group in line order, laid out flat.
-class NewLineIndex {
+// A line's key as the numbers of its values; nothing when a value of it
+// equals nothing (a NaN), so that it can match no line.
+class KeysOf {
  public:
-  explicit NewLineIndex(const RateLines& lines) {
-    std::unordered_map<const RateLine*, std::uint32_t, KeyHash, KeyEqual> groups;
-    groups.reserve(lines.size());
-    std::vector<std::uint32_t> groupOf(lines.size(), kNone);
-    for (std::size_t b = 0; b < lines.size(); ++b) {
-      if (!canMatch(lines[b])) continue;
-      const auto [it, added] = groups.try_emplace(&lines[b], static_cast<std::uint32_t>(groups.size()));
-      groupOf[b] = it->second;
-    }
-    m_start.assign(groups.size() + 1, 0);
-    for (const std::uint32_t g : groupOf) {
-      if (g != kNone) ++m_start[g + 1];
-    }
-    for (std::size_t g = 0; g < groups.size(); ++g) m_start[g + 1] += m_start[g];
-    m_members.resize(m_start.back());
-    std::vector<std::uint32_t> next(m_start.begin(), m_start.end() - 1);
-    for (std::size_t b = 0; b < lines.size(); ++b) {
-      if (groupOf[b] != kNone) m_members[next[groupOf[b]]++] = static_cast<std::uint32_t>(b);
-    }
-    m_groups = std::move(groups);
-  }
+  KeysOf(ValueClasses& classes, const RateLines& lines) : m_lines(lines), m_classes(classes, lines.values()) {}
 
-  // The new lines (counted from 0, in order) whose key equals the line's.
-  std::span<const std::uint32_t> matching(const RateLine& line) const {
-    if (!canMatch(line)) return {};
-    const auto found = m_groups.find(&line);
-    if (found == m_groups.end()) return {};
-    const std::uint32_t g = found->second;
-    return std::span<const std::uint32_t>(m_members).subspan(m_start[g], m_start[g + 1] - m_start[g]);
+  bool key(std::size_t n, LineKey& key) {
+    const CompactLine& line = m_lines.compact()[n];
+    key = {m_classes(line.values[CompactLine::Origin]), m_classes(line.values[CompactLine::Destination]),
+           m_classes(line.values[CompactLine::Container])};
+    return key[0] != kNoNumber && key[1] != kNoNumber && key[2] != kNoNumber;
   }
 
  private:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
-  std::unordered_map<const RateLine*, std::uint32_t, KeyHash, KeyEqual> m_groups;
-  std::vector<std::uint32_t> m_start;  // group g holds m_members[m_start[g] .. m_start[g + 1])
-  std::vector<std::uint32_t> m_members;
+  const RateLines& m_lines;
+  PoolClasses m_classes;
 };
 
 // The walk's state: each old line's current rate, by where it comes from.
@@ -97,8 +43,8 @@ class Walk {
   // sink has ended the walk.
   bool step(std::size_t a, std::uint32_t b) {
     std::uint32_t& from = m_changes.finalRateFrom[a];
-    const Value& current = from == Difference::kAsRead ? m_old[a].rate : m_new[from].rate;
-    if (current == m_new[b].rate) return true;
+    const Value& current = from == Difference::kAsRead ? m_old[a].rate() : m_new[from].rate();
+    if (current == m_new[b].rate()) return true;
     const Difference d{static_cast<std::uint32_t>(a), b, from};
     from = b;
     ++m_changes.differences;
@@ -123,22 +69,38 @@ void checkLineCounts(const RateLines& oldLines, const RateLines& newLines) {
 
 }  // namespace
 
-DifferenceValues valuesOf(const Difference& d, const RateLines& oldLines, const RateLines& newLines) {
-  const RateLine& oldLine = oldLines[d.oldLine];
-  const Value& oldRate = d.rateFrom == Difference::kAsRead ? oldLine.rate : newLines[d.rateFrom].rate;
-  return {oldLine.origin, oldLine.destination, oldLine.container, oldRate, newLines[d.newLine].rate};
+KeyMatches::KeyMatches(const RateLines& oldLines, const RateLines& newLines) {
+  checkLineCounts(oldLines, newLines);
+  ValueClasses classes(ValueClasses::CellValue);
+  KeysOf newKeys(classes, newLines);
+  KeyNumbers groups(newLines.size() / 4);
+  const std::vector<std::uint32_t> groupOfNew = numberKeys(
+      groups, newLines.size(), Numbering::Add, [&](std::size_t b, LineKey& key) { return newKeys.key(b, key); });
+  m_members = GroupMembers(groupOfNew, groups.size());
+  KeysOf oldKeys(classes, oldLines);
+  m_groupOf = numberKeys(groups, oldLines.size(), Numbering::Find,
+                         [&](std::size_t a, LineKey& key) { return oldKeys.key(a, key); });
 }
 
-RateChanges compareRateLines(const RateLines& oldLines, const RateLines& newLines, const DifferenceSink& found) {
-  checkLineCounts(oldLines, newLines);
-  const NewLineIndex index(newLines);
+DifferenceValues valuesOf(const Difference& d, const RateLines& oldLines, const RateLines& newLines) {
+  const RateLines::Line oldLine = oldLines[d.oldLine];
+  const Value& oldRate = d.rateFrom == Difference::kAsRead ? oldLine.rate() : newLines[d.rateFrom].rate();
+  return {oldLine.origin(), oldLine.destination(), oldLine.container(), oldRate, newLines[d.newLine].rate()};
+}
+
+RateChanges walkRateLines(const KeyMatches& matches, const RateLines& oldLines, const RateLines& newLines,
+                          const DifferenceSink& found) {
   Walk walk(oldLines, newLines, found);
   for (std::size_t a = 0; a < oldLines.size(); ++a) {
-    for (const std::uint32_t b : index.matching(oldLines[a])) {
+    for (const std::uint32_t b : matches.of(a)) {
       if (!walk.step(a, b)) return std::move(walk).done();
     }
   }
   return std::move(walk).done();
+}
+
+RateChanges compareRateLines(const RateLines& oldLines, const RateLines& newLines, const DifferenceSink& found) {
+  return walkRateLines(KeyMatches(oldLines, newLines), oldLines, newLines, found);
 }
 
 RateChanges compareRateLinesPairwise(const RateLines& oldLines, const RateLines& newLines,
@@ -153,15 +115,6 @@ RateChanges compareRateLinesPairwise(const RateLines& oldLines, const RateLines&
     }
   }
   return std::move(walk).done();
-}
-
-void applyRateChanges(const RateChanges& changes, RateLines& oldLines, const RateLines& newLines) {
-  for (std::size_t a = 0; a < changes.finalRateFrom.size(); ++a) {
-    const std::uint32_t from = changes.finalRateFrom[a];
-    if (from == Difference::kAsRead) continue;
-    oldLines[a].rate = newLines[from].rate;
-    oldLines[a].rateChanged = true;
-  }
 }
 
 }  // namespace ratedesk

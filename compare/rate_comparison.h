@@ -12,24 +12,23 @@
 // matching several new lines is thus compared with each against its rate as
 // updated so far.
 //
-// The entries can be as many as the pairs of lines sharing a key: millions
-// for two issues of a few thousand routes on one key. So the walk keeps none:
-// it hands each to a sink as it is found, as the lines it refers to.
+// The comparison sees of a line its key and its rate. The entries can be as
+// many as the pairs of lines sharing a key: millions for two issues of a few
+// thousand routes on one key. So the walk keeps none: it hands each to a
+// sink as it is found, as the lines it refers to.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
-#include "sheets/rates/rate_line.h"
+#include "compare/line_keys.h"
+#include "sheets/rates/rate_lines.h"
 #include "sheets/value.h"
 
 namespace ratedesk {
-
-// The comparison sees of a line its key (origin, destination, container)
-// and its rate.
-using RateLines = std::vector<RateLine>;
 
 // One changed rate, as found: the old line and the new line (counted from
 // 0), and where the old line's rate as it stood then comes from: its own rate
@@ -63,6 +62,30 @@ struct RateChanges {
   std::uint64_t differences = 0;
 };
 
+// Each old line's new lines of the same key, in order, found once for the
+// walks that follow: some 4 bytes a line of either issue. The lines must
+// stay as they are while it is used.
+class KeyMatches {
+ public:
+  KeyMatches() = default;
+  KeyMatches(const RateLines& oldLines, const RateLines& newLines);
+  // The new lines (counted from 0, in order) whose key equals that of old line a.
+  std::span<const std::uint32_t> of(std::size_t a) const {
+    const std::uint32_t g = m_groupOf[a];
+    return g == kNone ? std::span<const std::uint32_t>() : m_members.of(g);
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  std::vector<std::uint32_t> m_groupOf;  // per old line: its key's group, kNone when no new line has it
+  GroupMembers m_members;                // the new lines of each group
+};
+
+// The walk above over the matches found: time grows with the lines plus the
+// pairs of lines sharing a key.
+RateChanges walkRateLines(const KeyMatches& matches, const RateLines& oldLines, const RateLines& newLines,
+                          const DifferenceSink& found = {});
+
 // The walk above with the new lines indexed by key: time grows with the lines
 // plus the pairs of lines sharing a key, not with their product; memory with
 // the lines alone.
@@ -72,9 +95,5 @@ RateChanges compareRateLines(const RateLines& oldLines, const RateLines& newLine
 // comparison is checked and measured against.
 RateChanges compareRateLinesPairwise(const RateLines& oldLines, const RateLines& newLines,
                                      const DifferenceSink& found = {});
-
-// Writes the changes into the old lines: each changed line takes its final
-// rate (from its new line) and the rateChanged mark.
-void applyRateChanges(const RateChanges& changes, RateLines& oldLines, const RateLines& newLines);
 
 }  // namespace ratedesk

@@ -35,21 +35,27 @@ HyundaiIssue readIssue(const std::string& path) {
 }
 
 // The core's comparison, on the two conversions: the walk that gives the
-// final rates; the differences are walked again when they are visited.
+// final rates, and the old issue's books rendered with them; the lines stay
+// as read, and the differences are walked again when they are visited.
+static_assert(Difference::kAsRead == ReplacedRates::kOwnRate, "a line whose rate never changed keeps its own");
+
 RateDifferences compareIssues(HyundaiConversion oldIssue, HyundaiConversion newIssue,
                               LineComparison compare = compareRateLines) {
-  RateDifferenceList differences(oldIssue.lines, std::move(newIssue.lines), compare);
-  applyRateChanges(differences.changes(), oldIssue.lines, differences.newLines());
-  RateBooks books = oldIssue.books();
+  RateDifferenceList differences(std::move(oldIssue.lines), std::move(newIssue.lines), compare);
+  RateBooks books = rateBooks(differences.oldLines(), kHyundaiCubicLayout,
+                              {differences.changes().finalRateFrom, &differences.newLines()});
   return {std::move(differences), std::move(books.filled), std::move(books.cubicValues)};
 }
 
 }  // namespace
 
 RateDifferenceList::RateDifferenceList(RateLines oldLines, RateLines newLines, LineComparison compare)
-    : m_lines(std::make_shared<const Lines>(Lines{std::move(oldLines), std::move(newLines)})),
-      m_compare(compare),
-      m_changes(compare(m_lines->oldLines, m_lines->newLines, {})) {}
+    : m_compare(compare) {
+  auto lines = std::make_shared<Lines>(Lines{std::move(oldLines), std::move(newLines), {}});
+  if (compare == compareRateLines) lines->matches = KeyMatches(lines->oldLines, lines->newLines);
+  m_lines = std::move(lines);
+  m_changes = walked({});
+}
 
 const RateLines& RateDifferenceList::oldLines() const {
   static const RateLines kNone;
@@ -61,16 +67,21 @@ const RateLines& RateDifferenceList::newLines() const {
   return m_lines ? m_lines->newLines : kNone;
 }
 
+RateChanges RateDifferenceList::walked(const DifferenceSink& visit) const {
+  if (m_compare == compareRateLines)
+    return walkRateLines(m_lines->matches, m_lines->oldLines, m_lines->newLines, visit);
+  return m_compare(m_lines->oldLines, m_lines->newLines, visit);
+}
+
 void RateDifferenceList::walk(const DifferenceSink& visit) const {
-  if (!empty()) m_compare(m_lines->oldLines, m_lines->newLines, visit);
+  if (!empty()) walked(visit);
 }
 
 void RateDifferenceList::forEach(
     const std::function<bool(std::uint64_t number, const DifferenceValues& values)>& visit) const {
   if (empty()) return;
   std::uint64_t number = 0;
-  m_compare(m_lines->oldLines, m_lines->newLines,
-            [&](const Difference& d) { return visit(++number, valuesOf(d, m_lines->oldLines, m_lines->newLines)); });
+  walked([&](const Difference& d) { return visit(++number, valuesOf(d, m_lines->oldLines, m_lines->newLines)); });
 }
 
 RateDifferences findRateDifferences(const Sheet& oldSheet, const Sheet& newSheet, LineComparison compare) {
@@ -87,21 +98,25 @@ DiffSummary comp() {
   // bear such a name (an earlier run's output compared again).
   refuseToWriteOverInputs(oldIssue.updatedNames, {oldPath, newPath});
   HyundaiIssue newIssue = readIssue(newPath);
-  // What changed route by route, for the completion box: its counts in the
-  // details, the whole report in the window its button opens (where the
-  // desktop has one). Taken before the comparison writes the new rates into
-  // the old issue; held until the box is closed.
-  const auto routes =
-      std::make_shared<const ChangeReport>(changeReport(oldIssue.conversion.lines, newIssue.conversion.lines));
 
+  // What changed route by route, for the completion box: its counts in the
+  // details (worked out before the books are made, which then take their
+  // memory); the whole report, made from the lines as read when the clerk
+  // asks for it, in the window its button opens (where the desktop has one).
+  const ChangeCounts counts = changeCounts(oldIssue.conversion.lines, newIssue.conversion.lines);
   RateDifferences found = compareIssues(std::move(oldIssue.conversion), std::move(newIssue.conversion));
+  const RateLines& oldLines = found.differences.oldLines();
+  const RateLines& newLines = found.differences.newLines();
   saveOutputBooks(found.filledUpdated, oldIssue.updatedNames.filled, found.cubicValuesUpdated,
                   oldIssue.updatedNames.cubicValues);
   std::vector<BoxAction> actions;
   if (ChangeReportView* view = installedChangeReportView()) {
-    actions.push_back({"Change Report...", [&, view] { view->show(routes, oldIssue.path, newIssue.path); }});
+    actions.push_back({"Change Report...", [&, view] {
+                         view->show(std::make_shared<const ChangeReport>(changeReport(oldLines, newLines)),
+                                    oldIssue.path, newIssue.path);
+                       }});
   }
-  showCompletion(desk, {.details = "Route by route (origin, via word and container): " + changeCountsText(*routes),
+  showCompletion(desk, {.details = "Route by route (origin, via word and container): " + changeCountsText(counts),
                         .writtenFiles = {oldIssue.updatedNames.filled, oldIssue.updatedNames.cubicValues},
                         .actions = std::move(actions)});
   return {std::move(found.differences), std::move(oldIssue.fileName)};

@@ -24,7 +24,8 @@ using LineComparison = RateChanges (*)(const RateLines& oldLines, const RateLine
                                        const DifferenceSink& found);
 
 // The differences of two issues, found again by a walk over their lines each
-// time they are visited: holding them costs the lines, never the entries,
+// time they are visited: holding them costs the lines (as read, never
+// changed) and which new lines each old line meets, never the entries,
 // whatever their number. Copies share the lines.
 class RateDifferenceList {
  public:
@@ -51,7 +52,10 @@ class RateDifferenceList {
   struct Lines {
     RateLines oldLines;
     RateLines newLines;
+    KeyMatches matches;  // found once, when the comparison is compareRateLines
   };
+  RateChanges walked(const DifferenceSink& visit) const;
+
   std::shared_ptr<const Lines> m_lines;
   LineComparison m_compare = compareRateLines;
   RateChanges m_changes;
@@ -59,7 +63,7 @@ class RateDifferenceList {
 
 // The changes found and the old issue's conversion with them written in.
 struct RateDifferences {
-  RateDifferenceList differences;  // numbered from 1 in the order found
+  RateDifferenceList differences;  // numbered from 1 in the order found; its lines as read
   OutputBook filledUpdated;        // the old Filled workbook, the origins of changed lines red
   OutputBook cubicValuesUpdated;   // the old CubicValues workbook, changed rates replaced and red
 };
@@ -79,8 +83,8 @@ struct DiffSummary {
 // before the second dialog), the comparison, the two "_updated" saves, the
 // completion message (its details: the change report's counts of each class
 // and the two workbooks written; where a ChangeReportView is installed, a
-// button "Change Report..." that shows the whole report). Throws Failure on
-// every failure.
+// button "Change Report..." that makes the whole report of the lines as read
+// and shows it). Throws Failure on every failure.
 DiffSummary comp();
 
 }  // namespace ratedesk

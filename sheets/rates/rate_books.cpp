@@ -20,17 +20,42 @@ void writeHeader(OutputBook& filled) {
   for (std::size_t i = 0; i < kRateTemplate.size(); ++i) filled.set(1, i + 1, filled.keep(kRateTemplate[i]));
 }
 
-template <class FixedTexts>
-void writeFilledRow(OutputBook& filled, std::size_t row, const RateLine& line, const FixedTexts& fixedTexts) {
+// A line as the row writers read it: a RateLine as made, or a kept line
+// with the rate that replaces its own.
+struct MadeLine {
+  const RateLine& line;
+  const Value& origin() const { return line.origin; }
+  const Value& destination() const { return line.destination; }
+  const Value& via() const { return line.via; }
+  const Value& container() const { return line.container; }
+  const Value& startDate() const { return line.startDate; }
+  const Value& expiryDate() const { return line.expiryDate; }
+  const Value& contract() const { return line.contract; }
+  const Value& rate() const { return line.rate; }
+  std::span<const FixedText> fixedTexts() const { return line.fixedTexts; }
+  bool originMissing() const { return line.originMissing; }
+  bool destinationMissing() const { return line.destinationMissing; }
+  bool rateChanged() const { return line.rateChanged; }
+  const Value& sourceOrigin() const { return line.source.origin; }
+};
+
+struct KeptLine : RateLines::Line {
+  const Value* replacedRate;
+  const Value& rate() const { return replacedRate != nullptr ? *replacedRate : RateLines::Line::rate(); }
+  bool rateChanged() const { return replacedRate != nullptr || RateLines::Line::rateChanged(); }
+};
+
+template <class Line, class FixedTexts>
+void writeFilledRow(OutputBook& filled, std::size_t row, const Line& line, const FixedTexts& fixedTexts) {
   using namespace template_column;
-  put(filled, row, kOrigin, line.origin, line.originMissing || line.rateChanged);
-  put(filled, row, kDest, line.destination, line.destinationMissing);
-  put(filled, row, kVia, line.via);
+  put(filled, row, kOrigin, line.origin(), line.originMissing() || line.rateChanged());
+  put(filled, row, kDest, line.destination(), line.destinationMissing());
+  put(filled, row, kVia, line.via());
   for (const auto& cell : fixedTexts) filled.set(row, cell.column, cell.kept);
-  put(filled, row, kContainer, line.container);
-  put(filled, row, kStartDate, line.startDate);
-  put(filled, row, kExpiryDate, line.expiryDate);
-  put(filled, row, kContractNumber, line.contract);
+  put(filled, row, kContainer, line.container());
+  put(filled, row, kStartDate, line.startDate());
+  put(filled, row, kExpiryDate, line.expiryDate());
+  put(filled, row, kContractNumber, line.contract());
 }
 
 const Value& containerText(const std::vector<std::pair<Value, Value>>& renamed, const Value& container) {
@@ -40,16 +65,17 @@ const Value& containerText(const std::vector<std::pair<Value, Value>>& renamed, 
   return container;
 }
 
-void writeCubicRow(OutputBook& cubic, std::size_t row, const RateLine& line, const CubicLayout& layout,
+template <class Line>
+void writeCubicRow(OutputBook& cubic, std::size_t row, const Line& line, const CubicLayout& layout,
                    const std::vector<std::pair<Value, Value>>& containers) {
   for (std::size_t c = 0; c < layout.columns.size(); ++c) {
     const std::size_t col = c + 1;
     switch (layout.columns[c]) {
-      case CubicColumn::Rate: put(cubic, row, col, line.rate, line.rateChanged); break;
-      case CubicColumn::Container: put(cubic, row, col, containerText(containers, line.container)); break;
-      case CubicColumn::Origin: put(cubic, row, col, line.origin, line.originMissing); break;
-      case CubicColumn::Destination: put(cubic, row, col, line.destination, line.destinationMissing); break;
-      case CubicColumn::SheetOrigin: put(cubic, row, col, line.source.origin); break;
+      case CubicColumn::Rate: put(cubic, row, col, line.rate(), line.rateChanged()); break;
+      case CubicColumn::Container: put(cubic, row, col, containerText(containers, line.container())); break;
+      case CubicColumn::Origin: put(cubic, row, col, line.origin(), line.originMissing()); break;
+      case CubicColumn::Destination: put(cubic, row, col, line.destination(), line.destinationMissing()); break;
+      case CubicColumn::SheetOrigin: put(cubic, row, col, line.sourceOrigin()); break;
     }
   }
 }
@@ -81,18 +107,27 @@ void RateBookWriter::keepFixedTexts(std::span<const FixedText> texts) {
   }
 }
 
-void RateBookWriter::add(const RateLine& line) {
+template <class Line>
+void RateBookWriter::write(const Line& line) {
   ++m_lines;
-  keepFixedTexts(line.fixedTexts);
+  keepFixedTexts(line.fixedTexts());
   writeFilledRow(m_books.filled, m_lines + 1, line, m_fixedTexts);
   writeCubicRow(m_books.cubicValues, m_lines, line, m_layout, m_containers);
 }
 
+void RateBookWriter::add(const RateLine& line) { write(MadeLine{line}); }
+
+void RateBookWriter::add(const RateLines::Line& line, const Value* rate) { write(KeptLine{line, rate}); }
+
 RateBooks RateBookWriter::finish() && { return std::move(m_books); }
 
-RateBooks rateBooks(std::span<const RateLine> lines, const CubicLayout& layout) {
+RateBooks rateBooks(const RateLines& lines, const CubicLayout& layout, const ReplacedRates& replaced) {
   RateBookWriter writer(layout);
-  for (const RateLine& line : lines) writer.add(line);
+  writer.expect(lines.size());
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::uint32_t from = n < replaced.from.size() ? replaced.from[n] : ReplacedRates::kOwnRate;
+    writer.add(lines[n], from == ReplacedRates::kOwnRate ? nullptr : &(*replaced.lines)[from].rate());
+  }
   return std::move(writer).finish();
 }
 

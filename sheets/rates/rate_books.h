@@ -7,9 +7,11 @@
 // changed rate on "Origin" and the rate.
 //
 //   const RateBooks books = rateBooks(conversion.lines, kPortCubicLayout);
+//   const RateBooks updated = rateBooks(oldLines, kHyundaiCubicLayout, {changes.finalRateFrom, &newLines});
 //   saveOutputBooks(books.filled, names.filled, books.cubicValues, names.cubicValues);
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "sheets/rates/rate_line.h"
+#include "sheets/rates/rate_lines.h"
 #include "sheets/writing/output_book.h"
 
 namespace ratedesk {
@@ -56,6 +59,9 @@ class RateBookWriter final : public LineSink {
   explicit RateBookWriter(const CubicLayout& layout);
   void expect(std::size_t lines) override;
   void add(const RateLine& line) override;
+  // A kept line, with the rate given in place of its own and the
+  // rateChanged mark when rate is not null.
+  void add(const RateLines::Line& line, const Value* rate = nullptr);
   // The two workbooks of the lines added.
   RateBooks finish() &&;
 
@@ -68,6 +74,8 @@ class RateBookWriter final : public LineSink {
     OutputBook::KeptText kept;
   };
   void keepFixedTexts(std::span<const FixedText> texts);
+  template <class Line>
+  void write(const Line& line);
 
   const CubicLayout& m_layout;
   std::vector<std::pair<Value, Value>> m_containers;  // the layout's container texts as values
@@ -76,8 +84,17 @@ class RateBookWriter final : public LineSink {
   std::size_t m_lines = 0;
 };
 
+// Rates that replace the lines' own as they are rendered (a newer issue's):
+// line n takes the rate of line from[n] of `lines` and the rateChanged mark,
+// unless from[n] is kOwnRate. No from: every line keeps its own.
+struct ReplacedRates {
+  static constexpr std::uint32_t kOwnRate = 0xFFFFFFFF;
+  std::span<const std::uint32_t> from;
+  const RateLines* lines = nullptr;
+};
+
 // The two workbooks of the lines, in their order, as a RateBookWriter
 // writes them.
-RateBooks rateBooks(std::span<const RateLine> lines, const CubicLayout& layout);
+RateBooks rateBooks(const RateLines& lines, const CubicLayout& layout, const ReplacedRates& replaced = {});
 
 }  // namespace ratedesk

@@ -1,16 +1,19 @@
 // RateLine: one rate line of the rate template as a carrier's conversion
-// gives it: the template fields it fills, its rate, its red marks, and where
-// in the carrier's sheet it came from. The Rate Difference Finder and the
-// change report compare lines; sheets/rates/rate_books.h renders them into the
-// Filled and CubicValues workbooks.
+// makes it and hands it to a LineSink: the template fields it fills, its
+// rate, its red marks, and where in the carrier's sheet it came from.
+// sheets/rates/rate_books.h renders lines into the Filled and CubicValues
+// workbooks; lines that are kept (to be compared by the Rate Difference
+// Finder and the change report) are kept compact, as RateLines
+// (sheets/rates/rate_lines.h).
 //
-//   for (const RateLine& line : convertHyundai(sheet, OriginCodes::AsRead).lines)
-//     line.source.row;  // the sheet row (from 0) of the route the line belongs to
+//   RateLine line;
+//   line.origin = sheet.at(row, 2);
+//   requireWritable(line);
+//   sink.add(line);
 #pragma once
 
 #include <cstddef>
 #include <span>
-#include <vector>
 
 #include "sheets/rates/rate_template.h"
 #include "sheets/value.h"
@@ -47,26 +50,16 @@ struct RateLine {
   LineSource source;
 };
 
-// Where a conversion puts its lines as it makes them, in order: a list
-// (CollectLines), or the template writer (RateBookWriter), which writes each
-// into the workbooks at once and keeps no line.
+// Where a conversion puts its lines as it makes them, in order: a
+// collection (CollectLines, sheets/rates/rate_lines.h), or the template
+// writer (RateBookWriter), which writes each into the workbooks at once and
+// keeps no line.
 class LineSink {
  public:
   virtual ~LineSink() = default;
   // A hint: about so many lines are coming.
   virtual void expect(std::size_t lines) { static_cast<void>(lines); }
   virtual void add(const RateLine& line) = 0;
-};
-
-// Appends the lines to a list.
-class CollectLines final : public LineSink {
- public:
-  explicit CollectLines(std::vector<RateLine>& lines) : m_lines(lines) {}
-  void expect(std::size_t lines) override { m_lines.reserve(m_lines.size() + lines); }
-  void add(const RateLine& line) override { m_lines.push_back(line); }
-
- private:
-  std::vector<RateLine>& m_lines;
 };
 
 // Takes the lines and keeps none (a run that wants only the counts).

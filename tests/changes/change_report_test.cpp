@@ -251,8 +251,8 @@ TEST(ChangeReport, AKeyRepeatedBeyondTheBoundIsPairedInOrder) {
   static_assert(400 * 400 <= kAlignedCells && 2000 * 2000 > kAlignedCells);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
-    std::vector<RateLine> oldLines;
-    std::vector<RateLine> newLines;
+    RateLines oldLines;
+    RateLines newLines;
     for (std::size_t i = 0; i < c.lines; ++i) {
       const auto line = [&](double rate) {
         RateLine made;

@@ -25,7 +25,7 @@ std::string describeChanges(const RateLines& oldLines, const RateLines& newLines
   for (std::size_t a = 0; a < changes.finalRateFrom.size(); ++a) {
     const std::uint32_t from = changes.finalRateFrom[a];
     out += std::to_string(a + 1) + " " +
-           test::describe(from == Difference::kAsRead ? oldLines[a].rate : newLines[from].rate) +
+           test::describe(from == Difference::kAsRead ? oldLines[a].rate() : newLines[from].rate()) +
            (from == Difference::kAsRead ? "" : " red") + "\n";
   }
   return out + std::to_string(changes.differences) + " differences\n";
@@ -89,13 +89,14 @@ TEST(RateComparison, RatesCompareAsCellValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(test::describe(c.oldRate) + " / " + test::describe(c.newRate));
-    RateLines oldLines = {line(Value::text("CNSHA"), c.oldRate)};
+    const RateLines oldLines = {line(Value::text("CNSHA"), c.oldRate)};
     const RateLines newLines = {line(Value::text("CNSHA"), c.newRate)};
     const RateChanges changes = compareRateLines(oldLines, newLines);
     ASSERT_EQ(changes.differences, c.changed ? 1u : 0u);
-    applyRateChanges(changes, oldLines, newLines);
-    EXPECT_EQ(oldLines[0].rateChanged, c.changed);
-    EXPECT_EQ(test::describe(oldLines[0].rate), test::describe(c.changed ? c.newRate : c.oldRate));
+    ASSERT_EQ(changes.finalRateFrom.size(), 1u);
+    EXPECT_EQ(changes.finalRateFrom[0], c.changed ? 0u : Difference::kAsRead);
+    // The lines stay as read.
+    EXPECT_EQ(test::describe(oldLines[0].rate()), test::describe(c.oldRate));
   }
 }
 

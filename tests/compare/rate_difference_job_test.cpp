@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "compare/change_report_text.h"
 #include "compare/change_report_view.h"
 #include "compare/rate_difference.h"
 #include "sheets/desk/scripted_desk.h"
@@ -158,14 +160,19 @@ TEST(RateDifferenceJob, TheCompletionBoxOffersTheChangeReport) {
     ASSERT_EQ(view.shown.size(), 1u);
     EXPECT_EQ(view.shown[0].oldPath, oldPath);
     EXPECT_EQ(view.shown[0].newPath, newPath);
+    // Made when the button is pressed, after the new rates were written into
+    // the updated books: the whole report of the lines as read.
     const ChangeReport expected = changeReport(convertHyundai(openFirstSheet(oldPath), OriginCodes::AsRead).lines,
                                                convertHyundai(openFirstSheet(newPath), OriginCodes::AsRead).lines);
-    EXPECT_EQ(changeCountsText(*view.shown[0].report), changeCountsText(expected));
-    ASSERT_EQ(view.shown[0].report->lines.size(), expected.lines.size());
-    for (std::size_t i = 0; i < expected.lines.size(); ++i) {
-      EXPECT_EQ(view.shown[0].report->lines[i].oldRate, expected.lines[i].oldRate) << i;
-      EXPECT_EQ(view.shown[0].report->lines[i].newRate, expected.lines[i].newRate) << i;
-    }
+    const ChangeReport& shown = *view.shown[0].report;
+    ASSERT_GT(expected.counts[static_cast<std::size_t>(ChangeClass::Increased)], 0u) << "no rate changed";
+    std::ostringstream shownText;
+    std::ostringstream expectedText;
+    writeChangeReportJson(shownText, shown, "old", "new");
+    writeChangeReportJson(expectedText, expected, "old", "new");
+    EXPECT_EQ(shownText.str(), expectedText.str());
+    EXPECT_NE(desk.events().back().details.find(changeCountsText(expected.counts)), std::string::npos)
+        << desk.events().back().details;
   }
 }
 

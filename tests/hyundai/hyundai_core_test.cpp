@@ -53,7 +53,7 @@ std::string outline(const Sheet& sheet) {
     const HyundaiConversion c = convertHyundai(sheet, OriginCodes::Mapped);
     return "start " + std::to_string(c.startRow) + " end " + std::to_string(c.endRow) + " routes " +
            std::to_string(c.lines.size() / 3) + " lines " + std::to_string(c.recordedLineCount()) +
-           (c.lines.empty() ? "" : " contract " + test::describe(c.lines.front().contract));
+           (c.lines.empty() ? "" : " contract " + test::describe(c.lines[0].contract()));
   } catch (const Failure& e) {
     return std::string("fails: ") + e.what();
   }
@@ -125,11 +125,11 @@ TEST(ConvertHyundai, OriginCodeMapOnlyForTheConversion) {
   for (std::size_t n = 0; n < 6; ++n) {
     SCOPED_TRACE(n);
     const char* sheetCode = n < 3 ? "CNSHA" : "CNCGO";
-    EXPECT_EQ(mapped.lines[n].origin, text(n < 3 ? "CNSGH" : "CNZGZ"));
-    EXPECT_EQ(asRead.lines[n].origin, text(sheetCode));
-    EXPECT_EQ(mapped.lines[n].source.origin, text(sheetCode));
-    EXPECT_EQ(asRead.lines[n].source.origin, text(sheetCode));
-    EXPECT_EQ(mapped.lines[n].source.row, n < 3 ? 5u : 6u);
+    EXPECT_EQ(mapped.lines[n].origin(), text(n < 3 ? "CNSGH" : "CNZGZ"));
+    EXPECT_EQ(asRead.lines[n].origin(), text(sheetCode));
+    EXPECT_EQ(mapped.lines[n].sourceOrigin(), text(sheetCode));
+    EXPECT_EQ(asRead.lines[n].sourceOrigin(), text(sheetCode));
+    EXPECT_EQ(mapped.lines[n].sourceRow(), n < 3 ? 5u : 6u);
   }
   // Beyond column A the two readings write the same, and CubicValues B is the origin as read.
   const RateBooks mappedBooks = mapped.books();
@@ -148,10 +148,10 @@ TEST(ConvertHyundai, DatesInTheSheetsDateSystem) {
   const HyundaiConversion d1904 = convertHyundai(sheetOf(groups, DateSystem::D1904), OriginCodes::Mapped);
   ASSERT_EQ(d1900.lines.size(), 3u);
   ASSERT_EQ(d1904.lines.size(), 3u);
-  EXPECT_EQ(d1900.lines[0].startDate, text("2020-01-01"));
-  EXPECT_EQ(d1900.lines[0].expiryDate, text("2020-01-01"));
-  EXPECT_EQ(d1904.lines[0].startDate, text("2024-01-02"));
-  EXPECT_EQ(d1904.lines[2].expiryDate, text("2024-01-02"));
+  EXPECT_EQ(d1900.lines[0].startDate(), text("2020-01-01"));
+  EXPECT_EQ(d1900.lines[0].expiryDate(), text("2020-01-01"));
+  EXPECT_EQ(d1904.lines[0].startDate(), text("2024-01-02"));
+  EXPECT_EQ(d1904.lines[2].expiryDate(), text("2024-01-02"));
 }
 
 }  // namespace

@@ -223,17 +223,17 @@ TEST(ConvertOocl, RatesKeepTheirKindsAndAMergedOriginCarriesDown) {
             "A9 number 320.0\nB9 text \"40Hc\"\nC9 text \"CNSHA\"\nD9 text \"NZWLG\"\n");
   // Rows 4 and 5 have no validity text: the empty start, no expiry.
   ASSERT_EQ(out.lines.size(), 9U);
-  EXPECT_EQ(out.lines[0].startDate.kind(), CellKind::Text);
-  EXPECT_EQ(out.lines[0].startDate, t(""));
-  EXPECT_EQ(out.lines[0].expiryDate.kind(), CellKind::Empty);
-  EXPECT_EQ(out.lines[6].startDate, t("01-03-2024"));
-  EXPECT_EQ(out.lines[8].expiryDate, t("31-03-2024"));
+  EXPECT_EQ(out.lines[0].startDate().kind(), CellKind::Text);
+  EXPECT_EQ(out.lines[0].startDate(), t(""));
+  EXPECT_EQ(out.lines[0].expiryDate().kind(), CellKind::Empty);
+  EXPECT_EQ(out.lines[6].startDate(), t("01-03-2024"));
+  EXPECT_EQ(out.lines[8].expiryDate(), t("31-03-2024"));
   EXPECT_EQ(books.filled.find(8, 19)->value, t("01-03-2024"));
   EXPECT_EQ(books.filled.find(10, 20)->value, t("31-03-2024"));
   EXPECT_EQ(books.filled.rows(), 10U);
   // The merged origin of B4:B6 is where rows 5 and 6 took their origin from.
-  EXPECT_EQ(out.lines[3].source.row, 4U);
-  EXPECT_EQ(out.lines[3].source.origin, out.lines[0].source.origin);
+  EXPECT_EQ(out.lines[3].sourceRow(), 4U);
+  EXPECT_EQ(out.lines[3].sourceOrigin(), out.lines[0].sourceOrigin());
 }
 
 TEST(ConvertOocl, AValidityColumnOutsideTheSheetFails) {
