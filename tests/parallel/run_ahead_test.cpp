@@ -4,12 +4,13 @@
 // its owner goes. The thread budget's policy: no helper on one processor.
 #include "sheets/parallel/run_ahead.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,15 @@ namespace {
 
 TEST(RunAhead, RunsTheStepsInOrderAndNeverPastWhatIsAllowed) {
   std::atomic<std::uint64_t> allowed{0};
-  std::vector<std::uint64_t> steps;  // the helper's, read after waitFor
+  // The helper's record of the steps it ran: slot n written before the count
+  // passes it, so the owner reads a slot while the helper writes the next.
+  std::array<std::uint64_t, 16> steps{};
+  std::atomic<std::size_t> ran{0};
   RunAhead ahead([&](std::uint64_t k) {
     EXPECT_LT(k, allowed.load());
-    steps.push_back(k);
+    const std::size_t n = ran.load(std::memory_order_relaxed);
+    if (n < steps.size()) steps[n] = k;
+    ran.store(n + 1, std::memory_order_release);
     return k < 9;  // ten steps
   });
   if (!ahead.started()) GTEST_SKIP() << "no helper thread on one processor";
@@ -32,11 +38,11 @@ TEST(RunAhead, RunsTheStepsInOrderAndNeverPastWhatIsAllowed) {
     allowed.store(k + 2);
     ahead.allow(k + 2);
     ASSERT_TRUE(ahead.waitFor(k));
-    ASSERT_GE(steps.size(), k + 1);
+    ASSERT_GE(ran.load(std::memory_order_acquire), k + 1);
     EXPECT_EQ(steps[k], k);
   }
   EXPECT_FALSE(ahead.waitFor(10));  // step 9 answered false: no step 10
-  EXPECT_EQ(steps.size(), 10u);
+  EXPECT_EQ(ran.load(), 10u);
 }
 
 TEST(RunAhead, AStepsFailureComesOutWhereItsStepIsAwaited) {
