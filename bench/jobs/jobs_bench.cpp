@@ -39,6 +39,7 @@
 
 #include "bench/hsud/hsud_inputs.h"
 #include "bench/oocl/oocl_inputs.h"
+#include "bench/support/server_process.h"
 #include "sheets/writing/output_book.h"
 
 namespace ratedesk {
@@ -100,43 +101,6 @@ Finished runProcess(const std::string& program, const std::vector<std::string>& 
   done.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return done;
 }
-
-// The local stand-in of the job log, a process of its own, fresh for each
-// job and size so that the records it keeps do not pile up.
-class StandIn {
- public:
-  StandIn(const std::string& program, const fs::path& folder) {
-    const std::string portFile = (folder / "standin.port").string();
-    fs::remove(portFile);
-    m_pid = ::fork();
-    if (m_pid < 0) fail("cannot fork");
-    if (m_pid == 0) {
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execl(program.c_str(), program.c_str(), "--port", "0", "--port-file", portFile.c_str(), nullptr);
-      ::_exit(127);
-    }
-    for (int i = 0; i < 1000 && m_url.empty(); ++i) {
-      std::ifstream in(portFile);
-      std::string port;
-      if (in >> port && !port.empty()) m_url = "http://127.0.0.1:" + port + "/";
-      if (m_url.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (m_url.empty()) fail("the stand-in did not start: " + program);
-  }
-  ~StandIn() {
-    ::kill(m_pid, SIGTERM);
-    ::waitpid(m_pid, nullptr, 0);
-  }
-  StandIn(const StandIn&) = delete;
-  StandIn& operator=(const StandIn&) = delete;
-  const std::string& url() const { return m_url; }
-
- private:
-  pid_t m_pid = -1;
-  std::string m_url;
-};
 
 struct Programs {
   std::string cli;
@@ -344,7 +308,7 @@ int run(int argc, char** argv) {
         std::fflush(stdout);
         continue;
       }
-      StandIn standIn(programs.standIn, out);
+      const bench::ServerProcess standIn = bench::ServerProcess::standIn(programs.standIn, out);
       std::vector<std::string> args = {job.key, standIn.url()};
       args.insert(args.end(), r.desktopArgs.begin(), r.desktopArgs.end());
       desktop.push_back(measure(

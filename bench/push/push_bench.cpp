@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/server_process.h"
 #include "bench/support/timing.h"
 #include "sheets/text/json_writer.h"
 #include "shell/job_log.h"
@@ -99,59 +100,23 @@ namespace fs = std::filesystem;
   }
 }
 
-// A server process on 127.0.0.1, stopped with it.
-class Server {
- public:
-  // The bare server of this program.
-  Server() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      fail("cannot listen on 127.0.0.1");
-    }
-    m_url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
-    m_pid = ::fork();
-    if (m_pid < 0) fail("cannot fork");
-    if (m_pid == 0) serveAndDrop(fd);
-    ::close(fd);
+// The bare server of this program, on a port of its own.
+bench::ServerProcess bareServer() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    fail("cannot listen on 127.0.0.1");
   }
-  // ratedesk-standin.
-  Server(const std::string& program, const fs::path& folder) {
-    const std::string portFile = (folder / "standin.port").string();
-    fs::remove(portFile);
-    m_pid = ::fork();
-    if (m_pid < 0) fail("cannot fork");
-    if (m_pid == 0) {
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execl(program.c_str(), program.c_str(), "--port", "0", "--port-file", portFile.c_str(), nullptr);
-      ::_exit(127);
-    }
-    for (int i = 0; i < 1000 && m_url.empty(); ++i) {
-      std::ifstream in(portFile);
-      std::string port;
-      if (in >> port && !port.empty()) m_url = "http://127.0.0.1:" + port + "/";
-      if (m_url.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (m_url.empty()) fail("the stand-in did not start: " + program);
-  }
-  ~Server() {
-    ::kill(m_pid, SIGTERM);
-    ::waitpid(m_pid, nullptr, 0);
-  }
-  Server(const Server&) = delete;
-  Server& operator=(const Server&) = delete;
-  const std::string& url() const { return m_url; }
-
- private:
-  pid_t m_pid = -1;
-  std::string m_url;
-};
+  const pid_t pid = ::fork();
+  if (pid < 0) fail("cannot fork");
+  if (pid == 0) serveAndDrop(fd);
+  ::close(fd);
+  return {pid, "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"};
+}
 
 // The record of a Rate Difference Finder run with differences enough for
 // about `bytes` of text, as the record maker writes it.
@@ -274,9 +239,9 @@ int run(int argc, char** argv) {
         std::ofstream(file, std::ios::binary)
             .write(record.view().data(), static_cast<std::streamsize>(record.view().size()));
       }
-      std::unique_ptr<Server> server = bare ? std::make_unique<Server>() : std::make_unique<Server>(standIn, data);
-      FirebaseJobLog log({server->url(), "", HttpTimeouts{std::chrono::seconds(10), std::chrono::seconds(120)}});
-      const std::string url = server->url() + "Job_Details/Ratesheet_Updates/0xbench/.json";
+      const bench::ServerProcess server = bare ? bareServer() : bench::ServerProcess::standIn(standIn, data);
+      FirebaseJobLog log({server.url(), "", HttpTimeouts{std::chrono::seconds(10), std::chrono::seconds(120)}});
+      const std::string url = server.url() + "Job_Details/Ratesheet_Updates/0xbench/.json";
       row.push = 1e300;
       row.curl = 1e300;
       for (int r = 0; r < runs; ++r) {  // in turns, so that both see the same machine
